@@ -1,0 +1,121 @@
+#include "UsageEngine/Aggregator.hpp"
+
+#include "UsageEngine/LiveModelReader.hpp"
+#include "UsageEngine/Rollups.hpp"
+#include "UsageEngine/SessionWindows.hpp"
+#include "UsageEngine/WindowBounds.hpp"
+
+#include <algorithm>
+
+namespace brimwell {
+
+namespace {
+
+constexpr TimeInterval weekLength = 604'800;
+
+std::optional<Aggregator::WindowCompute> firstOfKind(const std::vector<Aggregator::WindowCompute>& computed,
+                                                     WindowKind kind) {
+    for (const auto& c : computed)
+        if (c.state.kind == kind) return c;
+    return std::nullopt;
+}
+
+// The start of the current week: the gauge's weekly reset, else the latest weekly anchor
+// with a reset, else a week before now.
+Date weekStart(const std::optional<GaugeReading>& gauge, const std::vector<Anchor>& anchors, Date now) {
+    if (gauge && !gauge->windows.empty()) {
+        const auto it = gauge->windows.find("seven_day");
+        if (it != gauge->windows.end() && it->second.resetsAt)
+            return rollForward(Date::since1970(*it->second.resetsAt), now, weekLength) - weekLength;
+    }
+    const Anchor* latest = nullptr;
+    std::optional<Date> latestReset;
+    for (const auto& anchor : anchors) {
+        if (anchor.window != WindowKind::weeklyAll || !anchor.resetsAt) continue;
+        const auto reset = plausibleReset(anchor.resetsAt->secondsSince1970(), anchor.ts, now, weekLength);
+        if (reset && (!latest || anchor.ts > latest->ts)) {
+            latest = &anchor;
+            latestReset = reset;
+        }
+    }
+    if (latest) return rollForward(*latestReset, now, weekLength) - weekLength;
+    return now - weekLength;
+}
+
+} // namespace
+
+UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const std::vector<Anchor>& anchors,
+                                   const std::optional<GaugeReading>& rawGauge, Date now, const IngestProgress& ingest,
+                                   std::optional<double> heldSessionCap) const {
+    const auto gauge = sanitized(rawGauge, now);
+    // Every sum below reads this one index of the events instead of rescanning the list.
+    const EventTimeline timeline(events, weights);
+
+    // 1-3. Earliest event, session blocks, learned session cap.
+    const std::optional<Date> earliestEvent = timeline.earliest();
+    const auto rawBlocks = SessionWindows::reconstruct(timeline, now);
+    const auto capScale = SessionCapScale::learn(rawBlocks, anchors, timeline, gauge,
+                                                 SessionCapScale::captureWindowStart(gauge, now), now, heldSessionCap);
+
+    // 4-6. Meters, window computation, resolver inputs.
+    std::vector<WindowCompute> computed;
+    for (auto kind : allCases<WindowKind>()) {
+        if (gauge && !gauge->windows.count(std::string(statusLineKey(kind)))) continue;
+        computed.push_back(windowInput(kind, timeline, gauge, anchors, now, earliestEvent, capScale));
+    }
+    std::vector<BindingResolver::Input> inputs;
+    for (const auto& c : computed) inputs.push_back({c.state, c.projection});
+
+    // 7-9. Live model, binding window, verdict and projection.
+    const LiveModel live = LiveModelReader::read(timeline, now, LiveModel::defaultLookback);
+    const WindowKind binding = BindingResolver::resolve(inputs);
+    const Verdict verdict = BindingResolver::verdict(binding, inputs, now);
+    Projection bindingProjection{binding, std::nullopt, std::nullopt, 0, false};
+    for (const auto& input : inputs)
+        if (input.state.kind == binding) {
+            bindingProjection = input.projection;
+            break;
+        }
+
+    // 10-12. The week and its session blocks.
+    const Date start = weekStart(gauge, anchors, now);
+    std::vector<SessionBlock> weekBlocks;
+    for (const auto& block : rawBlocks)
+        if (block.end >= start) weekBlocks.push_back(block);
+    std::vector<SessionBlock> weekSessions;
+    for (const auto& block : weekBlocks) {
+        const double factor = blockScale(block, anchors, timeline, capScale);
+        weekSessions.push_back(factor == 1 ? block : scaled(block, factor));
+    }
+
+    // 13-15. Model mix, calendar, week series.
+    UsageSnapshot snapshot;
+    snapshot.models = Rollups::byModelClass(timeline, start, now);
+    snapshot.calendar = Rollups::dailyCalendar(timeline, timeZone);
+    snapshot.weekSeries = buildWeekSeries(timeline, anchors, now, weekBlocks, capScale,
+                                          firstOfKind(computed, WindowKind::session5h),
+                                          firstOfKind(computed, WindowKind::weeklyAll));
+
+    // 16-17. Meters, projections, recommendation.
+    for (const auto& input : inputs) {
+        snapshot.meters.push_back(input.state);
+        snapshot.projections.push_back(input.projection);
+    }
+    if (const auto bound = firstOfKind(computed, binding)) {
+        snapshot.recommendation = bindingProjection.willBreachBeforeReset
+                                      ? easeOff(binding, bindingProjection, bound->state, bound->whatIf, now)
+                                      : spendMore(computed, binding, bindingProjection, live);
+    }
+
+    snapshot.generatedAt = now;
+    snapshot.binding = binding;
+    snapshot.verdict = verdict;
+    snapshot.bindingProjection = bindingProjection;
+    snapshot.weekSessions = std::move(weekSessions);
+    snapshot.sessionCapInLogUnits = capScale.capInLogUnits;
+    snapshot.live = live;
+    snapshot.ingest = ingest;
+    return snapshot;
+}
+
+} // namespace brimwell

@@ -1,0 +1,204 @@
+#include "UsageEngine/Aggregator.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace brimwell;
+
+namespace {
+
+const Date now = Date::since1970(1'800'000'000);
+const double day = 86400, hour = 3600, week = 604800;
+
+Aggregator aggregator() { return Aggregator(CategoryWeights::priors(1e-7), platform::TimeZone::utc()); }
+
+UsageEvent event(Date ts, ModelClass cls = ModelClass::opus, std::string session = "s") {
+    return {ts, std::move(session), "m", cls, 1000, 500, 2000, 10000, EffortLevel::high};
+}
+
+GaugeReading reading(Date captured, std::map<std::string, GaugeWindow> windows) {
+    return {captured.secondsSince1970(), "statusLine", std::move(windows)};
+}
+
+std::vector<WindowKind> kinds(const UsageSnapshot& s) {
+    std::vector<WindowKind> out;
+    for (const auto& m : s.meters) out.push_back(m.kind);
+    return out;
+}
+
+// Three weeks of steady use, a session a day, ending 2 hours before now.
+std::vector<UsageEvent> history() {
+    std::vector<UsageEvent> events;
+    for (int d = 21; d >= 0; --d)
+        for (int turn = 0; turn < 30; ++turn)
+            events.push_back(event(now - d * day - 2 * hour - turn * 120, turn % 3 ? ModelClass::opus : ModelClass::sonnet,
+                                   "session" + std::to_string(d)));
+    return events;
+}
+
+} // namespace
+
+TEST(Aggregator, EmptyHistory) {
+    const auto s = aggregator().snapshot({}, {}, std::nullopt, now, IngestProgress::idle(), std::nullopt);
+    EXPECT_EQ(s.generatedAt, now);
+    EXPECT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::session5h, WindowKind::weeklyAll, WindowKind::weeklyOpus}));
+    for (const auto& m : s.meters) EXPECT_EQ(m.resetsAt, std::nullopt);
+    for (const auto& p : s.projections) {
+        EXPECT_EQ(p.endFraction, 0);
+        EXPECT_FALSE(p.willBreachBeforeReset);
+    }
+    EXPECT_EQ(s.binding, WindowKind::session5h);
+    EXPECT_EQ(s.verdict, (Verdict{"On track", Consequence::fine, Severity::green,
+                                  "Projected to reach about 0% by reset \u2014 with headroom."}));
+    EXPECT_EQ(s.sessionCapInLogUnits, std::nullopt);
+    EXPECT_TRUE(s.weekSessions.empty());
+    EXPECT_TRUE(s.calendar.empty());
+    EXPECT_TRUE(s.models.byClass.empty());
+    EXPECT_EQ(s.recommendation, std::nullopt);
+    EXPECT_EQ(s.ingest, IngestProgress::idle());
+    ASSERT_TRUE(s.weekSeries);
+    EXPECT_EQ(s.weekSeries->scale, SeriesScale::typicalWeeks);
+    EXPECT_EQ(s.weekSeries->whatIf, std::nullopt);
+}
+
+TEST(Aggregator, GaugeWindowsDecideTheMeters) {
+    struct Case {
+        const char* name;
+        std::map<std::string, GaugeWindow> windows;
+        std::vector<WindowKind> meters;
+        bool series;
+    };
+    const Case cases[] = {
+        {"no windows", {}, {}, false},
+        {"five hour only", {{"five_hour", {30.0, std::nullopt}}}, {WindowKind::session5h}, false},
+        {"opus without percentage", {{"seven_day_opus", {std::nullopt, std::nullopt}}, {"seven_day", {20.0, std::nullopt}}},
+         {WindowKind::weeklyAll, WindowKind::weeklyOpus}, true},
+    };
+    for (const auto& c : cases) {
+        const auto s = aggregator().snapshot(history(), {}, reading(now - 60, c.windows), now, IngestProgress::idle(), std::nullopt);
+        EXPECT_EQ(kinds(s), c.meters) << c.name;
+        EXPECT_EQ(s.weekSeries.has_value(), c.series) << c.name;
+        EXPECT_EQ(s.projections.size(), c.meters.size()) << c.name;
+    }
+    const auto none = aggregator().snapshot(history(), {}, reading(now - 60, {}), now, IngestProgress::idle(), std::nullopt);
+    EXPECT_EQ(none.binding, WindowKind::weeklyAll);
+    EXPECT_EQ(none.verdict.subtext, "Nothing projected to run out before reset.");
+    EXPECT_EQ(none.bindingProjection, (Projection{WindowKind::weeklyAll, std::nullopt, std::nullopt, 0, false}));
+    EXPECT_EQ(none.recommendation, std::nullopt);
+}
+
+TEST(Aggregator, NoGaugeUsesAnchorsAndPriors) {
+    const auto events = history();
+    const std::vector<Anchor> anchors{
+        {now - 3 * day, AnchorSource::syntheticLog, WindowKind::weeklyAll, AnchorKind::ceiling, 1.0, now + 4 * day - hour},
+        {now - 1 * day, AnchorSource::syntheticLog, WindowKind::weeklyAll, AnchorKind::ceiling, 1.0, now + 2 * day},
+    };
+    const auto s = aggregator().snapshot(events, {anchors[1], anchors[0]}, std::nullopt, now, IngestProgress::idle(), 5e6);
+    EXPECT_EQ(s.sessionCapInLogUnits, 5e6);
+    ASSERT_TRUE(s.weekSeries);
+    EXPECT_EQ(s.weekSeries->windowStart, now + 2 * day - week);
+    EXPECT_TRUE(s.weekSeries->boundaryEstimated);
+    EXPECT_EQ(s.weekSeries->scale, SeriesScale::typicalWeeks);
+    EXPECT_EQ(s.weekSeries->limitLevel, std::nullopt);
+    // Week blocks: those ending at or after the week start.
+    for (const auto& b : s.weekSessions) EXPECT_GE(b.end, now + 2 * day - week);
+    EXPECT_FALSE(s.weekSessions.empty());
+    // Held cap scales the blocks: a block's fraction is its log units / cap.
+    EXPECT_LT(s.weekSessions.back().usedFraction, 1e-3);
+    EXPECT_EQ(s.calendar.size(), 22u);
+    EXPECT_FALSE(s.live.isLive()); // the last turn is two hours old
+    EXPECT_EQ(s.live.turns, 0);
+}
+
+TEST(Aggregator, AnchoredWeek) {
+    const auto events = history();
+    const auto g = reading(now - 60, {{"five_hour", {45.0, (now + 3 * hour).secondsSince1970()}},
+                                       {"seven_day", {70.0, (now + 2 * day).secondsSince1970()}},
+                                       {"seven_day_opus", {60.0, (now + 2 * day).secondsSince1970()}}});
+    const auto s = aggregator().snapshot(events, {}, g, now, IngestProgress::idle(), std::nullopt);
+    ASSERT_EQ(s.meters.size(), 3u);
+    for (const auto& m : s.meters) EXPECT_TRUE(m.confidence.anchored) << rawValue(m.kind);
+    EXPECT_NEAR(s.meters[1].used, 0.7, 1e-12); // nothing burned since the capture
+    ASSERT_TRUE(s.weekSeries);
+    EXPECT_EQ(s.weekSeries->scale, SeriesScale::capFraction);
+    EXPECT_EQ(s.weekSeries->limitLevel, 1.0);
+    EXPECT_EQ(s.weekSeries->windowStart, now - 5 * day);
+    EXPECT_FALSE(s.weekSeries->forecastLikely.empty());
+    EXPECT_EQ(s.weekSeries->forecastLikely.back().t, now + 2 * day);
+    EXPECT_TRUE(s.weekSeries->whatIf);
+    // The live estimate: 45 % of the session over the units since the capture window's start.
+    ASSERT_TRUE(s.sessionCapInLogUnits);
+    EXPECT_GT(*s.sessionCapInLogUnits, 0);
+    // The binding projection and verdict speak of the same window.
+    EXPECT_EQ(s.bindingProjection.window, s.binding);
+    EXPECT_EQ(s.verdict, BindingResolver::verdict(s.binding, [&] {
+                  std::vector<BindingResolver::Input> in;
+                  for (std::size_t i = 0; i < s.meters.size(); ++i) in.push_back({s.meters[i], s.projections[i]});
+                  return in;
+              }(), now));
+}
+
+TEST(Aggregator, ResetInMillisecondsIsIgnoredNotFatal) {
+    // A reset written in milliseconds once stretched every curve to the year 58000.
+    const auto events = history();
+    const auto g = reading(now - 60, {{"five_hour", {45.0, (now + 3 * hour).secondsSince1970() * 1000}},
+                                       {"seven_day", {70.0, (now + 2 * day).secondsSince1970() * 1000}}});
+    const auto s = aggregator().snapshot(events, {}, g, now, IngestProgress::idle(), std::nullopt);
+    ASSERT_EQ(s.meters.size(), 2u);
+    EXPECT_EQ(s.meters[1].resetsAt, std::nullopt);
+    EXPECT_TRUE(s.meters[1].confidence.anchored); // the percentage still counts
+    ASSERT_TRUE(s.weekSeries);
+    EXPECT_EQ(s.weekSeries->windowEnd, now);
+    EXPECT_LE(s.weekSeries->actual.size(), 170u);
+    EXPECT_TRUE(s.weekSeries->forecastLikely.empty());
+}
+
+TEST(Aggregator, WeekStart) {
+    struct Case {
+        const char* name;
+        double resetFromNow;
+        Date start;
+    };
+    const Case cases[] = {
+        {"reset in 2 days", 2 * day, now - 5 * day},
+        {"reset exactly now", 0, now},
+        {"reset a day ago", -day, now - day},
+    };
+    for (const auto& c : cases) {
+        const auto g = reading(now - 60, {{"seven_day", {10.0, (now + c.resetFromNow).secondsSince1970()}}});
+        const auto s = aggregator().snapshot(history(), {}, g, now, IngestProgress::idle(), std::nullopt);
+        ASSERT_TRUE(s.weekSeries) << c.name;
+        EXPECT_EQ(s.weekSeries->windowStart, c.start) << c.name;
+    }
+}
+
+TEST(Aggregator, BlockScales) {
+    const Date start = now - 10 * hour;
+    const SessionBlock block{start, start + 18000, 2000, {{ModelClass::opus, 2000}}, false};
+    const std::vector<UsageEvent> events{{start, "s", "m", ModelClass::opus, 2000, 0, 0, 0, std::nullopt}};
+    const CategoryWeights unit{1, 1, 1, 1, {}};
+    const EventTimeline timeline(events, unit);
+    const SessionCapScale cap{10000.0, SessionCapScale::Evidence::held()};
+    const SessionCapScale none{};
+    auto percentageAt = [&](Date ts, std::optional<double> fraction) {
+        return Anchor{ts, AnchorSource::statusLine, WindowKind::session5h, AnchorKind::percentage, fraction, std::nullopt};
+    };
+    struct Case {
+        const char* name;
+        std::vector<Anchor> anchors;
+        SessionCapScale cap;
+        double scale;
+    };
+    const Case cases[] = {
+        {"own percentage anchor", {percentageAt(start + 60, 0.4)}, cap, 0.0002},
+        {"no anchor: learned cap", {}, cap, 0.0001},
+        {"no anchor, no cap", {}, none, 1},
+        {"anchor at the start is not its own", {percentageAt(start, 0.4)}, cap, 0.0001},
+        {"anchor at the end is", {percentageAt(start + 18000, 0.4)}, cap, 0.0002},
+        {"a percentage without a fraction", {percentageAt(start + 60, std::nullopt)}, cap, 0.0001},
+        {"ratio of exactly 1 takes the cap", {percentageAt(start + 60, 2000)}, cap, 0.0001},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(Aggregator::blockScale(block, c.anchors, timeline, c.cap), c.scale) << c.name;
+
+    const auto halved = Aggregator::scaled(block, 0.5);
+    EXPECT_EQ(halved, (SessionBlock{start, start + 18000, 1000, {{ModelClass::opus, 1000}}, false}));
+}

@@ -20,6 +20,10 @@ namespace {
 constexpr std::uint32_t entryEvents =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
+// The watcher whose thread is the current one, so stop() called from onChange knows not to
+// wait for itself.
+thread_local const void* runningWatcher = nullptr;
+
 void closeIfOpen(int& fd) {
     if (fd >= 0) {
         ::close(fd);
@@ -49,7 +53,7 @@ GaugeWatcher::GaugeWatcher(const std::filesystem::path& fileURL, std::function<v
 GaugeWatcher::~GaugeWatcher() { stop(); }
 
 void GaugeWatcher::start() {
-    if (started_) {
+    if (started_ || state_->stopped.load()) {
         return;
     }
     started_ = true;
@@ -75,6 +79,7 @@ void GaugeWatcher::start() {
     state_->inotifyFd = inotifyFd;
     state_->stopFd = stopFd;
     try {
+        std::lock_guard lock(threadMutex_);
         thread_ = std::thread(&GaugeWatcher::run, state_);
     } catch (const std::system_error&) {
         // Without a thread the watcher is silent, like one whose folder could not be opened.
@@ -82,7 +87,6 @@ void GaugeWatcher::start() {
 }
 
 void GaugeWatcher::stop() {
-    started_ = true;
     if (state_->stopped.exchange(true)) {
         return;
     }
@@ -90,10 +94,11 @@ void GaugeWatcher::stop() {
         std::uint64_t one = 1;
         [[maybe_unused]] auto written = ::write(state_->stopFd, &one, sizeof one);
     }
+    std::lock_guard lock(threadMutex_);
     if (!thread_.joinable()) {
         return;
     }
-    if (thread_.get_id() == std::this_thread::get_id()) {
+    if (runningWatcher == state_.get()) {
         thread_.detach();
     } else {
         thread_.join();
@@ -105,6 +110,7 @@ void GaugeWatcher::run(const std::shared_ptr<State>& state) {
     bool pending = false;
     Clock::time_point deadline{};
     alignas(inotify_event) std::array<char, 4096> buffer{};
+    runningWatcher = state.get();
 
     while (!state->stopped.load()) {
         int timeoutMs = -1;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 namespace brimwell {
@@ -47,6 +48,7 @@ private:
     // Shared with the thread so a watcher destroyed from inside its own callback leaves the
     // thread something valid to finish with.
     std::shared_ptr<State> state_;
+    std::mutex threadMutex_; // thread_ is started on the caller's thread, may be stopped on its own
     std::thread thread_;
     bool started_ = false;
 };

@@ -175,9 +175,7 @@ TEST(GaugeWatcher, MayBeDestroyedFromItsOwnCallback) {
     CallLog log;
     auto logCall = log.callback();
     std::unique_ptr<GaugeWatcher> watcher;
-    std::mutex watcherMutex;
     watcher = std::make_unique<GaugeWatcher>(scratch / "gauge.json", [&] {
-        std::lock_guard lock(watcherMutex);
         watcher.reset();
         logCall();
     });

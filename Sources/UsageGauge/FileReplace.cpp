@@ -36,7 +36,9 @@ private:
 } // namespace
 
 std::string readWhole(const std::filesystem::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking so that a named pipe put where a file belongs reads as empty instead of
+    // stopping the caller for good.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) {
         throw InstallerError("cannot read", path, lastError());
     }
@@ -47,6 +49,8 @@ std::string readWhole(const std::filesystem::path& path) {
         if (n > 0) {
             bytes.append(chunk, static_cast<std::size_t>(n));
         } else if (n == 0) {
+            return bytes;
+        } else if (errno == EAGAIN) {
             return bytes;
         } else if (errno != EINTR) {
             throw InstallerError("cannot read", path, lastError());

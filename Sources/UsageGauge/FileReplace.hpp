@@ -10,8 +10,8 @@
 
 namespace brimwell::FileReplace {
 
-// The whole content of the file at `path`. Throws InstallerError ("cannot read") when it
-// cannot be opened or read, a folder included.
+// The whole content of the file at `path` (a named pipe without a writer reads as empty).
+// Throws InstallerError ("cannot read") when it cannot be opened or read, a folder included.
 std::string readWhole(const std::filesystem::path& path);
 
 // The file a settings path finally names: symbolic links followed to their last target,

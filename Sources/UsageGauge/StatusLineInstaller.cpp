@@ -112,6 +112,11 @@ Settings readSettings(const fs::path& path) {
     Settings settings;
     std::error_code error;
     settings.existed = fs::exists(path, error);
+    if (error) {
+        // Neither there nor absent (a loop of links, a folder that cannot be searched):
+        // writing a new file in its place could lose the real one.
+        throw InstallerError("cannot read", path, error);
+    }
     if (!settings.existed) {
         return settings;
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace fs = std::filesystem;
 
 namespace brimwell {
@@ -36,6 +38,7 @@ TEST(GaugeReader, NothingFromAFileThatIsNoReading) {
         {"missing", [](const fs::path&) {}},
         {"folder in its place", [](const fs::path& p) { fs::create_directories(p); }},
         {"empty", [](const fs::path& p) { testing::writeFile(p, ""); }},
+        {"named pipe without a writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
         {"cut short", [](const fs::path& p) { testing::writeFile(p, R"({"capturedAt":1765000000,"sou)"); }},
         {"window of the wrong type",
          [](const fs::path& p) {

@@ -99,6 +99,7 @@ TEST(GaugeWatcher, EveryKindOfEntryChangeCounts) {
         {"moved out", [&] { fs::rename(support / "leaving", scratch / "left"); }},
         {"moved in", [&] { fs::rename(scratch / "arriving", support / "arrived"); }},
         {"folder created", [&] { fs::create_directory(support / "cache"); }},
+        {"watched folder itself moved", [&] { fs::rename(support, scratch / "moved"); }},
     };
     CallLog log;
     GaugeWatcher watcher(support / "gauge.json", log.callback());

@@ -18,6 +18,7 @@ TEST_F(StatusLineInstallerFailureTest, SettingsThatAreNoJsonObjectAreNeverRewrit
     };
     const std::vector<Case> cases = {
         {"unreadable", [](const fs::path& p) { fs::create_directories(p); }},
+        {"loop of links", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
         {"not JSON", [](const fs::path& p) { testing::writeFile(p, "{\"theme\": \"dark\",}"); }},
         {"a list", [](const fs::path& p) { testing::writeFile(p, "[{\"statusLine\": \"x\"}]"); }},
         {"a string", [](const fs::path& p) { testing::writeFile(p, "\"statusLine\""); }},
@@ -31,7 +32,8 @@ TEST_F(StatusLineInstallerFailureTest, SettingsThatAreNoJsonObjectAreNeverRewrit
         fs::remove_all(settingsPath());
         fs::remove_all(support());
         c.make(settingsPath());
-        const bool isFile = fs::is_regular_file(settingsPath());
+        std::error_code notAFile;
+        const bool isFile = fs::is_regular_file(settingsPath(), notAFile);
         const std::string before = isFile ? testing::readFile(settingsPath()) : "";
 
         EXPECT_THROW(install(), InstallerError);

@@ -1,6 +1,6 @@
 // Wall time of whole runs of the status-line helper against /bin/cat on the same input:
 // Claude Code starts the helper at every status refresh, so its start-up is what counts.
-// Usage: statusline-timing [runs] [input.json]
+// Usage: statusline-timing [runs] [input.json] [helper]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     std::string pathVar = "PATH=/usr/bin:/bin";
     char* envp[] = {homeVar.data(), pathVar.data(), nullptr};
 
-    const std::string helper = BRIMWELL_SHIM_PATH;
+    const std::string helper = argc > 3 ? argv[3] : BRIMWELL_SHIM_PATH;
     const std::string cat = "/bin/cat";
     for (int i = 0; i < 20; ++i) {
         runOnce(helper, input, envp);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the helper in release mode and times whole runs of it against /bin/cat.
-# Usage: Benchmarks/statusline/run.sh [runs] [input.json]
+# Usage: Benchmarks/statusline/run.sh [runs] [input.json] [helper to time instead of the built one]
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${BRIMWELL_BENCH_BUILD_DIR:-build-bench}

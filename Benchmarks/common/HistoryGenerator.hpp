@@ -43,7 +43,7 @@ struct Options {
 };
 
 // Exactly options.eventCount events (none when it is 0) in the `days` before options.now,
-// the last of them inside a session that is still running at now.
+// ending with a stretch of work that runs up to now.
 // Throws std::invalid_argument for an unknown zone name or a span of days that is not
 // between 1 and 3,650.
 GeneratedHistory generate(const Options& options);

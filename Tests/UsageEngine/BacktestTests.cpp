@@ -42,9 +42,8 @@ void hourly(std::vector<UsageEvent>& events, Date from, int hours, std::int64_t 
 
 Backtest::Result run(const std::vector<UsageEvent>& events, const Week& w, std::vector<Date> samples, Path path,
                      std::optional<double> halfLife = std::nullopt, double shrinkage = 0, double recencyWeight = 1,
-                     Date end = Date::since1970(NAN)) {
-    return Backtest::evaluate(events, unitWeights(), w.zone, w.start, std::isnan(end.secondsSince1970()) ? w.end : end,
-                              std::move(samples), halfLife,
+                     std::optional<Date> end = std::nullopt) {
+    return Backtest::evaluate(events, unitWeights(), w.zone, w.start, end.value_or(w.end), std::move(samples), halfLife,
                               path == Path::composite ? UseComposite::yes : UseComposite::no, 1, shrinkage,
                               path == Path::bottomUp ? UseBottomUp::yes : UseBottomUp::no, recencyWeight);
 }
@@ -315,7 +314,8 @@ TEST(Backtest, AFarWeekEndIsWalkedInBoundedSteps) {
     Date farEnd = Date::since1970(w.end.secondsSince1970() * 1000);
     for (Path path : {Path::single, Path::composite, Path::bottomUp}) {
         auto r = run(events, w, {w.hour(42)}, path, 86'400.0, 0, 1, farEnd);
-        for (const auto& trial : r.trials) EXPECT_TRUE(std::isfinite(trial.predictedFinal)) << name(path);
+        ASSERT_EQ(r.trials.size(), 1u) << name(path);
+        EXPECT_TRUE(std::isfinite(r.trials[0].predictedFinal)) << name(path);
     }
 }
 

@@ -184,7 +184,10 @@ void copyShim(const fs::path& source, const fs::path& destination) {
     }
     // Copied aside and renamed into place: Claude Code may start the helper at any moment
     // and must find the old copy or the new one, never a half-copied file.
-    const fs::path temporary = FileReplace::temporaryBeside(destination, "." + destination.filename().string() + ".");
+    std::string prefix = destination.filename().string();
+    prefix.insert(prefix.begin(), '.');
+    prefix.push_back('.');
+    const fs::path temporary = FileReplace::temporaryBeside(destination, prefix);
     fs::remove(temporary, error);
     if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error)) {
         fs::remove(temporary, error);

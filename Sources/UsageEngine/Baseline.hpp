@@ -16,7 +16,8 @@
 namespace brimwell {
 
 // How a typical week's use spreads over the 168 hours of the week, read on the wall clock
-// of `timeZone` (Gregorian, Sunday = weekday 1; index (weekday - 1) x 24 + hour).
+// of `timeZone` (Gregorian, Sunday = weekday 1; index (weekday - 1) x 24 + hour). Its
+// operations are pure and never throw.
 struct Baseline {
     static constexpr std::size_t hoursPerWeek = 168;
 

@@ -11,7 +11,8 @@
 namespace brimwell {
 
 // The forecast of the rest of a weekly window from the user's weekday profile: typical,
-// busy and quiet paths from now to the window's end, scaled by the pace seen so far.
+// busy and quiet paths from now to the window's end, scaled by the pace seen so far. Its
+// operations are pure and never throw.
 struct BottomUpForecast {
     double usedNow = 0;
     Date now;

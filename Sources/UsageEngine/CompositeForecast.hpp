@@ -15,7 +15,8 @@
 namespace brimwell {
 
 // A weekly window forecast as the sum of one shape per model bucket, each learned from that
-// bucket's events alone (its own baseline, norm, use so far and intensity).
+// bucket's events alone (its own baseline, norm, use so far and intensity). Its operations
+// are pure and never throw.
 struct CompositeForecast {
     struct Component {
         ModelBucket bucket = ModelBucket::opusClass;

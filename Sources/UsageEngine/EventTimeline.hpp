@@ -37,6 +37,7 @@ struct EventFilter {
 // indices. Events whose ts is not finite name no time and are left out. Nothing per event
 // is copied or cached: a pass over a heavy year is dominated by touching fresh memory, so
 // weights are applied as spans are walked. The caller's events must outlive the timeline.
+// Nothing here throws except allocation.
 class EventTimeline {
 public:
     EventTimeline(std::span<const UsageEvent> events, const CategoryWeights& weights);

@@ -11,7 +11,8 @@
 namespace brimwell {
 
 // The single-shape forecast of a weekly window: the baseline's cumulative share over the
-// window, stretched over the typical total and scaled by this window's intensity.
+// window, stretched over the typical total and scaled by this window's intensity. Its
+// operations are pure and never throw.
 struct ForecastShape {
     std::vector<SeriesPoint> cumulativeShare; // 0 at the window start, hourly, last at the window end
     double typicalTotal = 0;                  // norm total x calibration scale

@@ -11,6 +11,7 @@ namespace brimwell {
 // Local wall-clock fields of many instants in one zone, from a cached table of offset spans
 // instead of a zone lookup per instant. Gregorian calendar, weekday Sunday = 1. A clock is
 // cheap to make and meant for one computation on one thread (its cache is not locked).
+// Nothing here throws except allocation.
 class LocalClock {
 public:
     struct Local {

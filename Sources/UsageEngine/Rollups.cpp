@@ -84,14 +84,16 @@ std::vector<DayCell> dailyCalendar(const EventTimeline& events, const platform::
     std::map<std::int64_t, Day> days;
     LocalClock clock(timeZone);
     Day* current = nullptr;
-    std::int64_t currentDay = 0;
+    Date currentFrom;  // the instants of the current local day: [currentFrom, currentUntil)
+    Date currentUntil;
     for (std::size_t i = 0; i < events.size(); ++i) {
-        std::int64_t day = clock.local(events.ts(i)).day;
-        if (!current || day != currentDay) {
-            auto [it, inserted] = days.try_emplace(day);
-            if (inserted) it->second.start = timeZone.startOfDay(events.ts(i));
+        Date ts = events.ts(i);
+        if (!current || ts < currentFrom || !(ts < currentUntil)) {
+            auto [it, inserted] = days.try_emplace(clock.local(ts).day);
+            if (inserted) it->second.start = timeZone.startOfDay(ts);
             current = &it->second;
-            currentDay = day;
+            currentFrom = ts;
+            currentUntil = clock.nextDayStart(ts);
         }
         current->total += events.units(i);
     }

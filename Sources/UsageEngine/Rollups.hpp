@@ -32,7 +32,8 @@ struct Rollup {
 
 // Sums of usage events over time, in log units (CategoryWeights::effective per event). The
 // overloads on an EventTimeline give the same results and are what a snapshot pass uses;
-// the others weigh their events themselves. Spans written [a, b) keep a <= ts < b.
+// the others weigh their events themselves. Spans written [a, b) keep a <= ts < b. All are
+// pure and never throw.
 namespace Rollups {
 
 // The effort mix of a span: each level's share of the log units of the events that carry a

@@ -21,7 +21,8 @@ class LocalClock;
 
 // How much the user spends on each weekday (Sunday first) and how a day's use spreads over
 // its 24 clock hours, learned from whole past days. Day totals are log units x the learner's
-// scale.
+// scale. Its operations are pure and never throw (the JSON reader throws nlohmann's
+// exceptions on a mismatch).
 struct WeekdayProfile {
     enum class Quantile { low, typical, high };
 

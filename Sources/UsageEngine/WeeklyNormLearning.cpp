@@ -1,7 +1,10 @@
 #include "UsageEngine/WeeklyNormLearning.hpp"
 
+#include "UsageEngine/WalkLimits.hpp"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace brimwell::WeeklyNormLearning {
 
@@ -16,7 +19,9 @@ WeeklyNorm learn(const EventTimeline& events, Date windowStart, double span, Dat
     if (!(span > 0) || lookback < 1) return WeeklyNorm::empty();
     EventFilter filter{opusOnly, bucket};
     std::vector<double> samples;
-    for (int i = 1; i <= lookback; ++i) {
+    // A huge lookback over a tiny span would otherwise walk for ever through empty windows.
+    int windows = static_cast<int>(std::min<std::int64_t>(lookback, WalkLimits::maxDailySteps));
+    for (int i = 1; i <= windows; ++i) {
         Date start = windowStart - static_cast<double>(i) * span;
         Date end = windowStart - static_cast<double>(i - 1) * span;
         if (earliestEvent && start < *earliestEvent) break;

@@ -13,7 +13,7 @@
 #include <vector>
 
 // The engine's operations on the model's WeeklyNorm: learning it from earlier windows and the
-// two statistics behind it.
+// two statistics behind it. Pure; none throws.
 namespace brimwell::WeeklyNormLearning {
 
 // The norm of the window starting at windowStart, from the totals (log units, filtered) of up

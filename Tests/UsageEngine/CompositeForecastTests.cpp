@@ -125,6 +125,7 @@ TEST(Backtest, Percentile) {
         {{}, 0.5, 0},         {{3, 1, 2, 4}, 0.5, 3}, {{3, 1, 2, 4}, 0.9, 4},  {{3, 1, 2, 4}, 1.0, 4},
         {{3, 1, 2, 4}, 0, 1}, {{7}, 0, 7},            {{7}, 0.5, 7},           {{7}, 1, 7},
         {{3, 1, 2, 4}, -1, 1}, {{3, 1, 2, 4}, std::nan(""), 1},
+        {{3, 1, 2, 4}, INFINITY, 4}, {{3, 1, 2, 4}, -INFINITY, 1},
     };
     for (const Case& c : cases) EXPECT_EQ(Backtest::percentile(c.values, c.p), c.result) << c.p;
 }

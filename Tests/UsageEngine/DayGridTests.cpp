@@ -72,6 +72,17 @@ TEST(DayGrid, DaylightSavingDaysKeepTheirLengthAndCountAsFull) {
     }
 }
 
+// In Beirut the spring change skips midnight itself (00:00 -> 01:00): that day starts at
+// 01:00, and the days after it still start at their midnights.
+TEST(DayGrid, ASkippedMidnightDoesNotShiftTheFollowingDays) {
+    auto beirut = zone("Asia/Beirut");
+    Date start = at(beirut, 2026, 3, 27);
+    Date end = at(beirut, 2026, 4, 1);
+    auto cols = DayGrid::columns(start, end, beirut);
+    expectColumns(cols, start, end, {{24, true}, {24, true}, {23, true}, {24, true}, {24, true}});
+    EXPECT_EQ(cols[3].start, at(beirut, 2026, 3, 30));
+}
+
 TEST(DayGrid, WindowInsideOneDay) {
     auto kol = kolkata();
     Date midnight = at(kol, 2026, 5, 4);

@@ -133,6 +133,27 @@ TEST(Rollups, DailyCalendarPlacesEventsOnLocalDays) {
     }
 }
 
+// The calendar walks days by their bounds instead of asking the zone per event; it must
+// group exactly as the zone's own start of day does, across every change of a year,
+// including Beirut's autumn change that falls back from midnight into the day before.
+TEST(Rollups, DailyCalendarMatchesTheZonesDays) {
+    for (const auto& z : {newYork(), kolkata(), lordHowe(), zone("Asia/Beirut")}) {
+        std::vector<UsageEvent> events;
+        Date start = at(z, 2026, 1, 1);
+        for (double s = 0; s < 366 * kDay; s += 1234.5) events.push_back(event(start + s, 1 + (events.size() % 7)));
+        std::map<double, double> expected;
+        for (const auto& e : events) expected[z.startOfDay(e.ts).secondsSince1970()] += static_cast<double>(e.input);
+        auto cells = Rollups::dailyCalendar(events, unitWeights(), z);
+        ASSERT_EQ(cells.size(), expected.size()) << z.name();
+        std::size_t i = 0;
+        for (const auto& [day, total] : expected) {
+            EXPECT_EQ(cells[i].day.secondsSince1970(), day) << z.name() << " " << i;
+            EXPECT_EQ(cells[i].weighted, total) << z.name() << " " << i;
+            ++i;
+        }
+    }
+}
+
 TEST(Rollups, TrailingWeekly) {
     Date now = T0;
     std::vector<UsageEvent> events{event(now - 7 * kDay, 1, ModelClass::opus), event(now - 1, 2, ModelClass::sonnet),

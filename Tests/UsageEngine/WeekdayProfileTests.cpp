@@ -85,6 +85,18 @@ TEST(WeekdayProfile, QuantilesOfOneWeekday) {
     EXPECT_EQ(p.dayHigh[1], 30);
 }
 
+// Beirut skips midnight at its spring change (2026-03-29 00:00 -> 01:00). Every day after it
+// must still be sampled with its own use, not read as idle.
+TEST(WeekdayProfile, ASkippedMidnightKeepsDaysApart) {
+    auto beirut = zone("Asia/Beirut");
+    std::vector<UsageEvent> events;
+    for (int d = 0; d < 14; ++d) events.push_back(event(at(beirut, 2026, 3, 22) + d * kDay + 12 * kHour, 10));
+    WeekdayProfile p = WeekdayProfile::learn(events, unitWeights(), beirut, at(beirut, 2026, 4, 5, 8), 8, 1);
+    EXPECT_EQ(p.sampleCount, std::vector<std::int64_t>(7, 2));
+    EXPECT_EQ(p.dayLow, std::vector<double>(7, 10));
+    EXPECT_EQ(p.dayLevel, std::vector<double>(7, 10));
+}
+
 TEST(WeekdayProfile, DaySharePartCoversPartialHours) {
     auto z = kolkata();
     WeekdayProfile p = evenProfile();

@@ -94,6 +94,13 @@ TEST(WeeklyNormLearning, WindowBoundsAndFilters) {
     EXPECT_EQ(earlier, WeeklyNorm::empty());
 }
 
+TEST(WeeklyNormLearning, AHugeLookbackOverATinySpanEnds) {
+    std::vector<UsageEvent> events{event(kStart - 10 * kWeek, 5)};
+    WeeklyNorm n = WeeklyNormLearning::learn(events, unitWeights(), kStart, 1e-300, kStart + 1, 2'000'000'000,
+                                             OpusOnly::no, std::nullopt, std::nullopt);
+    EXPECT_EQ(n, WeeklyNorm::empty());
+}
+
 TEST(WeeklyNormLearning, MedianAndCone) {
     struct Case {
         std::vector<double> values;

@@ -1,4 +1,7 @@
-#include "HeavyHistory.hpp"
+// One refresh pass of the engine over a heavy user's year: the cost should grow linearly
+// with the number of events and stay well under 100 ms on one core at a million.
+
+#include "common/HistoryGenerator.hpp"
 
 #include "UsageEngine/Aggregator.hpp"
 
@@ -10,26 +13,27 @@ using namespace brimwell;
 
 namespace {
 
-const Date end = Date::since1970(1'800'000'000);
-
-const bench::HeavyHistory& history(std::size_t count) {
-    static std::map<std::size_t, bench::HeavyHistory> cache;
+const GeneratedHistory& history(std::size_t count) {
+    static std::map<std::size_t, GeneratedHistory> cache;
     auto it = cache.find(count);
-    if (it == cache.end()) it = cache.emplace(count, bench::makeHeavyHistory(count, end)).first;
+    if (it == cache.end()) {
+        HistoryGenerator::Options options;
+        options.eventCount = count;
+        it = cache.emplace(count, HistoryGenerator::generate(options)).first;
+    }
     return it->second;
 }
 
 void snapshotOfAYear(benchmark::State& state) {
     const auto& h = history(static_cast<std::size_t>(state.range(0)));
-    const Aggregator aggregator(CategoryWeights::priors(1e-7), *platform::TimeZone::named("Europe/Berlin"));
+    const Aggregator aggregator(CategoryWeights::priors(1e-7), h.timeZone);
     for (auto _ : state) {
-        auto snapshot = aggregator.snapshot(h.events, h.anchors, h.gauge, end, IngestProgress::idle(), std::nullopt);
+        auto snapshot = aggregator.snapshot(h.events, h.anchors, h.gauge, h.now, IngestProgress::idle(), std::nullopt);
         benchmark::DoNotOptimize(snapshot);
     }
-    state.counters["events"] = static_cast<double>(h.events.size());
     state.SetComplexityN(static_cast<std::int64_t>(h.events.size()));
 }
 
 } // namespace
 
-BENCHMARK(snapshotOfAYear)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(snapshotOfAYear)->Arg(100'000)->Arg(300'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

@@ -162,6 +162,9 @@ TEST(Aggregator, WeekStart) {
         {"reset in 2 days", 2 * day, now - 5 * day},
         {"reset exactly now", 0, now},
         {"reset a day ago", -day, now - day},
+        // More than a week and an hour after its capture: not a weekly reset; no anchor
+        // either, so the week is the seven days before now.
+        {"reset 9 days ahead is not believed", 9 * day, now - week},
     };
     for (const auto& c : cases) {
         const auto g = reading(now - 60, {{"seven_day", {10.0, (now + c.resetFromNow).secondsSince1970()}}});
@@ -201,4 +204,15 @@ TEST(Aggregator, BlockScales) {
 
     const auto halved = Aggregator::scaled(block, 0.5);
     EXPECT_EQ(halved, (SessionBlock{start, start + 18000, 1000, {{ModelClass::opus, 1000}}, false}));
+}
+
+TEST(Aggregator, WeekBlocksEndingAtTheWeekStart) {
+    const auto g = reading(now - 60, {{"seven_day", {10.0, (now + 2 * day).secondsSince1970()}}});
+    const Date start = now - 5 * day;
+    for (double offset : {0.0, 1.0}) {
+        const auto s = aggregator().snapshot({event(start - 18000 - offset)}, {}, g, now, IngestProgress::idle(), std::nullopt);
+        EXPECT_EQ(s.weekSessions.size(), offset == 0 ? 1u : 0u) << offset;
+        ASSERT_TRUE(s.weekSeries);
+        EXPECT_EQ(s.weekSeries->sessions.size(), s.weekSessions.size());
+    }
 }

@@ -67,3 +67,14 @@ TEST(LiveModelReader, SharesOfBurn) {
     const auto noOutput = LiveModelReader::read({event(10, "a", ModelClass::fable, 10, 0)}, CategoryWeights::priors(1), now, 2700);
     EXPECT_EQ(noOutput.outputShare, 0.0);
 }
+
+TEST(LiveModelReader, TimelineReadsTheSameAsTheList) {
+    // Out of order, ties within a session, events outside the look-back on both sides.
+    const std::vector<UsageEvent> events{
+        event(10, "b", ModelClass::opus, 5, 1, EffortLevel::high), event(3000, "a", ModelClass::sonnet, 7),
+        event(10, "b", ModelClass::haiku, 3, 0, EffortLevel::low), event(-5, "c", ModelClass::opus, 9),
+        event(2699, "a", ModelClass::fable, 2, 2), event(0, "c", ModelClass::sonnet, 4, 0, EffortLevel::max),
+    };
+    const EventTimeline timeline(events, unit);
+    EXPECT_EQ(LiveModelReader::read(timeline, now, 2700), LiveModelReader::read(events, unit, now, 2700));
+}

@@ -159,3 +159,16 @@ TEST(SessionCapScale, CaptureWindowStart) {
     };
     for (const auto& c : cases) EXPECT_EQ(SessionCapScale::captureWindowStart(c.gauge, now), c.start) << c.name;
 }
+
+TEST(SessionCapScale, TimelineLearnsTheSameAsTheList) {
+    const Date a = now - 100000, windowStart = now - 3600;
+    const std::vector<UsageEvent> events{event(windowStart + 10, 120), event(a, 100), event(a + 50, 20), event(now - 10, 7)};
+    const std::vector<SessionBlock> blocks{block(a), block(windowStart + 10)};
+    const std::vector<Anchor> anchors{ceiling(a + 100), ceiling(a + 40)};
+    const auto reading = gauge((now - 60).secondsSince1970(), 40);
+    const EventTimeline timeline(events, unit);
+    EXPECT_EQ(SessionCapScale::learn(blocks, anchors, timeline, reading, windowStart, now, std::nullopt),
+              SessionCapScale::learn(blocks, anchors, events, unit, reading, windowStart, now, std::nullopt));
+    EXPECT_EQ(SessionCapScale::ceilingObservations(blocks, anchors, timeline, now),
+              SessionCapScale::ceilingObservations(blocks, anchors, events, unit, now));
+}

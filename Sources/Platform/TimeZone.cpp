@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace brimwell::platform {
 
@@ -12,10 +13,18 @@ namespace {
 
 using std::chrono::seconds;
 
-// Instants outside years ~1000...5000 (and NaN) are pinned so that calendar arithmetic
-// stays defined; no real reading or log line lies out there.
+// The calendar range: 1019-05 ... 3998-02 UTC. Instants outside it (and NaN) are pinned to
+// it for the field lookups, so calendar arithmetic stays defined; every pinned instant, in
+// any zone, still names a year that date() accepts. No real reading or log line lies out there.
 constexpr double kLowest = -30'000'000'000.0;
-constexpr double kHighest = 95'000'000'000.0;
+constexpr double kHighest = 64'000'000'000.0;
+constexpr int kFirstYear = 1000;
+constexpr int kLastYear = 4000;
+// More calendar days than lie between the first and last year; bounds day arithmetic
+// before it can overflow date/tz's 32-bit day counts.
+constexpr long long kMaxDayStep = 1'200'000;
+
+bool inCalendarRange(double s) { return s >= kLowest && s <= kHighest; }
 
 double pinned(double s) {
     if (std::isnan(s)) return 0;
@@ -39,6 +48,9 @@ std::optional<TimeZone> TimeZone::named(std::string_view ianaName) {
     if (ianaName.empty()) return std::nullopt;
     try {
         const date::time_zone* zone = date::locate_zone(ianaName);
+        // date/tz reads a zone's file on first use and throws then when it is unreadable;
+        // reading it here keeps every later call on this zone from throwing.
+        (void)zone->get_info(date::sys_seconds{});
         return TimeZone(zone, std::string(ianaName));
     } catch (const std::exception&) {
         return std::nullopt;
@@ -46,7 +58,11 @@ std::optional<TimeZone> TimeZone::named(std::string_view ianaName) {
 }
 
 TimeZone TimeZone::utc() {
-    static const TimeZone zone = *named("UTC");
+    static const TimeZone zone = [] {
+        if (auto found = named("UTC")) return *found;
+        if (auto found = named("Etc/UTC")) return *found;
+        throw std::runtime_error("no time-zone data in /usr/share/zoneinfo (is tzdata installed?)");
+    }();
     return zone;
 }
 
@@ -58,10 +74,10 @@ TimeZone TimeZone::current() {
     }
     try {
         const date::time_zone* zone = date::current_zone();
-        return TimeZone(zone, std::string(zone->name()));
+        if (auto known = named(zone->name())) return *known;
     } catch (const std::exception&) {
-        return utc();
     }
+    return utc();
 }
 
 int TimeZone::offsetSeconds(Date instant) const {
@@ -92,21 +108,24 @@ int TimeZone::hourOfWeek(Date instant) const {
 }
 
 Date TimeZone::startOfDay(Date instant) const {
+    if (!inCalendarRange(instant.secondsSince1970())) return instant;
     LocalFields f = fields(instant);
-    return *date(f.year, f.month, f.day);
+    return date(f.year, f.month, f.day).value_or(instant);
 }
 
 Date TimeZone::addingDays(Date instant, int days) const {
+    Date plain = instant + 86'400.0 * days;
+    if (!inCalendarRange(instant.secondsSince1970()) || std::llabs(days) > kMaxDayStep) return plain;
     LocalFields f = fields(instant);
     date::sys_days target = date::sys_days{date::year{f.year} / f.month / f.day} + date::days{days};
     date::year_month_day ymd{target};
     auto result = date(static_cast<int>(ymd.year()), static_cast<int>(static_cast<unsigned>(ymd.month())),
                        static_cast<int>(static_cast<unsigned>(ymd.day())), f.hour, f.minute, f.second);
-    return result ? *result : instant + 86'400.0 * days;
+    return result.value_or(plain);
 }
 
 std::optional<Date> TimeZone::date(int year, int month, int day, int hour, int minute, double second) const {
-    if (year < 1000 || year > 4000 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
+    if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 ||
         minute < 0 || minute > 59 || !(second >= 0 && second < 61)) {
         return std::nullopt;
     }
@@ -125,13 +144,14 @@ std::optional<Date> TimeZone::date(int year, int month, int day, int hour, int m
 
 std::vector<OffsetSpan> TimeZone::offsetSpans(Date from, Date to) const {
     std::vector<OffsetSpan> spans;
-    double end = pinned(to.secondsSince1970());
     auto [t, fraction] = split(from);
     Date cursor = from;
-    if (std::isnan(cursor.secondsSince1970())) return spans;
-    while (cursor.secondsSince1970() < end) {
+    // NaN compares false, so a NaN bound yields no spans.
+    while (cursor < to) {
         date::sys_info info = zone_->get_info(t);
-        Date spanEnd = std::min(toDate(info.end), Date::since1970(end));
+        double boundary = static_cast<double>(info.end.time_since_epoch().count());
+        // The last span of the data runs on to the end of time: close it at `to`.
+        Date spanEnd = boundary > kHighest ? to : std::min(Date::since1970(boundary), to);
         spans.push_back({cursor, spanEnd, static_cast<int>(info.offset.count())});
         if (!(spanEnd > cursor)) break;
         cursor = spanEnd;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <optional>
+#include <string_view>
+
+namespace brimwell {
+
+// The JSON document that is exactly `text` (surrounding whitespace allowed); absent for
+// anything else: invalid syntax or UTF-8, trailing bytes, a raw NUL byte, nesting deeper than 512. A number too large
+// for a double reads as null, so a field holding one counts as absent rather than failing the
+// whole document. Never throws (short of running out of memory, which it also absorbs).
+std::optional<nlohmann::json> parseJsonDocument(std::string_view text);
+
+} // namespace brimwell

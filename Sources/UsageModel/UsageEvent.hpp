@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Platform/Date.hpp"
+#include "UsageModel/EffortLevel.hpp"
+#include "UsageModel/JsonFwd.hpp"
+#include "UsageModel/ModelClass.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace brimwell {
+
+// The token usage of one assistant turn.
+struct UsageEvent {
+    Date ts;
+    std::string sessionId;
+    std::string model;                 // the model name as logged
+    ModelClass modelClass = ModelClass::other;
+    std::int64_t input = 0;
+    std::int64_t output = 0;
+    std::int64_t cacheCreation = 0;
+    std::int64_t cacheRead = 0;
+    std::optional<EffortLevel> effort; // absent when the log line named no known level
+
+    // The unweighted sum of the four counts; saturates at the int64 range instead of
+    // overflowing (the counts come from outside input).
+    std::int64_t rawTokens() const;
+
+    bool operator==(const UsageEvent&) const = default;
+};
+
+// JSON form: the field names as keys, ts as seconds since 2001, effort left out when absent.
+// from_json throws nlohmann::json exceptions for a missing or mistyped member.
+void to_json(nlohmann::json& j, const UsageEvent& e);
+void from_json(const nlohmann::json& j, UsageEvent& e);
+
+} // namespace brimwell

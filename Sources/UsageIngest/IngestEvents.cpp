@@ -4,6 +4,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include <algorithm>
+#include <map>
 
 namespace brimwell {
 
@@ -13,33 +14,36 @@ namespace {
 class ModelClassMemo {
 public:
     ModelClass operator()(std::string_view model) {
-        if (!hasLast_ || model != last_) {
-            last_.assign(model);
-            lastClass_ = modelClassFromRawModel(model);
-            hasLast_ = true;
-        }
-        return lastClass_;
+        auto it = known_.find(model);
+        if (it == known_.end()) it = known_.emplace(std::string(model), modelClassFromRawModel(model)).first;
+        return it->second;
     }
 
 private:
-    bool hasLast_ = false;
-    std::string last_;
-    ModelClass lastClass_ = ModelClass::other;
+    std::map<std::string, ModelClass, std::less<>> known_;
 };
 
 } // namespace
 
 void IngestStore::ensureEventsLoaded() {
     if (eventsLoaded_) return;
+    // Read in storage order and sort here: walking the time index instead costs a random
+    // table lookup per row, seconds for a million events.
     auto stmt = db_->prepare(
-        "SELECT rowid,ts,session_id,model,model_class,input,output,cache_creation,cache_read,effort "
-        "FROM usage_event ORDER BY ts,rowid;");
-    auto events = std::make_shared<std::vector<UsageEvent>>();
-    std::vector<std::int64_t> rowids;
+        "SELECT rowid,ts,session_id,model,model_class,input,output,cache_creation,cache_read,effort FROM usage_event;");
+    std::vector<UsageEvent> read;
+    std::vector<std::int64_t> readRowids;
+    {
+        auto rows = db_->prepare("SELECT COUNT(*) FROM usage_event;");
+        if (rows->step()) {
+            read.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, rows->columnInt64(0))));
+            readRowids.reserve(read.capacity());
+        }
+    }
     ModelClassMemo classOf;
     while (stmt->step()) {
         UsageEvent e;
-        rowids.push_back(stmt->columnInt64(0));
+        readRowids.push_back(stmt->columnInt64(0));
         e.ts = Date::since1970(stmt->columnDouble(1));
         e.sessionId = std::string(stmt->columnText(2).value_or(""));
         e.model = std::string(stmt->columnText(3).value_or(""));
@@ -54,10 +58,26 @@ void IngestStore::ensureEventsLoaded() {
         e.cacheCreation = stmt->columnInt64(7);
         e.cacheRead = stmt->columnInt64(8);
         if (auto effort = stmt->columnText(9)) e.effort = fromRawValue<EffortLevel>(*effort);
-        events->push_back(std::move(e));
+        read.push_back(std::move(e));
+    }
+
+    // Oldest first; equal times in storage order, as ORDER BY ts gives them.
+    std::vector<std::size_t> order(read.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (read[a].ts < read[b].ts) return true;
+        if (read[b].ts < read[a].ts) return false;
+        return readRowids[a] < readRowids[b];
+    });
+    auto events = std::make_shared<std::vector<UsageEvent>>();
+    events->reserve(read.size());
+    rowids_.clear();
+    rowids_.reserve(read.size());
+    for (std::size_t i : order) {
+        events->push_back(std::move(read[i]));
+        rowids_.push_back(readRowids[i]);
     }
     events_ = std::move(events);
-    rowids_ = std::move(rowids);
     eventsLoaded_ = true;
 }
 

@@ -129,7 +129,14 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
 
     SyncRun run;
-    for (const auto& file : files) run.bytesTotal = saturatingAdd(run.bytesTotal, fileStat(file).size);
+    // One stat per file serves both the total and the file's own turn: on an idle pass the
+    // stats are most of the work.
+    std::vector<FileStat> stats;
+    stats.reserve(files.size());
+    for (const auto& file : files) {
+        stats.push_back(fileStat(file));
+        run.bytesTotal = saturatingAdd(run.bytesTotal, stats.back().size);
+    }
     run.lookup = db_->prepare(kCursorLookup);
     run.deletion = db_->prepare(kEventDeletion);
     run.eventInsert = db_->prepare(kEventInsert);
@@ -145,7 +152,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     db_->exec("BEGIN IMMEDIATE;");
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            const bool unchanged = syncFile(run, files[i], reingest);
+            const bool unchanged = syncFile(run, files[i], stats[i], reingest);
             if (progress && (unchanged || i % 8 == 0 || i + 1 == files.size())) progress({run.bytesDone, run.bytesTotal, false});
         }
         db_->exec("COMMIT;");
@@ -212,12 +219,11 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
     s.reset();
 }
 
-bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, bool reingest) {
+bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest) {
     run.stats.filesScanned += 1;
     std::error_code absoluteError;
     const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file, absoluteError);
     const std::string path = absolute.string();
-    const FileStat now = fileStat(file);
 
     struct Cursor {
         std::int64_t inode, size, offset;

@@ -93,7 +93,7 @@ private:
     void clearMeta(const std::string& key);
 
     // Brings one log up to date; true when it was unchanged and not read.
-    bool syncFile(SyncRun& run, const std::filesystem::path& file, bool reingest);
+    bool syncFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest);
     void insertEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
     void ensureEventsLoaded();

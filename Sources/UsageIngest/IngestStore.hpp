@@ -62,7 +62,8 @@ public:
     // Reads every listed log from its cursor to its last newline and stores its events and
     // anchors, all in one transaction. A log that cannot be read is counted in
     // filesUnreadable and keeps its events and cursor. `progress` is called on the calling
-    // thread. Throws SQLiteError (after rolling everything back) when the database fails.
+    // thread while the store is busy, so it must not call back into the store. Throws
+    // SQLiteError (after rolling everything back) when the database fails.
     SyncStats sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress = {});
 
     // Every stored event, oldest first (equal times in storage order). Kept in memory after

@@ -24,7 +24,7 @@ struct FileDescriptor {
 };
 
 // A growable byte buffer that always keeps `LineTailReader::linePadding` spare bytes after
-// its capacity; plain new[] leaves them uninitialised, which the JSON reader tolerates.
+// its capacity.
 class Buffer {
 public:
     explicit Buffer(std::size_t capacity) { grow(capacity); }
@@ -77,6 +77,8 @@ std::uint64_t LineTailReader::read(const std::function<void(std::string_view)>& 
         std::size_t lineStart = 0;
         std::size_t scan = filled;
         filled += static_cast<std::size_t>(got);
+        // A reader that looks past a line's end sees defined bytes, not leftovers.
+        std::memset(base + filled, 0, LineTailReader::linePadding);
         while (scan < filled) {
             auto nl = static_cast<char*>(std::memchr(base + scan, '\n', filled - scan));
             if (!nl) break;

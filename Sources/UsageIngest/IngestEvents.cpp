@@ -69,15 +69,28 @@ void IngestStore::ensureEventsLoaded() {
         if (read[b].ts < read[a].ts) return false;
         return readRowids[a] < readRowids[b];
     });
-    auto events = std::make_shared<std::vector<UsageEvent>>();
-    events->reserve(read.size());
-    rowids_.clear();
-    rowids_.reserve(read.size());
-    for (std::size_t i : order) {
-        events->push_back(std::move(read[i]));
-        rowids_.push_back(readRowids[i]);
+    // Put each event in its place by following the permutation's cycles, so that no second
+    // list of a million events exists even for a moment.
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        UsageEvent held = std::move(read[start]);
+        const std::int64_t heldRowid = readRowids[start];
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = at;
+            if (from == start) {
+                read[at] = std::move(held);
+                readRowids[at] = heldRowid;
+                break;
+            }
+            read[at] = std::move(read[from]);
+            readRowids[at] = readRowids[from];
+            at = from;
+        }
     }
-    events_ = std::move(events);
+    events_ = std::make_shared<std::vector<UsageEvent>>(std::move(read));
+    rowids_ = std::move(readRowids);
     eventsLoaded_ = true;
 }
 

@@ -250,5 +250,16 @@ TEST_F(IngestStoreTest, ReadBackRules) {
     EXPECT_EQ(empty.eventSpan(), IngestStore::Span{});
 }
 
+TEST_F(IngestStoreTest, EventsComeOldestFirstTiesInStorageOrder) {
+    { IngestStore store(dbPath); }
+    SQLiteDB(dbPath.string())
+        .exec("INSERT INTO usage_event(ts,session_id,file_path) VALUES(20,'a','f'),(10,'b','f'),(20,'c','f'),(10,'d','f'),"
+              "(5,'e','f'),(30,'f','f'),(10,'g','f');");
+    IngestStore store(dbPath);
+    std::string order;
+    for (const auto& e : *store.allEvents()) order += e.sessionId;
+    EXPECT_EQ(order, "ebdgacf");
+}
+
 } // namespace
 } // namespace brimwell

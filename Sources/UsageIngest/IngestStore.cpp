@@ -229,20 +229,16 @@ bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, cons
         std::int64_t inode, size, offset;
         double lastTs;
     };
+    // A failed lookup is the database's failure: taking it for "no cursor" would read the
+    // log again on top of its stored events.
     std::optional<Cursor> cursor;
-    try {
-        run.lookup->reset();
-        run.lookup->bind(1, std::string_view(path));
-        if (run.lookup->step()) {
-            Cursor c{run.lookup->columnInt64(0), run.lookup->columnInt64(1), run.lookup->columnInt64(3),
-                     run.lookup->columnDouble(4)};
-            // A negative offset or size never comes from this store; start such a file over.
-            if (c.offset >= 0 && c.size >= 0) cursor = c;
-        }
-        run.lookup->reset();
-    } catch (const SQLiteError&) {
-        cursor.reset();
+    run.lookup->reset();
+    run.lookup->bind(1, std::string_view(path));
+    if (run.lookup->step()) {
+        cursor = Cursor{run.lookup->columnInt64(0), run.lookup->columnInt64(1), run.lookup->columnInt64(3),
+                        run.lookup->columnDouble(4)};
     }
+    run.lookup->reset();
 
     std::int64_t start = 0;
     double lastTs = cursor ? cursor->lastTs : 0;
@@ -252,7 +248,8 @@ bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, cons
         deleteEvents = restarted = true;
     } else if (!cursor) {
         restarted = true;
-    } else if (cursor->inode != now.inode) {
+    } else if (cursor->inode != now.inode || cursor->offset < 0 || cursor->size < 0) {
+        // Another file at the path, or a cursor this store never writes: start it over.
         deleteEvents = restarted = true;
     } else if (now.size < cursor->size || now.size < cursor->offset) {
         // Shrunk (also below the offset it was read to): the old content is gone.

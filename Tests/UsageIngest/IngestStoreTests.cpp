@@ -250,6 +250,16 @@ TEST_F(IngestStoreTest, ReadBackRules) {
     EXPECT_EQ(empty.eventSpan(), IngestStore::Span{});
 }
 
+TEST_F(IngestStoreTest, CorruptCursorRestartsItsLogWithoutDoubling) {
+    writeFile(log, assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1) + assistantLine("2025-01-04T14:13:21Z", "", "", 2, 2));
+    IngestStore store(dbPath);
+    store.sync({log});
+    SQLiteDB(dbPath.string()).exec("UPDATE file_cursor SET byte_offset=-5;");
+    store.sync({log});
+    EXPECT_EQ(store.allEvents()->size(), 2u);
+    EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
+}
+
 TEST_F(IngestStoreTest, EventsComeOldestFirstTiesInStorageOrder) {
     { IngestStore store(dbPath); }
     SQLiteDB(dbPath.string())

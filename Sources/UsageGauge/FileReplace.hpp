@@ -1,0 +1,32 @@
+#pragma once
+
+// File steps of the installer that must never leave a half-written file behind.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace brimwell::FileReplace {
+
+// The whole content of the file at `path` (a named pipe without a writer reads as empty).
+// Throws InstallerError ("cannot read") when it cannot be opened or read, a folder included.
+std::string readWhole(const std::filesystem::path& path);
+
+// The file a settings path finally names: symbolic links followed to their last target,
+// so that replacing it keeps a dotfile manager's link. `path` itself when it is no link.
+// Never throws.
+std::filesystem::path followLinks(const std::filesystem::path& path);
+
+// Replaces `target` with `bytes` as a whole: a plain write of `temporary` (a name in the
+// target's folder), flushed to disk, then renamed onto the target. The new file takes the
+// old target's permission bits, or `newFileMode` (less the umask) when there was none.
+// Throws InstallerError; the temporary file is removed on every failure.
+void replaceWhole(const std::filesystem::path& target, const std::filesystem::path& temporary,
+                  std::string_view bytes, mode_t newFileMode = 0666);
+
+// The temporary name beside `target`: prefix + process identifier + ".tmp".
+std::filesystem::path temporaryBeside(const std::filesystem::path& target, std::string_view prefix);
+
+} // namespace brimwell::FileReplace

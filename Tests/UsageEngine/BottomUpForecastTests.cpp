@@ -1,0 +1,129 @@
+#include "UsageEngine/BottomUpForecast.hpp"
+
+#include "EngineTestSupport.hpp"
+
+using namespace brimwell;
+using namespace brimwell::testing;
+
+namespace {
+
+// Every day 24 units typical (one an hour), 12 low, 48 high, in fractions of 1/240 so a
+// day is 0.1 of the cap at the typical pace.
+WeekdayProfile evenProfile(std::int64_t samples = 3) {
+    double u = 1.0 / 240;
+    return WeekdayProfile{std::vector<double>(7, 24 * u), std::vector<double>(7, 12 * u),
+                          std::vector<double>(7, 48 * u), std::vector<double>(24, 1.0 / 24),
+                          std::vector<std::int64_t>(7, samples)};
+}
+
+struct Window {
+    platform::TimeZone zone = lordHowe();
+    Date start = at(lordHowe(), 2026, 5, 3, 8);
+    Date end = start + 7 * kDay;
+};
+
+TEST(BottomUpForecast, NoForecastWithoutAFuture) {
+    Window w;
+    auto p = evenProfile();
+    EXPECT_FALSE(BottomUpForecast::make(p, 0.1, w.start, w.end, w.end, w.zone, 1, std::nullopt));
+    EXPECT_FALSE(BottomUpForecast::make(p, 0.1, w.start, w.end, w.end + 1, w.zone, 1, std::nullopt));
+    EXPECT_FALSE(BottomUpForecast::make(p, 0.1, w.end, w.end, w.start, w.zone, 1, std::nullopt));
+}
+
+TEST(BottomUpForecast, PaceScalesTheRestOfTheWindow) {
+    Window w;
+    auto p = evenProfile();
+    struct Case {
+        double elapsedDays;  // now - start
+        double used;         // used so far; expected so far is 0.1 a day
+        double recency;
+        double intensity, k;
+    };
+    const Case cases[] = {
+        {0, 0.3, 1, 1, 1},          // nothing expected yet: intensity 1
+        {3.5, 0.7, 1, 2, 1.5},      // twice the pace, half-way
+        {5.25, 0, 1, 0, 0.25},      // idle at three quarters
+        {5.25, 0, 2, 0, 0},         // k would be -0.5: flat
+        {3.5, 0.35, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        Date now = w.start + c.elapsedDays * kDay;
+        auto f = BottomUpForecast::make(p, c.used, w.start, w.end, now, w.zone, c.recency, std::nullopt);
+        ASSERT_TRUE(f);
+        EXPECT_NEAR(f->intensity, c.intensity, 1e-9) << c.elapsedDays;
+        double rest = p.expectedBurn(now, w.end, WeekdayProfile::Quantile::typical, w.zone);
+        EXPECT_NEAR(f->landing(), c.used + c.k * rest, 1e-9) << c.elapsedDays;
+        EXPECT_NEAR(f->high.back().used, c.used + c.k * 2 * rest, 1e-9);
+        EXPECT_NEAR(f->low.back().used, c.used + c.k * 0.5 * rest, 1e-9);
+        ASSERT_FALSE(f->curve.empty());
+        EXPECT_EQ(f->curve.front(), (SeriesPoint{now, c.used}));
+        EXPECT_EQ(f->curve.back().t, w.end);
+        for (std::size_t i = 1; i < f->curve.size(); ++i) EXPECT_GE(f->curve[i].used, f->curve[i - 1].used);
+        EXPECT_TRUE(f->isMeaningful);
+        EXPECT_NEAR(f->typicalWeekTotal, 0.7, 1e-12);
+    }
+    auto thin = BottomUpForecast::make(evenProfile(1), 0, w.start, w.end, w.start, w.zone, 1, std::nullopt);
+    ASSERT_TRUE(thin);
+    EXPECT_FALSE(thin->isMeaningful);
+}
+
+TEST(BottomUpForecast, SessionCapCostLimitsTheRise) {
+    Window w;
+    WeekdayProfile busy = evenProfile();
+    busy.dayLevel = std::vector<double>(7, 10.0);
+    busy.dayHigh = std::vector<double>(7, 20.0);
+    auto f = BottomUpForecast::make(busy, 0.2, w.start, w.end, w.start, w.zone, 1, 0.1);
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(BottomUpForecast::value(f->curve, w.start + 10 * kHour, 0), 0.2 + 0.2, 1e-12);
+    EXPECT_NEAR(BottomUpForecast::value(f->high, w.start + 10 * kHour, 0), 0.2 + 0.2, 1e-12);
+}
+
+TEST(BottomUpForecast, ValueOfACurve) {
+    Date t = Date::since1970(1'780'000'000);
+    std::vector<SeriesPoint> curve{{t, 0}, {t + kHour, 0.5}, {t + 2 * kHour, 0.5}};
+    struct Case {
+        double at;
+        double value;
+    };
+    const Case cases[] = {{-kHour, 0}, {0, 0}, {0.5 * kHour, 0.25}, {1.5 * kHour, 0.5}, {3 * kHour, 0.5}};
+    for (const Case& c : cases) EXPECT_EQ(BottomUpForecast::value(curve, t + c.at, 9), c.value);
+    EXPECT_EQ(BottomUpForecast::value({}, t, 9), 9);
+    std::vector<SeriesPoint> doubled{{t, 0}, {t + kHour, 0.2}, {t + kHour, 0.7}, {t + 2 * kHour, 0.8}};
+    EXPECT_EQ(BottomUpForecast::value(doubled, t + kHour, 9), 0.2);
+}
+
+TEST(BottomUpForecast, Crossing) {
+    Date t = Date::since1970(1'780'000'000);
+    BottomUpForecast f;
+    f.usedNow = 0.4;
+    f.now = t;
+    f.curve = {{t, 0.4}, {t + kHour, 0.6}, {t + 2 * kHour, 0.8}};
+    // kFactor 2: scaled values 0.4, 0.8, 1.2; the level is reached where the curve is at 0.7.
+    auto doubled = f.crossing(1.0, t, 2.0);
+    ASSERT_TRUE(doubled);
+    EXPECT_NEAR(*doubled - t, 1.5 * kHour, 1e-6);
+    EXPECT_FALSE(f.crossing(1.0, t, 1.0));
+    // The first walked point already at the level gives its own time.
+    EXPECT_EQ(f.crossing(0.5, t + 0.5 * kHour, 1.0), t + kHour);
+    EXPECT_EQ(f.crossing(0.3, t, 1.0), t);
+    // Points before `after` are skipped and never anchor the interpolation.
+    EXPECT_EQ(f.crossing(0.7, t + 1, 1.0), t + 1.5 * kHour);
+    f.curve.clear();
+    EXPECT_FALSE(f.crossing(0.1, t, 1.0));
+    EXPECT_EQ(f.landing(), 0.4);
+    EXPECT_EQ(f.projected(t + kHour, 3.0), 0.4);
+}
+
+TEST(BottomUpForecast, ProjectedScalesTheRise) {
+    Date t = Date::since1970(1'780'000'000);
+    BottomUpForecast f;
+    f.usedNow = 0.4;
+    f.curve = {{t, 0.4}, {t + kHour, 0.6}};
+    f.high = {{t, 0.4}, {t + kHour, 0.9}};
+    f.low = {{t, 0.4}, {t + kHour, 0.5}};
+    EXPECT_NEAR(f.projected(t + kHour, 2.0), 0.8, 1e-12);
+    EXPECT_NEAR(f.projectedHigh(t + 0.5 * kHour), 0.65, 1e-12);
+    EXPECT_NEAR(f.projectedLow(t + 2 * kHour), 0.5, 1e-12);
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+// Steps of the helper's run that the built program cannot be steered into: a shell that
+// cannot start, a temporary name already taken.
+#include "statusline-shim/StatusLineShim.hpp"
+
+#include "UsageGauge/ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace brimwell {
+namespace {
+
+const std::string statusDocument =
+    testing::readFile(fs::path(BRIMWELL_SHIM_FIXTURES) / "status.json");
+
+// Runs the helper's steps with the compact line caught in a file.
+std::string runCapturingLine(const StatusLineShim::Environment& base, std::string_view input,
+                             const testing::ScratchFolder& scratch) {
+    auto outPath = scratch / "line";
+    int fd = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    auto environment = base;
+    environment.outputFd = fd;
+    StatusLineShim::run(input, environment);
+    ::close(fd);
+    return testing::readFile(outPath);
+}
+
+TEST(StatusLineShim, RealStatusDocumentGivesAReading) {
+    auto input = StatusLineInput::decode(statusDocument);
+    ASSERT_TRUE(input);
+    auto reading = input->gaugeReading(1765720000.25, "statusLine");
+    ASSERT_TRUE(reading);
+    const std::map<std::string, GaugeWindow> expected = {
+        {"five_hour", {37.5, 1765731600}},
+        {"seven_day", {61.4, 1766077200.5}},
+    };
+    EXPECT_EQ(reading->windows, expected);
+    EXPECT_EQ(reading->capturedAt, 1765720000.25);
+}
+
+TEST(StatusLineShim, UnstartableShellPrintsTheLineInstead) {
+    testing::ScratchFolder scratch;
+    StatusLineShim::Environment environment;
+    environment.supportFolder = scratch / "support";
+    environment.wrappedCommand = "cat";
+    environment.shell = (scratch / "no-such-shell").string();
+    environment.now = 1765720000;
+
+    EXPECT_EQ(StatusLineShim::passthrough("cat", statusDocument, environment.shell),
+              StatusLineShim::Handover::couldNotStart);
+    EXPECT_EQ(runCapturingLine(environment, statusDocument, scratch), "\u25D4 61% wk");
+    EXPECT_TRUE(fs::exists(scratch / "support/gauge.json"));
+}
+
+TEST(StatusLineShim, TakenTemporaryNameStillReplacesTheGauge) {
+    testing::ScratchFolder scratch;
+    auto temporary = scratch / (".gauge." + std::to_string(::getpid()) + ".tmp");
+    fs::create_directories(temporary / "occupied");
+    GaugeReading reading{1765720000, "statusLine", {{"seven_day", {41.5, std::nullopt}}}};
+
+    StatusLineShim::writeGaugeAtomically(reading, scratch.path());
+
+    EXPECT_EQ(GaugeReading::decode(testing::readFile(scratch / "gauge.json")), reading);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(scratch.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{temporary.filename().string(), "gauge.json"}));
+}
+
+TEST(StatusLineShim, ReadingThatCannotBeEncodedLeavesTheGaugeAlone) {
+    testing::ScratchFolder scratch;
+    testing::writeFile(scratch / "gauge.json", "previous");
+    GaugeReading reading{1765720000, "statusLine", {{"seven_day", {std::numeric_limits<double>::infinity(), {}}}}};
+    StatusLineShim::writeGaugeAtomically(reading, scratch.path());
+    EXPECT_EQ(testing::readFile(scratch / "gauge.json"), "previous");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
+}
+
+} // namespace
+} // namespace brimwell

@@ -11,27 +11,13 @@ namespace brimwell::StatusLineShim {
 
 namespace {
 
-bool writeWhole(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n > 0) {
-            bytes.remove_prefix(static_cast<std::size_t>(n));
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
 // A plain write of a whole new file; false when any part failed.
 bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         return false;
     }
-    bool written = writeWhole(fd, bytes);
+    bool written = writeAll(fd, bytes);
     return (::close(fd) == 0) && written;
 }
 
@@ -43,7 +29,7 @@ void writeAside(const std::filesystem::path& target, std::string_view bytes) {
     if (fd < 0) {
         return;
     }
-    bool written = writeWhole(fd, bytes);
+    bool written = writeAll(fd, bytes);
     ::fchmod(fd, 0644);
     if (::close(fd) != 0 || !written || ::rename(pattern.c_str(), target.c_str()) != 0) {
         ::unlink(pattern.c_str());

@@ -22,7 +22,7 @@ std::string readAll(int fd) {
     }
 }
 
-void writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n > 0) {
@@ -30,9 +30,10 @@ void writeAll(int fd, std::string_view bytes) {
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void run(std::string_view input, const Environment& environment) {

@@ -26,8 +26,8 @@ struct Environment {
 // except std::bad_alloc.
 std::string readAll(int fd);
 
-// Writes `bytes` whole to `fd`, retrying short writes; gives up silently on an error.
-void writeAll(int fd, std::string_view bytes);
+// Writes `bytes` whole to `fd`, retrying short and interrupted writes; false when a write failed.
+bool writeAll(int fd, std::string_view bytes);
 
 // The whole run on the saved input: replaces gauge.json when the input carries a
 // percentage, then hands the input to the wrapped command, or prints the compact line.

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Platform/Date.hpp"
+#include "UsageIngest/SQLiteDB.hpp"
+#include "UsageModel/Anchor.hpp"
+#include "UsageModel/IngestProgress.hpp"
+#include "UsageModel/UsageEvent.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brimwell {
+
+struct ParsedLine;
+
+// What one sync did.
+struct SyncStats {
+    std::int64_t filesScanned = 0;    // files of the list taken up
+    std::int64_t filesChanged = 0;    // files read that held at least one event or anchor
+    std::int64_t eventsInserted = 0;  // usage lines handed to the store (merged copies included)
+    std::int64_t anchorsInserted = 0; // anchor lines handed to the store (duplicates included)
+    std::int64_t bytesRead = 0;       // bytes of complete lines consumed
+    std::int64_t filesUnreadable = 0; // files that could not be opened or read; left as they were
+
+    bool operator==(const SyncStats&) const = default;
+};
+
+// The one owner of usage.db: brings it up to date with Claude Code's logs, reading each log
+// from a stored byte cursor, and hands out the stored events and anchors. Every operation is
+// serialized on the store's own lock, so it may be called from any thread.
+class IngestStore {
+public:
+    struct InMemory {};
+
+    struct Span {
+        std::int64_t count = 0;
+        std::optional<Date> earliest;
+        std::optional<Date> latest;
+        bool operator==(const Span&) const = default;
+    };
+
+    using ProgressHandler = std::function<void(const IngestProgress&)>;
+    // An immutable list shared with the store; it stays valid however the store changes later.
+    using EventList = std::shared_ptr<const std::vector<UsageEvent>>;
+
+    // Opens (creating it and its folder when missing) and migrates the database at `path`.
+    // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
+    // when the file cannot be opened or migrated.
+    explicit IngestStore(const std::filesystem::path& path);
+    // A private in-memory database. Throws SQLiteError.
+    explicit IngestStore(InMemory);
+    ~IngestStore();
+    IngestStore(const IngestStore&) = delete;
+    IngestStore& operator=(const IngestStore&) = delete;
+
+    // Reads every listed log from its cursor to its last newline and stores its events and
+    // anchors, all in one transaction. A log that cannot be read is counted in
+    // filesUnreadable and keeps its events and cursor. `progress` is called on the calling
+    // thread while the store is busy, so it must not call back into the store. Throws
+    // SQLiteError (after rolling everything back) when the database fails.
+    SyncStats sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress = {});
+
+    // Every stored event, oldest first (equal times in storage order). Kept in memory after
+    // the first call, so repeated calls cost nothing. Throws SQLiteError.
+    EventList allEvents();
+    // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.
+    std::vector<UsageEvent> events(std::optional<Date> since);
+    // Every stored anchor, oldest first; rows with unknown texts are skipped. Throws SQLiteError.
+    std::vector<Anchor> anchors();
+    // How many events are stored, and the first and last event times. Throws SQLiteError.
+    Span eventSpan();
+
+private:
+    struct FileStat {
+        std::int64_t size = 0;
+        double mtime = 0;
+        std::int64_t inode = 0;
+    };
+    struct SyncRun;
+
+    // The file's size, modification time and file number; all 0 when it cannot be read.
+    static FileStat fileStat(const std::filesystem::path& file);
+    static void migrate(SQLiteDB& db);
+    static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
+                                   const std::string& declaration);
+    static void setMeta(SQLiteDB& db, const std::string& key, const std::string& value);
+    std::optional<std::string> meta(const std::string& key);
+    void clearMeta(const std::string& key);
+
+    // Brings one log up to date; true when it was unchanged and not read.
+    bool syncFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest);
+    void insertEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
+    void insertAnchor(SyncRun& run, const Anchor& anchor);
+    void ensureEventsLoaded();
+    void applyToEvents(SyncRun& run);
+
+    std::mutex mutex_;
+    std::unique_ptr<SQLiteDB> db_;
+
+    // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
+    bool eventsLoaded_ = false;
+    std::shared_ptr<std::vector<UsageEvent>> events_;
+    std::vector<std::int64_t> rowids_;
+};
+
+} // namespace brimwell

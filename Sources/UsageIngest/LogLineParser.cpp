@@ -1,0 +1,321 @@
+#include "UsageIngest/LogLineParser.hpp"
+
+#include "UsageIngest/LineTailReader.hpp"
+#include "UsageIngest/TimeParsing.hpp"
+
+#include <simdjson.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+
+namespace brimwell {
+
+static_assert(LineTailReader::linePadding >= simdjson::SIMDJSON_PADDING);
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+constexpr std::string_view kSyntheticModel = "<synthetic>";
+
+// The outcome of reading one key of the table: absent (missing or null), present, or of the
+// wrong JSON type, which makes the whole line undecodable.
+enum class Read { absent, present, bad };
+
+bool isNull(od::value& value) {
+    bool null = false;
+    return !value.is_null().get(null) && null;
+}
+
+Read readString(od::value value, std::string_view& out) {
+    od::json_type type;
+    if (value.type().get(type)) return Read::bad;
+    if (type == od::json_type::null) return isNull(value) ? Read::absent : Read::bad;
+    if (type != od::json_type::string) return Read::bad;
+    return value.get_string().get(out) ? Read::bad : Read::present;
+}
+
+Read readInt64(od::value value, std::int64_t& out) {
+    od::json_type type;
+    if (value.type().get(type)) return Read::bad;
+    if (type == od::json_type::null) return isNull(value) ? Read::absent : Read::bad;
+    if (type != od::json_type::number) return Read::bad;
+    // Fractions (12.5) and numbers beyond the signed 64-bit range fail here.
+    return value.get_int64().get(out) ? Read::bad : Read::present;
+}
+
+// The notice text as the line holds it, kept undecoded until the model says it is a notice.
+struct RawContent {
+    enum class Form { none, string, array } form = Form::none;
+    std::string_view text; // the unescaped string, or the array's JSON text
+};
+
+struct RawMessage {
+    std::optional<std::string_view> model;
+    std::optional<std::string_view> id;
+    bool hasUsage = false;
+    std::array<std::int64_t, 4> counts{}; // input, output, cache creation, cache read
+    RawContent content;
+};
+
+struct RawLine {
+    std::optional<std::string_view> type, timestamp, sessionId, effort, requestId;
+    std::optional<RawMessage> message;
+};
+
+bool readUsage(od::object usage, RawMessage& message) {
+    static constexpr std::array<std::string_view, 4> keys{
+        "input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"};
+    for (auto result : usage) {
+        od::field field;
+        std::string_view key;
+        if (std::move(result).get(field) || field.unescaped_key().get(key)) return false;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            if (key != keys[i]) continue;
+            std::int64_t count = 0;
+            Read read = readInt64(field.value(), count);
+            if (read == Read::bad) return false;
+            message.counts[i] = read == Read::present ? count : 0;
+            break;
+        }
+    }
+    return true;
+}
+
+RawContent readContent(od::value value) {
+    RawContent content;
+    od::json_type type;
+    if (value.type().get(type)) return content;
+    if (type == od::json_type::string) {
+        if (!value.get_string().get(content.text)) content.form = RawContent::Form::string;
+    } else if (type == od::json_type::array) {
+        od::array array;
+        if (!value.get_array().get(array) && !array.raw_json().get(content.text)) {
+            content.form = RawContent::Form::array;
+        }
+    }
+    return content;
+}
+
+bool readMessage(od::object object, RawMessage& message) {
+    for (auto result : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(result).get(field) || field.unescaped_key().get(key)) return false;
+        if (key == "model") {
+            std::string_view model;
+            Read read = readString(field.value(), model);
+            if (read == Read::bad) return false;
+            message.model = read == Read::present ? std::optional(model) : std::nullopt;
+        } else if (key == "id") {
+            std::string_view id;
+            if (readString(field.value(), id) == Read::present) message.id = id;
+        } else if (key == "usage") {
+            od::value value = field.value();
+            od::json_type type;
+            if (value.type().get(type)) return false;
+            if (type == od::json_type::null) {
+                if (!isNull(value)) return false;
+                message.hasUsage = false;
+                continue;
+            }
+            od::object usage;
+            if (type != od::json_type::object || value.get_object().get(usage)) return false;
+            message.counts = {};
+            if (!readUsage(usage, message)) return false;
+            message.hasUsage = true;
+        } else if (key == "content") {
+            // Tool output makes content large; only a notice's content is ever read.
+            if (!message.model || *message.model == kSyntheticModel) message.content = readContent(field.value());
+        }
+    }
+    return true;
+}
+
+enum class Outcome { decoded, undecodable, notAssistant };
+
+Outcome readLine(od::document& doc, RawLine& line) {
+    od::object object;
+    if (doc.get_object().get(object)) return Outcome::undecodable;
+    for (auto result : object) {
+        od::field field;
+        std::string_view key;
+        if (std::move(result).get(field) || field.unescaped_key().get(key)) return Outcome::undecodable;
+        std::optional<std::string_view>* target = nullptr;
+        if (key == "type") target = &line.type;
+        else if (key == "timestamp") target = &line.timestamp;
+        else if (key == "sessionId") target = &line.sessionId;
+        else if (key == "effort") target = &line.effort;
+        if (target) {
+            std::string_view text;
+            Read read = readString(field.value(), text);
+            if (read == Read::bad) return Outcome::undecodable;
+            *target = read == Read::present ? std::optional(text) : std::nullopt;
+            // Most of the log's bytes are user and progress lines, whose type comes before
+            // their large bodies: stop there.
+            if (target == &line.type && line.type && *line.type != "assistant") return Outcome::notAssistant;
+        } else if (key == "requestId") {
+            std::string_view text;
+            if (readString(field.value(), text) == Read::present) line.requestId = text;
+        } else if (key == "message") {
+            od::value value = field.value();
+            od::json_type type;
+            if (value.type().get(type)) return Outcome::undecodable;
+            if (type == od::json_type::null) {
+                if (!isNull(value)) return Outcome::undecodable;
+                line.message.reset();
+                continue;
+            }
+            od::object message;
+            if (type != od::json_type::object || value.get_object().get(message)) return Outcome::undecodable;
+            line.message.emplace();
+            if (!readMessage(message, *line.message)) return Outcome::undecodable;
+        }
+    }
+    return Outcome::decoded;
+}
+
+// A content array's block texts joined with single spaces; absent when the JSON is not an
+// array of objects whose "text", where present and not null, is a string.
+std::optional<std::string> joinedBlockTexts(std::string_view json) {
+    thread_local simdjson::dom::parser parser;
+    simdjson::padded_string padded(json);
+    simdjson::dom::element root;
+    if (parser.parse(padded).get(root)) return std::nullopt;
+    simdjson::dom::array blocks;
+    if (root.get_array().get(blocks)) return std::nullopt;
+    std::string joined;
+    bool first = true;
+    for (simdjson::dom::element block : blocks) {
+        simdjson::dom::object object;
+        if (block.get_object().get(object)) return std::nullopt;
+        simdjson::dom::element text;
+        if (object.at_key("text").get(text) || text.is_null()) continue;
+        std::string_view piece;
+        if (text.get_string().get(piece)) return std::nullopt;
+        if (!first) joined += ' ';
+        joined += piece;
+        first = false;
+    }
+    return joined;
+}
+
+std::optional<std::string> noticeText(const RawContent& content) {
+    switch (content.form) {
+    case RawContent::Form::none: return std::nullopt;
+    case RawContent::Form::string:
+        if (auto joined = joinedBlockTexts(content.text)) return joined;
+        return std::string(content.text);
+    case RawContent::Form::array: return joinedBlockTexts(content.text);
+    }
+    return std::nullopt;
+}
+
+// Whether the line can name the type "assistant" at all: literally, or through \u escapes
+// (the only escapes that can spell letters). Most of a log's bytes are tool output in user
+// and progress lines that do neither, and need no JSON decoding to be ignored. The scan
+// looks at 16 bytes a step (plain vector extensions: SSE2 on x86-64, NEON on ARM) for an
+// "as...t" spaced like the word, or a backslash before a u, and checks each hit exactly.
+bool hitAt(const char* p, std::size_t k, std::size_t n) {
+    if (p[k] == '\\') return k + 1 < n && p[k + 1] == 'u';
+    return p[k] == 'a' && k + 9 <= n && std::memcmp(p + k, "assistant", 9) == 0;
+}
+
+bool mayBeAssistant(const char* p, std::size_t n) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    std::size_t i = 0;
+    for (; i + 24 <= n; i += 16) {
+        Bytes at, next, eighth;
+        std::memcpy(&at, p + i, 16);
+        std::memcpy(&next, p + i + 1, 16);
+        std::memcpy(&eighth, p + i + 8, 16);
+        auto hit = ((at == 'a') & (next == 's') & (eighth == 't')) | ((at == '\\') & (next == 'u'));
+        std::uint64_t halves[2];
+        std::memcpy(halves, &hit, 16);
+        if ((halves[0] | halves[1]) == 0) continue;
+        for (std::size_t k = i; k < i + 16; ++k)
+            if (hitAt(p, k, n)) return true;
+    }
+    for (; i < n; ++i)
+        if (hitAt(p, i, n)) return true;
+    return false;
+}
+
+ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
+    if (length < 3 || !mayBeAssistant(data, length)) return ParsedLine::ignoredLine();
+    thread_local od::parser parser;
+    od::document doc;
+    if (parser.iterate(data, length, capacity).get(doc)) return ParsedLine::ignoredLine();
+    RawLine line;
+    if (readLine(doc, line) != Outcome::decoded) return ParsedLine::ignoredLine();
+    if (!line.type || *line.type != "assistant" || !line.message) return ParsedLine::ignoredLine();
+
+    const RawMessage& message = *line.message;
+    const std::string_view model = message.model.value_or(std::string_view());
+    ParsedLine parsed;
+    if (model == kSyntheticModel) {
+        auto timestamp = line.timestamp ? std::optional<std::string>(*line.timestamp) : std::nullopt;
+        auto anchor = LogLineParser::anchor(noticeText(message.content), timestamp);
+        if (!anchor) return ParsedLine::ignoredLine();
+        parsed.kind = ParsedLine::Kind::anchor;
+        parsed.anchor = *anchor;
+        return parsed;
+    }
+    if (!message.hasUsage || !line.timestamp) return ParsedLine::ignoredLine();
+    auto ts = TimeParsing::iso8601UTC(*line.timestamp);
+    if (!ts) return ParsedLine::ignoredLine();
+    // A wider sum: four counts near the int64 limits cannot wrap around into a valid turn.
+    __int128 sum = 0;
+    for (std::int64_t count : message.counts) sum += count;
+    if (sum < 1) return ParsedLine::ignoredLine();
+
+    parsed.kind = ParsedLine::Kind::usage;
+    UsageEvent& event = parsed.usage;
+    event.ts = *ts;
+    event.sessionId = std::string(line.sessionId.value_or(std::string_view()));
+    event.model = std::string(model);
+    event.modelClass = modelClassFromRawModel(model);
+    event.input = message.counts[0];
+    event.output = message.counts[1];
+    event.cacheCreation = message.counts[2];
+    event.cacheRead = message.counts[3];
+    if (line.effort) event.effort = fromRawValue<EffortLevel>(*line.effort);
+    if (message.id && line.requestId) parsed.responseKey = responseKey(*message.id, *line.requestId);
+    return parsed;
+}
+
+} // namespace
+
+ParsedLine LogLineParser::parsePadded(std::string_view line) {
+    return parseIn(line.data(), line.size(), line.size() + LineTailReader::linePadding);
+}
+
+ParsedLine LogLineParser::parse(std::string_view line) {
+    if (line.size() < 3) return ParsedLine::ignoredLine();
+    std::string padded;
+    padded.reserve(line.size() + simdjson::SIMDJSON_PADDING);
+    padded.assign(line);
+    return parseIn(padded.data(), line.size(), padded.capacity());
+}
+
+std::uint64_t responseKey(std::string_view messageId, std::string_view requestId) {
+    // FNV-1a over both ids with a separator no UTF-8 text contains, then a finalizer that
+    // spreads FNV's weak low bits.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](unsigned char byte) {
+        h ^= byte;
+        h *= 0x100000001b3ull;
+    };
+    for (unsigned char c : messageId) mix(c);
+    mix(0xff);
+    for (unsigned char c : requestId) mix(c);
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+} // namespace brimwell

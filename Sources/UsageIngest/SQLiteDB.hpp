@@ -1,0 +1,85 @@
+#pragma once
+
+#include "UsageIngest/SQLiteError.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace brimwell {
+
+class SQLiteStmt;
+
+// One open SQLite connection, closed when the object goes away. Statements prepared on it
+// must be released before it.
+class SQLiteDB {
+public:
+    // Opens or creates the database at `path` (":memory:" for a private in-memory one),
+    // read-write and serialized, with WAL, synchronous NORMAL and foreign keys on.
+    // Throws SQLiteError.
+    explicit SQLiteDB(const std::string& path);
+    ~SQLiteDB();
+    SQLiteDB(const SQLiteDB&) = delete;
+    SQLiteDB& operator=(const SQLiteDB&) = delete;
+
+    // Runs one or more statements, discarding result rows. Throws SQLiteError.
+    void exec(const std::string& sql);
+    // Compiles one statement. Throws SQLiteError, also for a text without a statement.
+    std::unique_ptr<SQLiteStmt> prepare(const std::string& sql);
+
+    // The rowid of the last inserted row on this connection.
+    std::int64_t lastInsertRowid() const;
+    // Rows changed by the last finished INSERT, UPDATE or DELETE.
+    std::int64_t changes() const;
+
+    sqlite3* handle() const { return handle_; }
+
+private:
+    sqlite3* handle_ = nullptr;
+};
+
+// One prepared statement, finalized when the object goes away. Parameters are numbered
+// from 1, result columns from 0. Binding failures throw SQLiteError.
+class SQLiteStmt {
+public:
+    SQLiteStmt(sqlite3_stmt* stmt, sqlite3* db) : stmt_(stmt), db_(db) {}
+    ~SQLiteStmt();
+    SQLiteStmt(const SQLiteStmt&) = delete;
+    SQLiteStmt& operator=(const SQLiteStmt&) = delete;
+
+    // True when a result row is ready, false when the statement has finished.
+    // Throws SQLiteError with the connection's message and the step's result code.
+    bool step();
+    // Rewinds the statement and clears its bindings, ready to run again.
+    void reset();
+
+    // Text is always copied by SQLite before the call returns.
+    void bind(int index, std::string_view text);
+    void bind(int index, std::int64_t value);
+    void bind(int index, double value);
+    void bindNull(int index);
+    // An absent value binds NULL.
+    void bind(int index, const std::optional<std::string_view>& text);
+    void bind(int index, const std::optional<double>& value);
+
+    // Column text; absent for NULL.
+    std::optional<std::string_view> columnText(int index) const;
+    // NULL reads as 0.
+    std::int64_t columnInt64(int index) const;
+    double columnDouble(int index) const;
+    bool columnIsNull(int index) const;
+
+    sqlite3_stmt* stmt() const { return stmt_; }
+
+private:
+    void check(int rc);
+    sqlite3_stmt* stmt_;
+    sqlite3* db_; // not owned; only for error messages
+};
+
+} // namespace brimwell

@@ -1,0 +1,275 @@
+#include "UsageIngest/IngestStore.hpp"
+
+#include "IngestTestLines.hpp"
+#include "ScratchFolder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace brimwell {
+namespace {
+
+using testing::appendFile;
+using testing::assistantLine;
+using testing::noticeLine;
+using testing::ScratchFolder;
+using testing::userLine;
+using testing::writeFile;
+
+// The first text column of the first row, through a connection of its own.
+std::optional<std::string> scalar(const std::filesystem::path& db, const std::string& sql) {
+    SQLiteDB conn(db.string());
+    auto stmt = conn.prepare(sql);
+    if (!stmt->step()) return std::nullopt;
+    auto text = stmt->columnText(0);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::int64_t count(const std::filesystem::path& db, const std::string& table) {
+    return std::stoll(scalar(db, "SELECT COUNT(*) FROM " + table + ";").value_or("-1"));
+}
+
+class IngestStoreTest : public ::testing::Test {
+protected:
+    ScratchFolder dir;
+    std::filesystem::path dbPath = dir / "support/usage.db";
+    std::filesystem::path log = dir / "projects/p/a.jsonl";
+};
+
+TEST_F(IngestStoreTest, NewDatabaseHasTheSchema) {
+    { IngestStore store(dbPath); }
+    EXPECT_EQ(scalar(dbPath, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='table' ORDER BY name);"),
+              "anchor,file_cursor,meta,usage_event");
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM sqlite_master WHERE name IN ('ix_event_ts','ix_event_path');"), "2");
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='schema_version';"), "2");
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), std::nullopt);
+    // Reopening changes nothing.
+    { IngestStore store(dbPath); }
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), std::nullopt);
+}
+
+TEST_F(IngestStoreTest, AnchorsAreUniqueEventsWithoutKeyAreNot) {
+    { IngestStore store(dbPath); }
+    SQLiteDB conn(dbPath.string());
+    conn.exec("INSERT INTO usage_event(ts,file_path) VALUES(1,'x'),(1,'x');");
+    conn.exec("INSERT OR IGNORE INTO anchor(ts,source,window,kind) VALUES(1,'syntheticLog','session5h','ceiling'),"
+              "(1,'syntheticLog','session5h','ceiling');");
+    EXPECT_EQ(count(dbPath, "usage_event"), 2);
+    EXPECT_EQ(count(dbPath, "anchor"), 1);
+}
+
+TEST_F(IngestStoreTest, OpenFailuresAreTyped) {
+    try {
+        SQLiteDB db((dir / "missing/usage.db").string());
+        FAIL() << "opened";
+    } catch (const SQLiteError& e) {
+        EXPECT_EQ(e.code(), 14);
+        EXPECT_STREQ(e.what(), "SQLite error 14: unable to open database file");
+    }
+    writeFile(dir / "file", "x");
+    EXPECT_THROW(IngestStore(dir / "file/usage.db"), std::filesystem::filesystem_error);
+    writeFile(dir / "garbage.db", std::string(4096, 'g'));
+    EXPECT_THROW(IngestStore(dir / "garbage.db"), SQLiteError);
+}
+
+// A database as the earlier schema left it: no effort, no response key.
+void writeOldDatabase(const std::filesystem::path& db, const std::string& logPath) {
+    std::filesystem::create_directories(db.parent_path());
+    SQLiteDB conn(db.string());
+    conn.exec("CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
+              "CREATE TABLE file_cursor(path TEXT PRIMARY KEY, inode INTEGER, size INTEGER, mtime REAL,"
+              " byte_offset INTEGER, last_ts REAL);"
+              "CREATE TABLE usage_event(ts REAL NOT NULL, session_id TEXT, file_path TEXT NOT NULL, model TEXT,"
+              " model_class TEXT, input INTEGER, output INTEGER, cache_creation INTEGER, cache_read INTEGER);"
+              "CREATE TABLE anchor(ts REAL NOT NULL, source TEXT, window TEXT, kind TEXT, used_fraction REAL,"
+              " resets_at REAL, UNIQUE(ts, window, source));");
+    conn.exec("INSERT INTO usage_event VALUES(1736000000,'s1','" + logPath + "','claude-opus-4-6','opus',1,2,3,4);"
+              "INSERT INTO usage_event VALUES(1736000000,'s1','" + logPath + "','claude-opus-4-6','opus',1,2,3,4);");
+}
+
+TEST_F(IngestStoreTest, OldDatabaseIsMigratedAndRebuilt) {
+    writeFile(log, assistantLine("2025-01-04T14:13:20Z", "m1", "r1", 1, 2, 3, 4) +
+                       assistantLine("2025-01-04T14:13:21Z", "m1", "r1", 1, 7, 3, 4));
+    writeOldDatabase(dbPath, log.string());
+    IngestStore store(dbPath);
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), "1");
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM pragma_table_info('usage_event') WHERE name='effort';"), "1");
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM usage_event WHERE effort IS NULL;"), "2");
+
+    store.sync({log});
+    auto events = store.allEvents();
+    ASSERT_EQ(events->size(), 1u); // the doubled rows are rebuilt as one response
+    EXPECT_EQ((*events)[0].output, 7);
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), std::nullopt);
+}
+
+TEST_F(IngestStoreTest, MigrationIsAllOrNothing) {
+    writeOldDatabase(dbPath, log.string());
+    {
+        SQLiteDB conn(dbPath.string());
+        conn.exec("CREATE TRIGGER refuse BEFORE INSERT ON meta WHEN NEW.key='reingest_pending' "
+                  "BEGIN SELECT RAISE(ABORT,'refused'); END;");
+    }
+    EXPECT_THROW(IngestStore{dbPath}, SQLiteError);
+    // The column was not added without the flag that rebuilds the old rows.
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM pragma_table_info('usage_event') WHERE name='effort';"), "0");
+    { SQLiteDB(dbPath.string()).exec("DROP TRIGGER refuse;"); }
+    IngestStore store(dbPath);
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), "1");
+}
+
+TEST_F(IngestStoreTest, FirstSyncThenNothingNew) {
+    const std::string content = assistantLine("2025-01-04T14:13:20Z", "m1", "r1", 10, 20, 30, 40) +
+                                userLine("2025-01-04T14:13:21Z", "hello") +
+                                noticeLine("2025-01-04T14:13:22Z", "Session limit reached · resets 5pm (UTC)");
+    writeFile(log, content);
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.sync({log}), (SyncStats{1, 1, 1, 1, static_cast<std::int64_t>(content.size()), 0}));
+    EXPECT_EQ(scalar(dbPath, "SELECT byte_offset FROM file_cursor;"), std::to_string(content.size()));
+    EXPECT_EQ(store.allEvents()->size(), 1u);
+    ASSERT_EQ(store.anchors().size(), 1u);
+    EXPECT_EQ(store.anchors()[0].resetsAt, Date::since1970(1'736'010'000.0));
+
+    std::vector<IngestProgress> calls;
+    EXPECT_EQ(store.sync({log}, [&](const IngestProgress& p) { calls.push_back(p); }), (SyncStats{1, 0, 0, 0, 0, 0}));
+    const auto size = static_cast<std::int64_t>(content.size());
+    EXPECT_EQ(calls, (std::vector<IngestProgress>{{size, size, false}, {size, size, true}}));
+}
+
+TEST_F(IngestStoreTest, PartialLastLineWaits) {
+    const std::string first = assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1);
+    const std::string second = assistantLine("2025-01-04T14:13:21Z", "", "", 2, 2);
+    writeFile(log, first + second.substr(0, 30));
+    IngestStore store(dbPath);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(store.sync({log}).eventsInserted, pass == 0 ? 1 : 0);
+        EXPECT_EQ(scalar(dbPath, "SELECT byte_offset FROM file_cursor;"), std::to_string(first.size()));
+    }
+    appendFile(log, second.substr(30));
+    EXPECT_EQ(store.sync({log}).eventsInserted, 1);
+    EXPECT_EQ(store.allEvents()->size(), 2u);
+}
+
+TEST_F(IngestStoreTest, ReplacedLogIsReadAgainAnchorsStay) {
+    writeFile(log, assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1) +
+                       noticeLine("2025-01-04T14:13:22Z", "Weekly limit reached · resets 5pm (UTC)"));
+    IngestStore store(dbPath);
+    store.sync({log});
+    std::filesystem::remove(log);
+    writeFile(dir / "other", "x"); // keeps the old file number from being reused at once
+    writeFile(log, assistantLine("2025-01-05T00:00:00Z", "", "", 5, 5) + assistantLine("2025-01-05T00:00:01Z", "", "", 6, 6));
+    store.sync({log});
+    auto events = store.allEvents();
+    ASSERT_EQ(events->size(), 2u);
+    EXPECT_EQ((*events)[0].input, 5);
+    EXPECT_EQ(store.anchors().size(), 1u);
+}
+
+TEST_F(IngestStoreTest, ShrunkLogRestartsAndItsCursorFollows) {
+    const std::string two = assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1) +
+                            assistantLine("2025-01-04T14:13:21Z", "", "", 2, 2);
+    writeFile(log, two);
+    IngestStore store(dbPath);
+    store.sync({log});
+    // Truncated in place to nothing: the events go, and so must the cursor's old offset.
+    ::truncate(log.c_str(), 0);
+    EXPECT_EQ(store.sync({log}).filesScanned, 1);
+    EXPECT_TRUE(store.allEvents()->empty());
+    EXPECT_EQ(scalar(dbPath, "SELECT byte_offset || ',' || size FROM file_cursor;"), "0,0");
+    // Regrown past the old size before the next pass: read from its start.
+    const std::string three = assistantLine("2025-01-04T15:00:00Z", "", "", 3, 3) +
+                              assistantLine("2025-01-04T15:00:01Z", "", "", 4, 4) +
+                              assistantLine("2025-01-04T15:00:02Z", "", "", 5, 5);
+    appendFile(log, three);
+    store.sync({log});
+    EXPECT_EQ(store.allEvents()->size(), 3u);
+
+    // Shrunk but not empty: rebuilt from the shorter content.
+    writeFile(log, assistantLine("2025-01-04T16:00:00Z", "", "", 9, 9));
+    store.sync({log});
+    ASSERT_EQ(store.allEvents()->size(), 1u);
+    EXPECT_EQ(store.allEvents()->front().input, 9);
+}
+
+TEST_F(IngestStoreTest, EmptyListAndProgressCadence) {
+    IngestStore store(IngestStore::InMemory{});
+    std::vector<IngestProgress> calls;
+    auto record = [&](const IngestProgress& p) { calls.push_back(p); };
+    EXPECT_EQ(store.sync({}, record), SyncStats{});
+    EXPECT_EQ(calls, (std::vector<IngestProgress>{{0, 0, true}}));
+
+    std::vector<std::filesystem::path> files;
+    for (int i = 0; i < 20; ++i) {
+        files.push_back(dir / ("p/" + std::to_string(i) + ".jsonl"));
+        writeFile(files.back(), "x\n");
+    }
+    calls.clear();
+    store.sync(files, record);
+    std::vector<std::int64_t> done;
+    for (const auto& p : calls) done.push_back(p.bytesDone);
+    EXPECT_EQ(done, (std::vector<std::int64_t>{2, 18, 34, 40, 40}));
+    EXPECT_TRUE(calls.back().complete);
+}
+
+TEST_F(IngestStoreTest, DuplicateAnchorsAreStoredOnce) {
+    const std::string notice = noticeLine("2025-01-04T14:13:22Z", "Weekly limit reached · resets 5pm (UTC)");
+    writeFile(log, notice + notice);
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.sync({log}).anchorsInserted, 2);
+    EXPECT_EQ(store.anchors().size(), 1u);
+}
+
+TEST_F(IngestStoreTest, ReadBackRules) {
+    { IngestStore store(dbPath); }
+    {
+        SQLiteDB conn(dbPath.string());
+        conn.exec("INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,effort) VALUES"
+                  "(10,NULL,'f',NULL,'opus',1,NULL,'turbo'),"
+                  "(20,'s','f','claude-sonnet-4','opus',1,1,'low'),"
+                  "(30,'s','f','','nonsense',1,1,NULL);"
+                  "INSERT INTO anchor(ts,source,window,kind,used_fraction) VALUES(5,'manual','session5h','ceiling',1),"
+                  "(6,'statusLine','weeklyAll','percentage',NULL);");
+    }
+    IngestStore store(dbPath);
+    auto events = store.allEvents();
+    ASSERT_EQ(events->size(), 3u);
+    EXPECT_EQ((*events)[0], (UsageEvent{Date::since1970(10), "", "", ModelClass::opus, 1, 0, 0, 0, std::nullopt}));
+    EXPECT_EQ((*events)[1].modelClass, ModelClass::sonnet);
+    EXPECT_EQ((*events)[1].effort, EffortLevel::low);
+    EXPECT_EQ((*events)[2].modelClass, ModelClass::other);
+    EXPECT_EQ(store.events(Date::since1970(20)).size(), 2u); // includes the event at exactly t
+    EXPECT_EQ(store.eventSpan(), (IngestStore::Span{3, Date::since1970(10), Date::since1970(30)}));
+    auto anchors = store.anchors();
+    ASSERT_EQ(anchors.size(), 1u);
+    EXPECT_EQ(anchors[0], (Anchor{Date::since1970(6), AnchorSource::statusLine, WindowKind::weeklyAll,
+                                  AnchorKind::percentage, std::nullopt, std::nullopt}));
+
+    IngestStore empty(IngestStore::InMemory{});
+    EXPECT_TRUE(empty.allEvents()->empty());
+    EXPECT_EQ(empty.eventSpan(), IngestStore::Span{});
+}
+
+TEST_F(IngestStoreTest, CorruptCursorRestartsItsLogWithoutDoubling) {
+    writeFile(log, assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1) + assistantLine("2025-01-04T14:13:21Z", "", "", 2, 2));
+    IngestStore store(dbPath);
+    store.sync({log});
+    SQLiteDB(dbPath.string()).exec("UPDATE file_cursor SET byte_offset=-5;");
+    store.sync({log});
+    EXPECT_EQ(store.allEvents()->size(), 2u);
+    EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
+}
+
+TEST_F(IngestStoreTest, EventsComeOldestFirstTiesInStorageOrder) {
+    { IngestStore store(dbPath); }
+    SQLiteDB(dbPath.string())
+        .exec("INSERT INTO usage_event(ts,session_id,file_path) VALUES(20,'a','f'),(10,'b','f'),(20,'c','f'),(10,'d','f'),"
+              "(5,'e','f'),(30,'f','f'),(10,'g','f');");
+    IngestStore store(dbPath);
+    std::string order;
+    for (const auto& e : *store.allEvents()) order += e.sessionId;
+    EXPECT_EQ(order, "ebdgacf");
+}
+
+} // namespace
+} // namespace brimwell

@@ -126,7 +126,9 @@ Settings readSettings(const fs::path& path) {
     }
     try {
         settings.object = json::parse(settings.bytes);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
+        // A number past a double's range fails as out_of_range, not parse_error: still no
+        // settings the installer could write back.
         throw InstallerError("cannot read", path, {}, std::string("not valid JSON (") + e.what() + ")");
     }
     if (!settings.object.is_object()) {

@@ -24,6 +24,7 @@ TEST_F(StatusLineInstallerFailureTest, SettingsThatAreNoJsonObjectAreNeverRewrit
         {"a string", [](const fs::path& p) { testing::writeFile(p, "\"statusLine\""); }},
         {"invalid UTF-8", [](const fs::path& p) { testing::writeFile(p, "{\"theme\": \"d\xff\xfe\"}"); }},
         {"comments", [](const fs::path& p) { testing::writeFile(p, "// mine\n{\"theme\": \"dark\"}"); }},
+        {"number past a double", [](const fs::path& p) { testing::writeFile(p, "{\"limit\": 1e999}"); }},
     };
     const std::string earlierMarker =
         R"({"installed":true,"shimPath":"/p","createdSettings":false,"installedAt":1,"priorStatusLineJSON":"\"mine\""})";

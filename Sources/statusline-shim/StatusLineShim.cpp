@@ -3,6 +3,7 @@
 #include "Platform/Numeric.hpp"
 
 #include <cerrno>
+#include <poll.h>
 #include <unistd.h>
 
 namespace brimwell::StatusLineShim {
@@ -16,6 +17,11 @@ std::string readAll(int fd) {
             bytes.append(chunk, static_cast<std::size_t>(n));
         } else if (n < 0 && errno == EINTR) {
             continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // A standard input left non-blocking by whoever started us has simply not
+            // received the rest yet; stopping here would lose the end of the input.
+            pollfd readable{fd, POLLIN, 0};
+            ::poll(&readable, 1, -1);
         } else {
             return bytes;
         }

@@ -22,8 +22,8 @@ struct Environment {
     int outputFd = 1;                    // where the compact line goes
 };
 
-// Every byte readable from `fd` until end of file (or the first read error). Never throws
-// except std::bad_alloc.
+// Every byte readable from `fd` until end of file (or the first read error), waiting for
+// more when `fd` is non-blocking. Never throws except std::bad_alloc.
 std::string readAll(int fd);
 
 // Writes `bytes` whole to `fd`, retrying short and interrupted writes; false when a write failed.

@@ -1,12 +1,14 @@
 // Steps of the helper's run that the built program cannot be steered into: a shell that
-// cannot start, a temporary name already taken.
+// cannot start, a temporary name already taken, an input that arrives in pieces.
 #include "statusline-shim/StatusLineShim.hpp"
 
 #include "UsageGauge/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -78,6 +80,31 @@ TEST(StatusLineShim, ReadingThatCannotBeEncodedLeavesTheGaugeAlone) {
     StatusLineShim::writeGaugeAtomically(reading, scratch.path());
     EXPECT_EQ(testing::readFile(scratch / "gauge.json"), "previous");
     EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
+}
+
+TEST(StatusLineShim, InputArrivingInPiecesIsReadToItsEnd) {
+    struct Case {
+        const char* name;
+        bool nonBlocking; // as a starting program may leave its standard input
+    };
+    for (const auto& c : {Case{"blocking pipe", false}, Case{"non-blocking pipe", true}}) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        if (c.nonBlocking) ::fcntl(fds[0], F_SETFL, ::fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+        const std::string half = statusDocument.substr(0, statusDocument.size() / 2);
+        const std::string rest = statusDocument.substr(half.size());
+        std::thread writer([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(StatusLineShim::writeAll(fds[1], half));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_TRUE(StatusLineShim::writeAll(fds[1], rest));
+            ::close(fds[1]);
+        });
+        EXPECT_EQ(StatusLineShim::readAll(fds[0]), statusDocument);
+        writer.join();
+        ::close(fds[0]);
+    }
 }
 
 } // namespace

@@ -156,8 +156,9 @@ TEST_F(IngestStoreTest, ReplacedLogIsReadAgainAnchorsStay) {
                        noticeLine("2025-01-04T14:13:22Z", "Weekly limit reached · resets 5pm (UTC)"));
     IngestStore store(dbPath);
     store.sync({log});
-    std::filesystem::remove(log);
-    writeFile(dir / "other", "x"); // keeps the old file number from being reused at once
+    // Moved aside rather than deleted: while the old file lives, the new one cannot get its
+    // file number, whatever other processes create and delete meanwhile.
+    std::filesystem::rename(log, dir / "replaced");
     writeFile(log, assistantLine("2025-01-05T00:00:00Z", "", "", 5, 5) + assistantLine("2025-01-05T00:00:01Z", "", "", 6, 6));
     store.sync({log});
     auto events = store.allEvents();

@@ -4,6 +4,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace brimwell {
@@ -105,6 +106,8 @@ std::vector<UsageEvent> IngestStore::events(std::optional<Date> since) {
     ensureEventsLoaded();
     const auto& events = *events_;
     if (!since) return events;
+    // No time is at or after NaN; the comparison below would let every event through.
+    if (std::isnan(since->secondsSince1970())) return {};
     auto first = std::partition_point(events.begin(), events.end(), [&](const UsageEvent& e) { return e.ts < *since; });
     return std::vector<UsageEvent>(first, events.end());
 }

@@ -173,6 +173,10 @@ Outcome readLine(od::document& doc, RawLine& line) {
             if (!readMessage(message, *line.message)) return Outcome::undecodable;
         }
     }
+    // Anything after the object (two records run together on one line) makes the line no
+    // JSON object; On-Demand stops at the object's end unless asked.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS) return Outcome::undecodable;
     return Outcome::decoded;
 }
 

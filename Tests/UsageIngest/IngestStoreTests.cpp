@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cmath>
+
 namespace brimwell {
 namespace {
 
@@ -240,6 +242,7 @@ TEST_F(IngestStoreTest, ReadBackRules) {
     EXPECT_EQ((*events)[1].effort, EffortLevel::low);
     EXPECT_EQ((*events)[2].modelClass, ModelClass::other);
     EXPECT_EQ(store.events(Date::since1970(20)).size(), 2u); // includes the event at exactly t
+    EXPECT_TRUE(store.events(Date::since1970(std::nan(""))).empty());
     EXPECT_EQ(store.eventSpan(), (IngestStore::Span{3, Date::since1970(10), Date::since1970(30)}));
     auto anchors = store.anchors();
     ASSERT_EQ(anchors.size(), 1u);

@@ -67,6 +67,9 @@ TEST(LogLineParser, StrictAboutTheKeysItReads) {
          Kind::ignored},
         {R"J([1,2])J", Kind::ignored},
         {R"J({"type":"assistant",)J", Kind::ignored},
+        {line(R"J({"output_tokens":1})J") + "{}", Kind::ignored}, // two records on one line
+        {line(R"J({"output_tokens":1})J") + line(R"J({"output_tokens":1})J"), Kind::ignored},
+        {line(R"J({"output_tokens":1})J") + " \r", Kind::usage},
         {"{}", Kind::ignored},
         {"", Kind::ignored},
         {"\xff\xfe{\"type\":\"assistant\"}", Kind::ignored},

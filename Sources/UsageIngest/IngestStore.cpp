@@ -293,19 +293,16 @@ bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, cons
         });
     } catch (const std::system_error&) {
         // The log itself failed (gone, not a regular file, unreadable): it keeps its events
-        // and cursor, and one bad entry holds back no other log.
+        // and cursor, and one bad entry holds back no other log. Only the rebuild after a
+        // migration differs: its old rows are the ones the rebuild exists to replace, so they
+        // go with the cursor, and the log is read whole once it can be read again.
+        if (reingest) forgetFile(run, path);
         run.stats.filesUnreadable += 1;
         run.bytesDone = saturatingAdd(run.bytesDone, now.size);
         return false;
     }
 
-    if (deleteEvents) {
-        run.deletion->reset();
-        run.deletion->bind(1, std::string_view(path));
-        run.deletion->step();
-        if (db_->changes() > 0) run.eventsStale = true;
-        run.deletion->reset();
-    }
+    if (deleteEvents) deleteFileEvents(run, path);
     for (ParsedLine& parsed : found) {
         if (parsed.kind == ParsedLine::Kind::usage) insertEvent(run, parsed, path);
         else insertAnchor(run, parsed.anchor);
@@ -328,6 +325,21 @@ bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, cons
     if (!found.empty()) run.stats.filesChanged += 1;
     run.bytesDone = saturatingAdd(run.bytesDone, now.size);
     return false;
+}
+
+void IngestStore::deleteFileEvents(SyncRun& run, const std::string& path) {
+    run.deletion->reset();
+    run.deletion->bind(1, std::string_view(path));
+    run.deletion->step();
+    if (db_->changes() > 0) run.eventsStale = true;
+    run.deletion->reset();
+}
+
+void IngestStore::forgetFile(SyncRun& run, const std::string& path) {
+    deleteFileEvents(run, path);
+    auto cursorDeletion = db_->prepare("DELETE FROM file_cursor WHERE path=?;");
+    cursorDeletion->bind(1, std::string_view(path));
+    cursorDeletion->step();
 }
 
 void IngestStore::applyToEvents(SyncRun& run) {

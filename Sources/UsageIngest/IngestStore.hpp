@@ -97,6 +97,11 @@ private:
     bool syncFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest);
     void insertEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
+    // Deletes the events read from one log. Throws SQLiteError.
+    void deleteFileEvents(SyncRun& run, const std::string& path);
+    // Deletes one log's events and cursor, so its next read starts from its first byte.
+    // Throws SQLiteError.
+    void forgetFile(SyncRun& run, const std::string& path);
     void ensureEventsLoaded();
     void applyToEvents(SyncRun& run);
 

@@ -106,6 +106,24 @@ TEST_F(IngestStoreTest, OldDatabaseIsMigratedAndRebuilt) {
     EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), std::nullopt);
 }
 
+TEST_F(IngestStoreTest, LogUnreadableDuringTheRebuildIsReadWholeLater) {
+    writeOldDatabase(dbPath, log.string());
+    { SQLiteDB(dbPath.string()).exec("INSERT INTO file_cursor VALUES('" + log.string() + "',1,500,0,500,1736000000);"); }
+    std::filesystem::create_directories(log); // cannot be read as a log during the rebuild
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.sync({log}).filesUnreadable, 1);
+    // The doubled rows the rebuild exists to replace are not kept for want of a read.
+    EXPECT_TRUE(store.allEvents()->empty());
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM file_cursor;"), "0");
+
+    std::filesystem::remove(log);
+    writeFile(log, assistantLine("2025-01-04T14:13:20Z", "m1", "r1", 1, 2, 3, 4) +
+                       assistantLine("2025-01-04T14:13:21Z", "m1", "r1", 1, 7, 3, 4));
+    store.sync({log});
+    ASSERT_EQ(store.allEvents()->size(), 1u);
+    EXPECT_EQ(store.allEvents()->front().output, 7);
+}
+
 TEST_F(IngestStoreTest, MigrationIsAllOrNothing) {
     writeOldDatabase(dbPath, log.string());
     {

@@ -62,17 +62,9 @@ double Baseline::rate(Date at, WindowKind window) const {
 
 double Baseline::expectedElapsedShare(Date windowStart, Date now, WindowKind window) const {
     if (window == WindowKind::session5h) return std::clamp((now - windowStart) / kSession, 0.0, 1.0);
-    if (!(now > windowStart)) return 0;
-    LocalClock clock(timeZone);
-    double sum = 0;
-    Date t = windowStart;
-    for (std::size_t steps = 0; t < now; ++steps) {
-        Date stepEnd = steps + 1 >= WalkLimits::maxHourlySteps ? now : std::min(t + kHour, now);
-        if (!(stepEnd > t)) stepEnd = now;
-        sum += (stepEnd - t) / kHour * shareAt(clock.local(t).hourOfWeek());
-        t = stepEnd;
-    }
-    return std::clamp(sum, 0.0, 1.0);
+    // The curve's last point is the running share at now: one walk serves both.
+    const auto curve = cumulativeShareCurve(windowStart, now, kHour);
+    return curve.empty() ? 0.0 : curve.back().used;
 }
 
 std::vector<SeriesPoint> Baseline::cumulativeShareCurve(Date windowStart, Date windowEnd, double step) const {

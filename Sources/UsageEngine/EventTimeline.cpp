@@ -42,26 +42,12 @@ std::optional<Date> EventTimeline::earliest() const {
 
 std::size_t EventTimeline::firstAtOrAfter(Date t) const {
     if (std::isnan(t.secondsSince1970())) return size_;
-    std::size_t lo = 0;
-    std::size_t hi = size_;
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (ts(mid) < t) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
+    return firstWhere([&](std::size_t i) { return !(ts(i) < t); });
 }
 
 std::size_t EventTimeline::firstAfter(Date t) const {
     if (std::isnan(t.secondsSince1970())) return size_;
-    std::size_t lo = 0;
-    std::size_t hi = size_;
-    while (lo < hi) {
-        std::size_t mid = lo + (hi - lo) / 2;
-        if (!(t < ts(mid))) lo = mid + 1;
-        else hi = mid;
-    }
-    return lo;
+    return firstWhere([&](std::size_t i) { return t < ts(i); });
 }
 
 double EventTimeline::sum(std::size_t begin, std::size_t end, EventFilter filter) const {

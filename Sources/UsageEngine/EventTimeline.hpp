@@ -76,6 +76,20 @@ public:
     double sumIn(Date from, Date to, EventFilter filter = {}) const;
 
 private:
+    // The first index whose event satisfies `reached`, which must be false up to some index
+    // and true from there on (binary search; size() when it never holds).
+    template <typename Predicate>
+    std::size_t firstWhere(Predicate reached) const {
+        std::size_t lo = 0;
+        std::size_t hi = size_;
+        while (lo < hi) {
+            std::size_t mid = lo + (hi - lo) / 2;
+            if (reached(mid)) hi = mid;
+            else lo = mid + 1;
+        }
+        return lo;
+    }
+
     std::span<const UsageEvent> events_;
     CategoryWeights weights_;
     std::array<double, 5> multiplier_{}; // per ModelClass, in case order

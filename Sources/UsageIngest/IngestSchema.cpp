@@ -22,6 +22,11 @@ constexpr const char* kSchema =
 constexpr const char* kResponseIndex =
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 
+// The rows of responses that more than one log holds, for finding them when one of those
+// logs is rewritten.
+constexpr const char* kSharedIndex =
+    "CREATE INDEX IF NOT EXISTS ix_event_shared ON usage_event(file_path) WHERE copies IS NOT NULL;";
+
 } // namespace
 
 void IngestStore::migrate(SQLiteDB& db) {
@@ -34,6 +39,13 @@ void IngestStore::migrate(SQLiteDB& db) {
         // Rows stored before responses were keyed may hold every copy of a response.
         const bool addedKey = addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
         db.exec(kResponseIndex);
+        // Each holding log's own copy of a shared response; NULL while one log holds it.
+        addColumnIfMissing(db, "usage_event", "copies", "BLOB");
+        db.exec(kSharedIndex);
+        // A cursor without a fingerprint was written before logs were told apart by their
+        // bytes; it stays valid while its log is unchanged, and the log is read again whole
+        // when it changes.
+        addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
         if (addedEffort || addedKey) setMeta(db, "reingest_pending", "1");
         setMeta(db, "schema_version", "2");
         db.exec("COMMIT;");

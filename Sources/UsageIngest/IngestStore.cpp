@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <system_error>
 #include <unordered_map>
 
@@ -14,36 +16,46 @@ namespace brimwell {
 
 namespace {
 
-constexpr const char* kCursorLookup = "SELECT inode,size,mtime,byte_offset,last_ts FROM file_cursor WHERE path=?;";
+constexpr const char* kCursorLookup =
+    "SELECT inode,size,mtime,byte_offset,last_ts,fingerprint FROM file_cursor WHERE path=?;";
 constexpr const char* kEventDeletion = "DELETE FROM usage_event WHERE file_path=?;";
-// A copy of a response already stored keeps the first copy's time and takes the larger of
-// each count: output grows from copy to copy and the last one holds the final figure.
-#define BRIMWELL_EVENT_INSERT                                                                                 \
-    "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"  \
-    "effort,response_key)\n"                                                                                     \
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?)\n"                                                                             \
-    "ON CONFLICT(response_key) DO UPDATE SET input=max(input,excluded.input),output=max(output,excluded.output),\n" \
-    "    cache_creation=max(cache_creation,excluded.cache_creation),cache_read=max(cache_read,excluded.cache_read)"
-constexpr const char* kEventInsert = BRIMWELL_EVENT_INSERT ";";
-// The same, telling which row it wrote, for keeping the events held in memory current.
-constexpr const char* kEventInsertReturning =
-    BRIMWELL_EVENT_INSERT "\nRETURNING rowid,ts,input,output,cache_creation,cache_read;";
-#undef BRIMWELL_EVENT_INSERT
+constexpr const char* kEventInsert =
+    "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"
+    "effort,response_key)\n"
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
+constexpr const char* kResponseLookup =
+    "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
+constexpr const char* kResponseUpdate =
+    "UPDATE usage_event SET file_path=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
+// Rows whose copies may name the log: the blob holds each holder's path bytes as they are.
+constexpr const char* kSharedLookup =
+    "SELECT rowid,file_path,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";
 constexpr const char* kCursorWrite =
-    "INSERT INTO file_cursor(path,inode,size,mtime,byte_offset,last_ts) VALUES(?,?,?,?,?,?)\n"
+    "INSERT INTO file_cursor(path,inode,size,mtime,byte_offset,last_ts,fingerprint) VALUES(?,?,?,?,?,?,?)\n"
     "ON CONFLICT(path) DO UPDATE SET inode=excluded.inode,size=excluded.size,\n"
-    "    mtime=excluded.mtime,byte_offset=excluded.byte_offset,last_ts=excluded.last_ts;";
+    "    mtime=excluded.mtime,byte_offset=excluded.byte_offset,last_ts=excluded.last_ts,\n"
+    "    fingerprint=excluded.fingerprint;";
+
+using Counts = std::array<std::int64_t, 4>;
+
+Counts countsOf(const UsageEvent& e) { return {e.input, e.output, e.cacheCreation, e.cacheRead}; }
+
+void setCounts(UsageEvent& e, const Counts& c) {
+    e.input = c[0];
+    e.output = c[1];
+    e.cacheCreation = c[2];
+    e.cacheRead = c[3];
+}
+
+Counts maxCounts(const Counts& a, const Counts& b) {
+    return {std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
+}
 
 // A copy of a response counts as much as the largest figures seen among its copies.
-void mergeCounts(UsageEvent& into, const UsageEvent& copy) {
-    into.input = std::max(into.input, copy.input);
-    into.output = std::max(into.output, copy.output);
-    into.cacheCreation = std::max(into.cacheCreation, copy.cacheCreation);
-    into.cacheRead = std::max(into.cacheRead, copy.cacheRead);
-}
+void mergeCounts(UsageEvent& into, const UsageEvent& copy) { setCounts(into, maxCounts(countsOf(into), countsOf(copy))); }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum;
@@ -51,11 +63,12 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-// Steps a write once; a constraint conflict only drops the row, any other failure is the
-// database's and ends the sync.
+// Steps a write once; true when the row was written. A constraint conflict only drops the
+// row, any other failure is the database's and ends the sync.
 bool stepWrite(SQLiteStmt& stmt) {
     try {
-        return stmt.step();
+        stmt.step();
+        return true;
     } catch (const SQLiteError& error) {
         if ((error.code() & 0xff) == SQLITE_CONSTRAINT) return false;
         throw;
@@ -68,11 +81,66 @@ bool before(const UsageEvent& a, std::int64_t rowidA, const UsageEvent& b, std::
     return rowidA < rowidB;
 }
 
+// One log's own copy of a shared response: its earliest time and largest counts.
+struct Holder {
+    std::string path;
+    double ts = 0;
+    Counts counts{};
+};
+
+// The copies column: per holder its path's length (4 bytes), the path, the time and the four
+// counts, in the machine's byte order.
+std::string encodeHolders(const std::vector<Holder>& holders) {
+    std::string blob;
+    for (const Holder& h : holders) {
+        const auto length = static_cast<std::uint32_t>(h.path.size());
+        blob.append(reinterpret_cast<const char*>(&length), sizeof length);
+        blob += h.path;
+        blob.append(reinterpret_cast<const char*>(&h.ts), sizeof h.ts);
+        blob.append(reinterpret_cast<const char*>(h.counts.data()), sizeof h.counts);
+    }
+    return blob;
+}
+
+// Absent for a blob this store did not write.
+std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
+    std::vector<Holder> holders;
+    while (!blob.empty()) {
+        std::uint32_t length = 0;
+        if (blob.size() < sizeof length) return std::nullopt;
+        std::memcpy(&length, blob.data(), sizeof length);
+        blob.remove_prefix(sizeof length);
+        Holder h;
+        if (blob.size() < std::size_t{length} + sizeof h.ts + sizeof h.counts) return std::nullopt;
+        h.path.assign(blob.data(), length);
+        blob.remove_prefix(length);
+        std::memcpy(&h.ts, blob.data(), sizeof h.ts);
+        blob.remove_prefix(sizeof h.ts);
+        std::memcpy(h.counts.data(), blob.data(), sizeof h.counts);
+        blob.remove_prefix(sizeof h.counts);
+        holders.push_back(std::move(h));
+    }
+    return holders;
+}
+
+std::optional<std::string_view> columnBlob(const SQLiteStmt& stmt, int index) {
+    const void* data = sqlite3_column_blob(stmt.stmt(), index);
+    if (!data) return std::nullopt;
+    return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt.stmt(), index)));
+}
+
+void bindBlob(SQLiteStmt& stmt, int index, const std::optional<std::string>& blob) {
+    if (!blob) return stmt.bindNull(index);
+    const int rc = sqlite3_bind_blob64(stmt.stmt(), index, blob->data(), blob->size(), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(sqlite3_db_handle(stmt.stmt())), rc);
+}
+
 } // namespace
 
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
-    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, eventInsertReturning, anchorInsert, cursorWrite;
+    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
+        anchorInsert, cursorWrite;
     SyncStats stats;
     std::int64_t bytesTotal = 0;
     std::int64_t bytesDone = 0;
@@ -86,9 +154,44 @@ struct IngestStore::SyncRun {
     struct Merge {
         std::int64_t rowid;
         Date ts;
-        std::int64_t counts[4];
+        Counts counts;
     };
     std::vector<Merge> merged; // copies that raised rows stored before this sync
+};
+
+// What a sync does with one log, decided from its stored cursor before any byte is read.
+struct IngestStore::LogPlan {
+    std::filesystem::path file;
+    std::string path;            // absolute: the log's key in the database
+    FileStat now;
+    bool skip = false;           // unchanged: nothing to read or write
+    bool restart = false;        // its stored events go, and it is read from byte 0
+    std::int64_t start = 0;
+    // When set, the bytes before `start` must still be the ones this fingerprint was taken
+    // of; if not, another file took the log's place and it is read from byte 0.
+    std::optional<std::uint64_t> expectFingerprint;
+    bool verify = false;
+    double lastTs = 0;
+};
+
+// What reading one log found.
+struct IngestStore::LogRead {
+    bool unreadable = false;
+    bool restarted = false;      // read from byte 0 although the plan continued
+    std::uint64_t offset = 0;    // the new cursor
+    std::optional<std::uint64_t> fingerprint;
+    double lastTs = 0;
+    std::vector<ParsedLine> found; // usage events (copies within the log merged) and anchors
+    std::int64_t usageLines = 0, anchorLines = 0;
+};
+
+// A stored response row found by its key.
+struct IngestStore::StoredRow {
+    std::int64_t rowid = 0;
+    std::string owner;
+    double ts = 0;
+    Counts counts{};
+    std::optional<std::string> copies;
 };
 
 namespace {
@@ -140,7 +243,9 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     run.lookup = db_->prepare(kCursorLookup);
     run.deletion = db_->prepare(kEventDeletion);
     run.eventInsert = db_->prepare(kEventInsert);
-    run.eventInsertReturning = db_->prepare(kEventInsertReturning);
+    run.responseLookup = db_->prepare(kResponseLookup);
+    run.responseUpdate = db_->prepare(kResponseUpdate);
+    run.sharedLookup = db_->prepare(kSharedLookup);
     run.anchorInsert = db_->prepare(kAnchorInsert);
     run.cursorWrite = db_->prepare(kCursorWrite);
     run.trackEvents = eventsLoaded_;
@@ -152,8 +257,15 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     db_->exec("BEGIN IMMEDIATE;");
     try {
         for (std::size_t i = 0; i < files.size(); ++i) {
-            const bool unchanged = syncFile(run, files[i], stats[i], reingest);
-            if (progress && (unchanged || i % 8 == 0 || i + 1 == files.size())) progress({run.bytesDone, run.bytesTotal, false});
+            run.stats.filesScanned += 1;
+            LogPlan plan = planFile(run, files[i], stats[i], reingest);
+            if (!plan.skip) {
+                LogRead read = readFile(plan);
+                commitFile(run, plan, read, reingest);
+            }
+            run.bytesDone = saturatingAdd(run.bytesDone, stats[i].size);
+            if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
+                progress({run.bytesDone, run.bytesTotal, false});
         }
         db_->exec("COMMIT;");
     } catch (...) {
@@ -169,9 +281,152 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     return run.stats;
 }
 
-void IngestStore::insertEvent(SyncRun& run, ParsedLine& parsed, const std::string& path) {
+IngestStore::LogPlan IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now,
+                                           bool reingest) {
+    LogPlan plan;
+    plan.file = file;
+    plan.now = now;
+    std::error_code absoluteError;
+    const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file, absoluteError);
+    plan.path = absolute.string();
+
+    struct Cursor {
+        std::int64_t inode, size, offset;
+        double mtime, lastTs;
+        std::optional<std::uint64_t> fingerprint;
+    };
+    // A failed lookup is the database's failure: taking it for "no cursor" would read the
+    // log again on top of its stored events.
+    std::optional<Cursor> cursor;
+    SQLiteStmt& lookup = *run.lookup;
+    lookup.reset();
+    lookup.bind(1, std::string_view(plan.path));
+    if (lookup.step()) {
+        cursor = Cursor{lookup.columnInt64(0), lookup.columnInt64(1), lookup.columnInt64(3),
+                        lookup.columnDouble(2), lookup.columnDouble(4), std::nullopt};
+        if (!lookup.columnIsNull(5)) cursor->fingerprint = static_cast<std::uint64_t>(lookup.columnInt64(5));
+    }
+    lookup.reset();
+
+    plan.lastTs = cursor ? cursor->lastTs : 0;
+    if (reingest) {
+        plan.restart = true;
+    } else if (!cursor) {
+        plan.restart = true; // nothing stored to delete, but the cursor is written whatever is read
+    } else if (cursor->inode != now.inode || cursor->offset < 0 || cursor->size < 0) {
+        // Another file at the path, or a cursor this store never writes: start it over.
+        plan.restart = true;
+    } else if (now.size < cursor->size || now.size < cursor->offset) {
+        // Shrunk (also below the offset it was read to): the old content is gone.
+        plan.restart = true;
+    } else if (now.size == cursor->offset && now.mtime == cursor->mtime) {
+        plan.skip = true;
+    } else {
+        // Grown, or rewritten to the same size: continue only while the bytes already read
+        // are still there. A file number is no identity: Linux hands a freed one to the next
+        // new file at once.
+        plan.start = cursor->offset;
+        plan.verify = plan.start > 0;
+        plan.expectFingerprint = cursor->fingerprint;
+    }
+    return plan;
+}
+
+IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
+    LogRead read;
+    read.lastTs = plan.lastTs;
+    std::unordered_map<std::uint64_t, std::size_t> byKey;
+    try {
+        OpenLog log(plan.file);
+        std::uint64_t start = static_cast<std::uint64_t>(plan.start);
+        if (plan.verify && (!plan.expectFingerprint || log.fingerprint(start) != plan.expectFingerprint)) {
+            read.restarted = true;
+            start = 0;
+        }
+        read.offset = log.readLines(start, LineTailReader::defaultChunkSize, [&](std::string_view line) {
+            ParsedLine parsed = LogLineParser::parsePadded(line);
+            if (parsed.kind == ParsedLine::Kind::usage) {
+                read.usageLines += 1;
+                read.lastTs = std::max(read.lastTs, parsed.usage.ts.secondsSince1970());
+                // The copies of one response merge here rather than through the database.
+                if (parsed.responseKey) {
+                    auto [it, fresh] = byKey.try_emplace(*parsed.responseKey, read.found.size());
+                    if (!fresh) {
+                        mergeCounts(read.found[it->second].usage, parsed.usage);
+                        return;
+                    }
+                }
+                read.found.push_back(std::move(parsed));
+            } else if (parsed.kind == ParsedLine::Kind::anchor) {
+                read.anchorLines += 1;
+                read.found.push_back(std::move(parsed));
+            }
+        });
+        read.fingerprint = log.fingerprint(read.offset);
+    } catch (const std::system_error&) {
+        read = LogRead{};
+        read.unreadable = true;
+    }
+    return read;
+}
+
+void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest) {
+    if (read.unreadable) {
+        // The log itself failed (gone, not a regular file, unreadable): it keeps its events
+        // and cursor, and one bad entry holds back no other log. Only the rebuild after a
+        // migration differs: its old rows are the ones the rebuild exists to replace, so they
+        // go with the cursor, and the log is read whole once it can be read again.
+        if (reingest) forgetFile(run, plan.path);
+        run.stats.filesUnreadable += 1;
+        return;
+    }
+    if (plan.restart || read.restarted) deleteFileEvents(run, plan.path);
+    for (ParsedLine& parsed : read.found) {
+        if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, plan.path);
+        else insertAnchor(run, parsed.anchor);
+    }
+
+    SQLiteStmt& w = *run.cursorWrite;
+    w.reset();
+    w.bind(1, std::string_view(plan.path));
+    w.bind(2, plan.now.inode);
+    w.bind(3, plan.now.size);
+    w.bind(4, plan.now.mtime);
+    w.bind(5, static_cast<std::int64_t>(std::min<std::uint64_t>(read.offset, INT64_MAX)));
+    w.bind(6, read.lastTs);
+    if (read.fingerprint) w.bind(7, static_cast<std::int64_t>(*read.fingerprint));
+    else w.bindNull(7);
+    w.step();
+    w.reset();
+
+    const std::int64_t start = read.restarted ? 0 : plan.start;
+    run.stats.eventsInserted += read.usageLines;
+    run.stats.anchorsInserted += read.anchorLines;
+    run.stats.bytesRead = saturatingAdd(run.stats.bytesRead, static_cast<std::int64_t>(read.offset) - start);
+    if (!read.found.empty()) run.stats.filesChanged += 1;
+}
+
+void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path) {
     const UsageEvent& e = parsed.usage;
-    SQLiteStmt& s = run.trackEvents ? *run.eventInsertReturning : *run.eventInsert;
+    if (parsed.responseKey) {
+        SQLiteStmt& q = *run.responseLookup;
+        q.reset();
+        q.bind(1, static_cast<std::int64_t>(*parsed.responseKey));
+        if (q.step()) {
+            StoredRow row;
+            row.rowid = q.columnInt64(0);
+            row.owner = std::string(q.columnText(1).value_or(""));
+            row.ts = q.columnDouble(2);
+            row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
+            if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
+            q.reset();
+            mergeIntoRow(run, row, e, path);
+            return;
+        }
+        q.reset();
+    }
+
+    SQLiteStmt& s = *run.eventInsert;
     s.reset();
     s.bind(1, e.ts.secondsSince1970());
     s.bind(2, std::string_view(e.sessionId));
@@ -185,25 +440,54 @@ void IngestStore::insertEvent(SyncRun& run, ParsedLine& parsed, const std::strin
     s.bind(10, e.effort ? std::optional(rawValue(*e.effort)) : std::nullopt);
     if (parsed.responseKey) s.bind(11, static_cast<std::int64_t>(*parsed.responseKey));
     else s.bindNull(11);
-    if (stepWrite(s) && run.trackEvents) {
-        // The row as stored: new, or an earlier copy raised by this one.
-        const std::int64_t rowid = s.columnInt64(0);
-        UsageEvent stored = e;
-        stored.input = s.columnInt64(2);
-        stored.output = s.columnInt64(3);
-        stored.cacheCreation = s.columnInt64(4);
-        stored.cacheRead = s.columnInt64(5);
-        if (rowid > run.maxRowidBefore) {
-            auto [it, fresh] = run.insertedIndex.try_emplace(rowid, run.inserted.size());
-            if (fresh) run.inserted.emplace_back(rowid, std::move(parsed.usage));
-            UsageEvent& held = run.inserted[it->second].second;
-            mergeCounts(held, stored);
-        } else {
-            run.merged.push_back({rowid, Date::since1970(s.columnDouble(1)),
-                                  {stored.input, stored.output, stored.cacheCreation, stored.cacheRead}});
-        }
-    }
+    const bool stored = stepWrite(s);
     s.reset();
+    if (stored && run.trackEvents) {
+        const std::int64_t rowid = db_->lastInsertRowid();
+        run.insertedIndex.emplace(rowid, run.inserted.size());
+        run.inserted.emplace_back(rowid, std::move(parsed.usage));
+    }
+}
+
+void IngestStore::mergeIntoRow(SyncRun& run, const StoredRow& row, const UsageEvent& copy, const std::string& path) {
+    // A copy of a response already stored keeps the first copy's time and takes the larger of
+    // each count: output grows from copy to copy and the last one holds the final figure.
+    const Counts counts = maxCounts(row.counts, countsOf(copy));
+    std::optional<std::string> copies = row.copies;
+    if (row.owner != path || row.copies) {
+        // Another log holds it too: note each holder's own copy, so that rewriting one of
+        // them leaves the response what the others hold.
+        std::vector<Holder> holders;
+        if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
+        if (holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
+        auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.path == path; });
+        if (it == holders.end()) {
+            holders.push_back({path, copy.ts.secondsSince1970(), countsOf(copy)});
+        } else {
+            it->ts = std::min(it->ts, copy.ts.secondsSince1970());
+            it->counts = maxCounts(it->counts, countsOf(copy));
+        }
+        copies = encodeHolders(holders);
+    }
+    if (counts == row.counts && copies == row.copies) return;
+
+    SQLiteStmt& u = *run.responseUpdate;
+    u.reset();
+    u.bind(1, std::string_view(row.owner));
+    u.bind(2, row.ts);
+    for (int i = 0; i < 4; ++i) u.bind(3 + i, counts[static_cast<std::size_t>(i)]);
+    bindBlob(u, 7, copies);
+    u.bind(8, row.rowid);
+    u.step();
+    u.reset();
+
+    if (!run.trackEvents) return;
+    if (row.rowid > run.maxRowidBefore) {
+        auto it = run.insertedIndex.find(row.rowid);
+        if (it != run.insertedIndex.end()) setCounts(run.inserted[it->second].second, counts);
+    } else {
+        run.merged.push_back({row.rowid, Date::since1970(row.ts), counts});
+    }
 }
 
 void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
@@ -219,115 +503,51 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
     s.reset();
 }
 
-bool IngestStore::syncFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest) {
-    run.stats.filesScanned += 1;
-    std::error_code absoluteError;
-    const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file, absoluteError);
-    const std::string path = absolute.string();
-
-    struct Cursor {
-        std::int64_t inode, size, offset;
-        double lastTs;
-    };
-    // A failed lookup is the database's failure: taking it for "no cursor" would read the
-    // log again on top of its stored events.
-    std::optional<Cursor> cursor;
-    run.lookup->reset();
-    run.lookup->bind(1, std::string_view(path));
-    if (run.lookup->step()) {
-        cursor = Cursor{run.lookup->columnInt64(0), run.lookup->columnInt64(1), run.lookup->columnInt64(3),
-                        run.lookup->columnDouble(4)};
-    }
-    run.lookup->reset();
-
-    std::int64_t start = 0;
-    double lastTs = cursor ? cursor->lastTs : 0;
-    bool deleteEvents = false;
-    bool restarted = false;
-    if (reingest) {
-        deleteEvents = restarted = true;
-    } else if (!cursor) {
-        restarted = true;
-    } else if (cursor->inode != now.inode || cursor->offset < 0 || cursor->size < 0) {
-        // Another file at the path, or a cursor this store never writes: start it over.
-        deleteEvents = restarted = true;
-    } else if (now.size < cursor->size || now.size < cursor->offset) {
-        // Shrunk (also below the offset it was read to): the old content is gone.
-        deleteEvents = restarted = true;
-    } else {
-        start = cursor->offset;
-    }
-    // Only a continued cursor may be skipped: a restarted one is rewritten even when there is
-    // nothing to read, or a file that shrank to nothing would later resume at its stale offset.
-    if (!restarted && now.size == start) {
-        run.bytesDone = saturatingAdd(run.bytesDone, now.size);
-        return true;
-    }
-
-    // Read first, write after: a log that fails halfway leaves the database untouched
-    // without a savepoint per file (which doubles the cost of a first sync). What is held
-    // meanwhile is the file's new events and anchors, not its bytes.
-    std::vector<ParsedLine> found;
-    std::optional<std::size_t> lastUsage;
-    std::int64_t usageLines = 0, anchorLines = 0;
-    std::uint64_t offset = static_cast<std::uint64_t>(start);
-    try {
-        LineTailReader reader{absolute, static_cast<std::uint64_t>(start), LineTailReader::defaultChunkSize};
-        offset = reader.read([&](std::string_view line) {
-            ParsedLine parsed = LogLineParser::parsePadded(line);
-            if (parsed.kind == ParsedLine::Kind::usage) {
-                usageLines += 1;
-                lastTs = std::max(lastTs, parsed.usage.ts.secondsSince1970());
-                // The copies of one response follow each other: merge them here rather than
-                // through the database.
-                if (parsed.responseKey && lastUsage && found[*lastUsage].responseKey == parsed.responseKey) {
-                    mergeCounts(found[*lastUsage].usage, parsed.usage);
-                    return;
-                }
-                lastUsage = found.size();
-                found.push_back(std::move(parsed));
-            } else if (parsed.kind == ParsedLine::Kind::anchor) {
-                anchorLines += 1;
-                found.push_back(std::move(parsed));
-            }
-        });
-    } catch (const std::system_error&) {
-        // The log itself failed (gone, not a regular file, unreadable): it keeps its events
-        // and cursor, and one bad entry holds back no other log. Only the rebuild after a
-        // migration differs: its old rows are the ones the rebuild exists to replace, so they
-        // go with the cursor, and the log is read whole once it can be read again.
-        if (reingest) forgetFile(run, path);
-        run.stats.filesUnreadable += 1;
-        run.bytesDone = saturatingAdd(run.bytesDone, now.size);
-        return false;
-    }
-
-    if (deleteEvents) deleteFileEvents(run, path);
-    for (ParsedLine& parsed : found) {
-        if (parsed.kind == ParsedLine::Kind::usage) insertEvent(run, parsed, path);
-        else insertAnchor(run, parsed.anchor);
-    }
-
-    SQLiteStmt& w = *run.cursorWrite;
-    w.reset();
-    w.bind(1, std::string_view(path));
-    w.bind(2, now.inode);
-    w.bind(3, now.size);
-    w.bind(4, now.mtime);
-    w.bind(5, static_cast<std::int64_t>(std::min<std::uint64_t>(offset, INT64_MAX)));
-    w.bind(6, lastTs);
-    w.step();
-    w.reset();
-
-    run.stats.eventsInserted += usageLines;
-    run.stats.anchorsInserted += anchorLines;
-    run.stats.bytesRead = saturatingAdd(run.stats.bytesRead, static_cast<std::int64_t>(offset) - start);
-    if (!found.empty()) run.stats.filesChanged += 1;
-    run.bytesDone = saturatingAdd(run.bytesDone, now.size);
-    return false;
-}
-
 void IngestStore::deleteFileEvents(SyncRun& run, const std::string& path) {
+    // Shared responses first: the ones this log held go back to what the other holders hold,
+    // and the ones it owned pass to another holder.
+    struct Change {
+        std::int64_t rowid;
+        Holder owner;
+        Counts counts;
+        std::optional<std::string> copies;
+    };
+    std::vector<Change> changes;
+    SQLiteStmt& q = *run.sharedLookup;
+    q.reset();
+    bindBlob(q, 1, path);
+    while (q.step()) {
+        auto holders = decodeHolders(columnBlob(q, 3).value_or(std::string_view()));
+        if (!holders) continue;
+        const auto mine = std::remove_if(holders->begin(), holders->end(), [&](const Holder& h) { return h.path == path; });
+        if (mine == holders->end()) continue;
+        holders->erase(mine, holders->end());
+        if (holders->empty()) continue; // only this log held it: it goes with the log's rows
+        Change change{q.columnInt64(0), {std::string(q.columnText(1).value_or("")), q.columnDouble(2), {}}, {}, {}};
+        if (change.owner.path == path) {
+            const auto earliest = std::min_element(holders->begin(), holders->end(),
+                                                   [](const Holder& a, const Holder& b) { return a.ts < b.ts; });
+            change.owner = {earliest->path, earliest->ts, {}};
+        }
+        change.counts = holders->front().counts;
+        for (const Holder& h : *holders) change.counts = maxCounts(change.counts, h.counts);
+        if (holders->size() > 1) change.copies = encodeHolders(*holders);
+        changes.push_back(std::move(change));
+    }
+    q.reset();
+    for (const Change& c : changes) {
+        SQLiteStmt& u = *run.responseUpdate;
+        u.reset();
+        u.bind(1, std::string_view(c.owner.path));
+        u.bind(2, c.owner.ts);
+        for (int i = 0; i < 4; ++i) u.bind(3 + i, c.counts[static_cast<std::size_t>(i)]);
+        bindBlob(u, 7, c.copies);
+        u.bind(8, c.rowid);
+        u.step();
+        u.reset();
+        run.eventsStale = true;
+    }
+
     run.deletion->reset();
     run.deletion->bind(1, std::string_view(path));
     run.deletion->step();
@@ -363,10 +583,7 @@ void IngestStore::applyToEvents(SyncRun& run) {
             else hi = mid;
         }
         if (lo < events.size() && rowids_[lo] == m.rowid) {
-            events[lo].input = m.counts[0];
-            events[lo].output = m.counts[1];
-            events[lo].cacheCreation = m.counts[2];
-            events[lo].cacheRead = m.counts[3];
+            setCounts(events[lo], m.counts);
         }
     }
 

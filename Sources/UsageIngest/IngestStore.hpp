@@ -83,6 +83,9 @@ private:
         std::int64_t inode = 0;
     };
     struct SyncRun;
+    struct LogPlan;
+    struct LogRead;
+    struct StoredRow;
 
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
@@ -93,11 +96,17 @@ private:
     std::optional<std::string> meta(const std::string& key);
     void clearMeta(const std::string& key);
 
-    // Brings one log up to date; true when it was unchanged and not read.
-    bool syncFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest);
-    void insertEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
+    // What to do with one log, from its stored cursor. Throws SQLiteError.
+    LogPlan planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest);
+    // Reads what the plan asks for; touches no database state, so it may run on any thread.
+    static LogRead readFile(const LogPlan& plan);
+    // Writes one log's read into the database. Throws SQLiteError.
+    void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
+    void storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
+    void mergeIntoRow(SyncRun& run, const StoredRow& row, const UsageEvent& copy, const std::string& path);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
-    // Deletes the events read from one log. Throws SQLiteError.
+    // Deletes the events read from one log; a response another log also holds keeps that
+    // log's copy instead. Throws SQLiteError.
     void deleteFileEvents(SyncRun& run, const std::string& path);
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.

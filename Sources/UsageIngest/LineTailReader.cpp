@@ -1,6 +1,7 @@
 #include "UsageIngest/LineTailReader.hpp"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <system_error>
@@ -16,12 +17,6 @@ namespace {
 [[noreturn]] void fail(int error, const std::filesystem::path& path, const char* what) {
     throw std::system_error(error, std::generic_category(), std::string(what) + " " + path.string());
 }
-
-// Closes the descriptor on every way out of read().
-struct FileDescriptor {
-    int fd;
-    ~FileDescriptor() { ::close(fd); }
-};
 
 // A growable byte buffer that always keeps `LineTailReader::linePadding` spare bytes after
 // its capacity.
@@ -45,15 +40,63 @@ private:
 } // namespace
 
 std::uint64_t LineTailReader::read(const std::function<void(std::string_view)>& handler) const {
-    // O_NONBLOCK: a FIFO named like a log must not hang the open.
-    int fd = ::open(url.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) fail(errno, url, "cannot open");
-    FileDescriptor guard{fd};
+    return OpenLog(url).readLines(startOffset, chunkSize, handler);
+}
 
+OpenLog::OpenLog(const std::filesystem::path& path) : path_(path) {
+    // O_NONBLOCK: a FIFO named like a log must not hang the open.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) fail(errno, path, "cannot open");
     struct stat st {};
-    if (::fstat(fd, &st) != 0) fail(errno, url, "cannot stat");
-    if (S_ISDIR(st.st_mode)) fail(EISDIR, url, "not a regular file:");
-    if (!S_ISREG(st.st_mode)) fail(EINVAL, url, "not a regular file:");
+    int error = 0;
+    if (::fstat(fd_, &st) != 0) error = errno;
+    else if (S_ISDIR(st.st_mode)) error = EISDIR;
+    else if (!S_ISREG(st.st_mode)) error = EINVAL;
+    if (error != 0) {
+        ::close(fd_);
+        fail(error, path, error == EISDIR || error == EINVAL ? "not a regular file:" : "cannot stat");
+    }
+}
+
+OpenLog::~OpenLog() { ::close(fd_); }
+
+std::optional<std::uint64_t> OpenLog::fingerprint(std::uint64_t end) const {
+    constexpr std::uint64_t window = 4096;
+    char bytes[2 * window];
+    const std::uint64_t head = std::min(end, window);
+    const std::uint64_t tailStart = std::max(head, end > window ? end - window : 0);
+    const std::uint64_t tail = end - tailStart;
+    auto readAt = [&](char* into, std::uint64_t length, std::uint64_t at) {
+        std::uint64_t done = 0;
+        while (done < length) {
+            ssize_t got = ::pread(fd_, into + done, length - done, static_cast<off_t>(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) return false;
+            done += static_cast<std::uint64_t>(got);
+        }
+        return true;
+    };
+    if (end > static_cast<std::uint64_t>(INT64_MAX) || !readAt(bytes, head, 0) || !readAt(bytes + head, tail, tailStart))
+        return std::nullopt;
+    // FNV-1a over the length and the bytes, then a finalizer: stable from build to build,
+    // since it is stored.
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    auto mix = [&h](unsigned char byte) {
+        h ^= byte;
+        h *= 0x100000001b3ull;
+    };
+    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(end >> shift));
+    for (std::uint64_t i = 0; i < head + tail; ++i) mix(static_cast<unsigned char>(bytes[i]));
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+std::uint64_t OpenLog::readLines(std::uint64_t startOffset, std::int64_t chunkSize,
+                                 const std::function<void(std::string_view)>& handler) const {
+    const int fd = fd_;
+    const std::filesystem::path& url = path_;
     if (startOffset > static_cast<std::uint64_t>(INT64_MAX) ||
         ::lseek(fd, static_cast<off_t>(startOffset), SEEK_SET) < 0) {
         fail(errno ? errno : EINVAL, url, "cannot position");

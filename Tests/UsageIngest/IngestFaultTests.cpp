@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <ctime>
+#include <optional>
+#include <vector>
 
 namespace brimwell {
 namespace {
@@ -113,6 +118,129 @@ TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
     EXPECT_EQ(stats.eventsInserted, 1);
     EXPECT_EQ(store.allEvents()->size(), 3u);
     EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
+}
+
+// Sets a file's modification time, so that a rewrite within one clock tick still shows.
+void setModified(const std::filesystem::path& file, std::time_t seconds) {
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+std::vector<std::int64_t> inputs(const IngestStore::EventList& events) {
+    std::vector<std::int64_t> out;
+    for (const auto& e : *events) out.push_back(e.input);
+    return out;
+}
+
+TEST_F(IngestFaultTest, ALogRewrittenUnderItsOwnFileNumberIsReadAgain) {
+    // Rewriting in place keeps the file number, as a new file does when it is handed the one
+    // just freed: only the bytes can tell the logs apart.
+    const std::string first = assistantLine("2025-01-04T10:00:00Z", "", "", 111, 1);
+    struct Case {
+        const char* name;
+        std::string replacement;
+        std::vector<std::int64_t> inputs;
+    };
+    const Case cases[] = {
+        {"same size", assistantLine("2025-01-04T11:00:00Z", "", "", 222, 1), {222}},
+        {"longer", assistantLine("2025-01-04T11:00:00Z", "", "", 333, 1) + assistantLine("2025-01-04T11:00:01Z", "", "", 444, 1),
+         {333, 444}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const auto log = folder / "a.jsonl";
+        writeFile(log, first);
+        setModified(log, 1'700'000'000);
+        IngestStore store(folder / "usage.db");
+        ASSERT_TRUE(store.allEvents()->empty());
+        store.sync({log});
+        writeFile(log, c.replacement);
+        setModified(log, 1'700'000'100);
+        store.sync({log});
+        EXPECT_EQ(inputs(store.allEvents()), c.inputs);
+        EXPECT_EQ(inputs(IngestStore(folder / "usage.db").allEvents()), c.inputs);
+        // Read once: the next pass finds it unchanged.
+        EXPECT_EQ(store.sync({log}).bytesRead, 0);
+    }
+}
+
+TEST_F(IngestFaultTest, ATouchedLogIsNotReadAgain) {
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "", "", 1, 1));
+    IngestStore store(dbPath);
+    store.sync({a});
+    setModified(a, 1'700'000'000);
+    EXPECT_EQ(store.sync({a}), (SyncStats{1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(store.allEvents()->size(), 1u);
+}
+
+TEST_F(IngestFaultTest, CursorsWithoutAFingerprintKeepTheirEvents) {
+    // As a database written before logs had fingerprints: the migration adds an empty column.
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 2, 2));
+    { IngestStore(dbPath).sync({a}); }
+    SQLiteDB(dbPath.string()).exec("UPDATE file_cursor SET fingerprint=NULL;");
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.sync({a}).bytesRead, 0) << "an unchanged log is not read again";
+    appendFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 5) + assistantLine("2025-01-04T10:00:03Z", "", "", 3, 3));
+    store.sync({a});
+    EXPECT_EQ(inputs(store.allEvents()), (std::vector<std::int64_t>{1, 2, 3}));
+    EXPECT_EQ(store.allEvents()->front().output, 5);
+    EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
+}
+
+TEST_F(IngestFaultTest, AResponseKeepsTheCountsOfTheLogsThatStillHoldIt) {
+    // A resumed or forked session starts a new log with earlier turns copied into it.
+    const std::string msg1 = assistantLine("2025-01-04T10:00:00Z", "msg_1", "req_1", 10, 100);
+    const std::string msg2 = assistantLine("2025-01-04T10:00:01Z", "msg_2", "req_2", 1, 1);
+    const std::string msg1Later = assistantLine("2025-01-04T10:00:02Z", "msg_1", "req_1", 10, 150);
+    struct Case {
+        const char* name;
+        std::string b;               // what the second log holds at first (the first holds msg1 and msg2)
+        bool rewriteFirst;           // which log is rewritten: the one holding the rows, or the other
+        std::optional<std::string> rewrite; // its new content; absent: replaced by another file
+        std::int64_t input, output;
+        std::size_t events;
+    };
+    const Case cases[] = {
+        {"holder keeps msg_2 only", msg1 + msg2, true, msg2, 11, 101, 2},
+        {"holder emptied", msg1 + msg2, true, "", 11, 101, 2},
+        {"holder replaced", msg1 + msg2, true, std::nullopt, 11, 101, 2},
+        {"other log emptied", msg1 + msg2, false, "", 11, 101, 2},
+        {"other log's larger copy gone", msg1Later, false, "", 11, 101, 2},
+        {"holder emptied, larger copy stays", msg1Later, true, "", 10, 150, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const auto first = folder / "a.jsonl", second = folder / "b.jsonl";
+        writeFile(first, msg1 + msg2);
+        writeFile(second, c.b);
+        IngestStore store(folder / "usage.db");
+        ASSERT_TRUE(store.allEvents()->empty());
+        store.sync({first, second});
+        const auto& target = c.rewriteFirst ? first : second;
+        if (c.rewrite) {
+            writeFile(target, *c.rewrite);
+        } else {
+            writeFile(folder / "new.jsonl", msg2);
+            std::filesystem::rename(folder / "new.jsonl", target);
+        }
+        store.sync({first, second});
+        std::int64_t input = 0, output = 0;
+        for (const auto& e : *store.allEvents()) {
+            input += e.input;
+            output += e.output;
+        }
+        EXPECT_EQ(input, c.input);
+        EXPECT_EQ(output, c.output);
+        EXPECT_EQ(store.allEvents()->size(), c.events);
+        EXPECT_EQ(*store.allEvents(), *IngestStore(folder / "usage.db").allEvents());
+        // Both logs read whole again from scratch give the same.
+        SQLiteDB(folder / "usage.db").exec("INSERT INTO meta(key,value) VALUES('reingest_pending','1');");
+        IngestStore rebuilt(folder / "usage.db");
+        rebuilt.sync({first, second});
+        EXPECT_EQ(*rebuilt.allEvents(), *store.allEvents());
+    }
 }
 
 // Makes the database fail with an ordinary error (not a constraint) when a row matches.

@@ -2,7 +2,9 @@
 
 #include "UsageIngest/LineTailReader.hpp"
 #include "UsageIngest/LogLineParser.hpp"
+#include "UsageIngest/LogReadPool.hpp"
 
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace brimwell {
 
@@ -30,6 +33,10 @@ constexpr const char* kResponseUpdate =
 // Rows whose copies may name the log: the blob holds each holder's path bytes as they are.
 constexpr const char* kSharedLookup =
     "SELECT rowid,file_path,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
+// Around a first sync: the unique index goes while the rows go in, and is built from them in
+// one sort at the end (inside the sync's transaction, so a failed sync keeps it).
+constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response;";
+constexpr const char* kBulkEnd = "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";
@@ -137,6 +144,16 @@ void bindBlob(SQLiteStmt& stmt, int index, const std::optional<std::string>& blo
 
 } // namespace
 
+// A stored response row found by its key. `owner` is the log its row names; it points into
+// the sync's plans or the row's own lookup.
+struct IngestStore::StoredRow {
+    std::int64_t rowid = 0;
+    std::string_view owner;
+    double ts = 0;
+    Counts counts{};
+    std::optional<std::string> copies;
+};
+
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
     std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
@@ -157,6 +174,12 @@ struct IngestStore::SyncRun {
         Counts counts;
     };
     std::vector<Merge> merged; // copies that raised rows stored before this sync
+
+    // A first sync into an empty table finds every earlier copy of a response among the rows
+    // it wrote itself: it looks them up here instead of through the unique index, which it
+    // builds once at the end rather than row by row.
+    bool bulk = false;
+    std::unordered_map<std::uint64_t, StoredRow> written;
 };
 
 // What a sync does with one log, decided from its stored cursor before any byte is read.
@@ -185,16 +208,28 @@ struct IngestStore::LogRead {
     std::int64_t usageLines = 0, anchorLines = 0;
 };
 
-// A stored response row found by its key.
-struct IngestStore::StoredRow {
-    std::int64_t rowid = 0;
-    std::string owner;
-    double ts = 0;
-    Counts counts{};
-    std::optional<std::string> copies;
-};
-
 namespace {
+
+// Below this many bytes to read, a sync reads on its own thread: starting workers would cost
+// more than they save.
+constexpr std::int64_t kParallelReadBytes = 1 << 20;
+
+// How many logs the readers may run ahead of the writer. What a read holds is the log's
+// events and anchors, not its bytes, so even a few hundred are a few megabytes.
+constexpr std::size_t kReadAhead = 256;
+
+// Worker threads for reading logs: one per processor this process may run on, at most 8.
+std::size_t readThreads() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return cpus > 1 ? static_cast<std::size_t>(std::min(cpus, 8)) : 0;
+}
+
+// Pages of a new database. With SQLite's 4 KiB, committing a first sync writes thousands of
+// WAL frames one system call each, which cost more than the rows; larger pages also read back
+// faster. A database created with other pages keeps them.
+constexpr int kPageSize = 32'768;
 
 // A first sync writes tens of megabytes in one transaction; with SQLite's default 2 MB page
 // cache the dirty pages spill to the WAL again and again, which costs more than the parsing.
@@ -206,13 +241,13 @@ void sizePageCache(SQLiteDB& db) {
 
 IngestStore::IngestStore(const std::filesystem::path& path) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    db_ = std::make_unique<SQLiteDB>(path.string());
+    db_ = std::make_unique<SQLiteDB>(path.string(), kPageSize);
     sizePageCache(*db_);
     migrate(*db_);
 }
 
 IngestStore::IngestStore(InMemory) {
-    db_ = std::make_unique<SQLiteDB>(":memory:");
+    db_ = std::make_unique<SQLiteDB>(":memory:", kPageSize);
     sizePageCache(*db_);
     migrate(*db_);
 }
@@ -256,17 +291,42 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
 
     db_->exec("BEGIN IMMEDIATE;");
     try {
+        std::vector<LogPlan> plans;
+        plans.reserve(files.size());
+        std::vector<std::size_t> toRead;
+        std::int64_t bytesToRead = 0;
+        std::unordered_set<std::string> listed;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            plans.push_back(planFile(run, files[i], stats[i], reingest));
+            // A log listed twice is read once: the second read would store it again.
+            if (!listed.insert(plans.back().path).second) plans.back().skip = true;
+            if (plans.back().skip) continue;
+            toRead.push_back(i);
+            bytesToRead = saturatingAdd(bytesToRead, stats[i].size - plans.back().start);
+        }
+        if (!toRead.empty()) {
+            auto any = db_->prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
+            run.bulk = any->step() && any->columnInt64(0) == 0;
+        }
+        if (run.bulk) db_->exec(kBulkStart);
+        // Reading and parsing is most of a large sync and needs no database: worker threads
+        // do it while this thread, the database's one writer, stores what they found.
+        const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? readThreads() : 0;
+        LogReadPool<LogRead> pool(toRead.size(), workers, kReadAhead,
+                                  [&](std::size_t k) { return readFile(plans[toRead[k]]); });
+        std::size_t taken = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {
             run.stats.filesScanned += 1;
-            LogPlan plan = planFile(run, files[i], stats[i], reingest);
+            const LogPlan& plan = plans[i];
             if (!plan.skip) {
-                LogRead read = readFile(plan);
+                LogRead read = pool.take(taken++);
                 commitFile(run, plan, read, reingest);
             }
             run.bytesDone = saturatingAdd(run.bytesDone, stats[i].size);
             if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
                 progress({run.bytesDone, run.bytesTotal, false});
         }
+        if (run.bulk) db_->exec(kBulkEnd);
         db_->exec("COMMIT;");
     } catch (...) {
         try {
@@ -312,7 +372,7 @@ IngestStore::LogPlan IngestStore::planFile(SyncRun& run, const std::filesystem::
     if (reingest) {
         plan.restart = true;
     } else if (!cursor) {
-        plan.restart = true; // nothing stored to delete, but the cursor is written whatever is read
+        // Never read: from byte 0, with nothing stored to delete.
     } else if (cursor->inode != now.inode || cursor->offset < 0 || cursor->size < 0) {
         // Another file at the path, or a cursor this store never writes: start it over.
         plan.restart = true;
@@ -409,47 +469,66 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
 void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
-        SQLiteStmt& q = *run.responseLookup;
-        q.reset();
-        q.bind(1, static_cast<std::int64_t>(*parsed.responseKey));
-        if (q.step()) {
-            StoredRow row;
-            row.rowid = q.columnInt64(0);
-            row.owner = std::string(q.columnText(1).value_or(""));
-            row.ts = q.columnDouble(2);
-            row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
-            if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
+        if (run.bulk) {
+            auto it = run.written.find(*parsed.responseKey);
+            if (it != run.written.end()) {
+                mergeIntoRow(run, it->second, e, path);
+                return;
+            }
+        } else {
+            SQLiteStmt& q = *run.responseLookup;
             q.reset();
-            mergeIntoRow(run, row, e, path);
-            return;
+            q.bind(1, static_cast<std::int64_t>(*parsed.responseKey));
+            if (q.step()) {
+                const std::string owner(q.columnText(1).value_or(""));
+                StoredRow row;
+                row.rowid = q.columnInt64(0);
+                row.owner = owner;
+                row.ts = q.columnDouble(2);
+                row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
+                if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
+                q.reset();
+                mergeIntoRow(run, row, e, path);
+                return;
+            }
+            q.reset();
         }
-        q.reset();
     }
 
-    SQLiteStmt& s = *run.eventInsert;
-    s.reset();
-    s.bind(1, e.ts.secondsSince1970());
-    s.bind(2, std::string_view(e.sessionId));
-    s.bind(3, std::string_view(path));
-    s.bind(4, std::string_view(e.model));
-    s.bind(5, rawValue(e.modelClass));
-    s.bind(6, e.input);
-    s.bind(7, e.output);
-    s.bind(8, e.cacheCreation);
-    s.bind(9, e.cacheRead);
-    s.bind(10, e.effort ? std::optional(rawValue(*e.effort)) : std::nullopt);
-    if (parsed.responseKey) s.bind(11, static_cast<std::int64_t>(*parsed.responseKey));
-    else s.bindNull(11);
-    const bool stored = stepWrite(s);
-    s.reset();
-    if (stored && run.trackEvents) {
-        const std::int64_t rowid = db_->lastInsertRowid();
+    // The hot path of a first sync: bound straight through SQLite, the texts without a copy
+    // (they outlive the step).
+    sqlite3_stmt* s = run.eventInsert->stmt();
+    auto text = [s](int index, std::string_view value) {
+        return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    };
+    sqlite3_reset(s);
+    int rc = sqlite3_bind_double(s, 1, e.ts.secondsSince1970());
+    rc |= text(2, e.sessionId);
+    rc |= text(3, path);
+    rc |= text(4, e.model);
+    rc |= text(5, rawValue(e.modelClass));
+    rc |= sqlite3_bind_int64(s, 6, e.input);
+    rc |= sqlite3_bind_int64(s, 7, e.output);
+    rc |= sqlite3_bind_int64(s, 8, e.cacheCreation);
+    rc |= sqlite3_bind_int64(s, 9, e.cacheRead);
+    rc |= e.effort ? text(10, rawValue(*e.effort)) : sqlite3_bind_null(s, 10);
+    rc |= parsed.responseKey ? sqlite3_bind_int64(s, 11, static_cast<sqlite3_int64>(*parsed.responseKey))
+                             : sqlite3_bind_null(s, 11);
+    if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
+    const bool stored = stepWrite(*run.eventInsert);
+    sqlite3_reset(s);
+    if (!stored) return;
+    const std::int64_t rowid = db_->lastInsertRowid();
+    if (run.bulk && parsed.responseKey) {
+        run.written.emplace(*parsed.responseKey, StoredRow{rowid, path, e.ts.secondsSince1970(), countsOf(e), std::nullopt});
+    }
+    if (run.trackEvents) {
         run.insertedIndex.emplace(rowid, run.inserted.size());
         run.inserted.emplace_back(rowid, std::move(parsed.usage));
     }
 }
 
-void IngestStore::mergeIntoRow(SyncRun& run, const StoredRow& row, const UsageEvent& copy, const std::string& path) {
+void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, const std::string& path) {
     // A copy of a response already stored keeps the first copy's time and takes the larger of
     // each count: output grows from copy to copy and the last one holds the final figure.
     const Counts counts = maxCounts(row.counts, countsOf(copy));
@@ -459,7 +538,7 @@ void IngestStore::mergeIntoRow(SyncRun& run, const StoredRow& row, const UsageEv
         // them leaves the response what the others hold.
         std::vector<Holder> holders;
         if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
-        if (holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
+        if (holders.empty()) holders.push_back({std::string(row.owner), row.ts, row.counts});
         auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.path == path; });
         if (it == holders.end()) {
             holders.push_back({path, copy.ts.secondsSince1970(), countsOf(copy)});
@@ -473,13 +552,15 @@ void IngestStore::mergeIntoRow(SyncRun& run, const StoredRow& row, const UsageEv
 
     SQLiteStmt& u = *run.responseUpdate;
     u.reset();
-    u.bind(1, std::string_view(row.owner));
+    u.bind(1, row.owner);
     u.bind(2, row.ts);
     for (int i = 0; i < 4; ++i) u.bind(3 + i, counts[static_cast<std::size_t>(i)]);
     bindBlob(u, 7, copies);
     u.bind(8, row.rowid);
     u.step();
     u.reset();
+    row.counts = counts;
+    row.copies = std::move(copies);
 
     if (!run.trackEvents) return;
     if (row.rowid > run.maxRowidBefore) {

@@ -103,7 +103,7 @@ private:
     // Writes one log's read into the database. Throws SQLiteError.
     void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
     void storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
-    void mergeIntoRow(SyncRun& run, const StoredRow& row, const UsageEvent& copy, const std::string& path);
+    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, const std::string& path);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
     // Deletes the events read from one log; a response another log also holds keeps that
     // log's copy instead. Throws SQLiteError.

@@ -22,6 +22,7 @@ namespace {
 // its capacity.
 class Buffer {
 public:
+    Buffer() = default;
     explicit Buffer(std::size_t capacity) { grow(capacity); }
     char* data() { return data_.get(); }
     std::size_t capacity() const { return capacity_; }
@@ -36,6 +37,9 @@ private:
     std::unique_ptr<char[]> data_;
     std::size_t capacity_ = 0;
 };
+
+// A buffer grown past this for one long line is not kept for the next read.
+constexpr std::size_t kKeptCapacity = 8u << 20;
 
 } // namespace
 
@@ -78,17 +82,25 @@ std::optional<std::uint64_t> OpenLog::fingerprint(std::uint64_t end) const {
     };
     if (end > static_cast<std::uint64_t>(INT64_MAX) || !readAt(bytes, head, 0) || !readAt(bytes + head, tail, tailStart))
         return std::nullopt;
-    // FNV-1a over the length and the bytes, then a finalizer: stable from build to build,
-    // since it is stored.
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    auto mix = [&h](unsigned char byte) {
-        h ^= byte;
-        h *= 0x100000001b3ull;
+    // Stable from build to build, since it is stored: eight bytes a step, multiplied and
+    // folded, over the length and the bytes.
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ end;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xff51afd7ed558ccdull;
+        h ^= h >> 32;
     };
-    for (int shift = 0; shift < 64; shift += 8) mix(static_cast<unsigned char>(end >> shift));
-    for (std::uint64_t i = 0; i < head + tail; ++i) mix(static_cast<unsigned char>(bytes[i]));
+    const std::uint64_t total = head + tail;
+    std::uint64_t i = 0;
+    for (; i + 8 <= total; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        mix(word);
+    }
+    std::uint64_t last = total - i;
+    for (; i < total; ++i) last = (last << 8) | static_cast<unsigned char>(bytes[i]);
+    mix(last);
     h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
+    h *= 0xc4ceb9fe1a85ec53ull;
     h ^= h >> 33;
     return h;
 }
@@ -103,7 +115,11 @@ std::uint64_t OpenLog::readLines(std::uint64_t startOffset, std::int64_t chunkSi
     }
 
     const std::size_t chunk = chunkSize > 0 ? static_cast<std::size_t>(chunkSize) : 1;
-    Buffer buffer(2 * chunk);
+    // One buffer per thread, kept from read to read: a fresh one per log is a fresh mapping
+    // to fault in and unmap, which costs more than the read itself once several threads read.
+    thread_local Buffer kept;
+    if (kept.capacity() < 2 * chunk || kept.capacity() > kKeptCapacity) kept = Buffer(2 * chunk);
+    Buffer& buffer = kept;
     std::size_t filled = 0; // bytes in the buffer, all of them after the last consumed newline
     std::uint64_t offset = startOffset;
     for (;;) {

@@ -13,7 +13,7 @@ std::string messageOf(sqlite3* db, const char* fallback) {
 
 } // namespace
 
-SQLiteDB::SQLiteDB(const std::string& path) {
+SQLiteDB::SQLiteDB(const std::string& path, int newPageSize) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     int rc = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -23,6 +23,8 @@ SQLiteDB::SQLiteDB(const std::string& path) {
         throw SQLiteError(std::move(message), rc);
     }
     try {
+        // Only an empty file takes a page size, and only before WAL is switched on.
+        if (newPageSize > 0) exec("PRAGMA page_size=" + std::to_string(newPageSize) + ";");
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     } catch (...) {
         sqlite3_close(handle_);

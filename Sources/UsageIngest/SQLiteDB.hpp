@@ -20,9 +20,10 @@ class SQLiteStmt;
 class SQLiteDB {
 public:
     // Opens or creates the database at `path` (":memory:" for a private in-memory one),
-    // read-write and serialized, with WAL, synchronous NORMAL and foreign keys on.
-    // Throws SQLiteError.
-    explicit SQLiteDB(const std::string& path);
+    // read-write and serialized, with WAL, synchronous NORMAL and foreign keys on. A file
+    // created here gets pages of `newPageSize` bytes (a power of two from 512 to 65536; 0
+    // keeps SQLite's default); an existing file keeps its own. Throws SQLiteError.
+    explicit SQLiteDB(const std::string& path, int newPageSize = 0);
     ~SQLiteDB();
     SQLiteDB(const SQLiteDB&) = delete;
     SQLiteDB& operator=(const SQLiteDB&) = delete;

@@ -8,13 +8,22 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include "common/HistoryGenerator.hpp"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace brimwell::bench {
 namespace {
@@ -30,6 +39,8 @@ double peakRssMB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
+constexpr const char* kCcusageVersion = "20.0.24";
+
 CorpusSummary corpus;
 std::vector<std::filesystem::path> files;
 
@@ -43,60 +54,170 @@ void warmPageCache() {
     }
 }
 
+// Removes a database with its WAL and shared-memory files.
+void removeDatabase(const std::filesystem::path& db) {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
+}
+
+// One first sync of the corpus into a new database; its seconds. Closing the store (which
+// checkpoints the WAL into the file) is not part of the sync and is timed apart.
+double timedFirstSync(const std::filesystem::path& db, SyncStats& stats, double& closeSeconds) {
+    removeDatabase(db);
+    auto store = std::make_unique<IngestStore>(db);
+    const auto start = std::chrono::steady_clock::now();
+    stats = store->sync(files);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto closeStart = std::chrono::steady_clock::now();
+    store.reset();
+    closeSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - closeStart).count();
+    return seconds;
+}
+
+// The first sync with every processor this process may use (arg 0), or pinned to one (arg 1):
+// with one processor the store reads on its own thread.
 void BM_FirstSync(benchmark::State& state) {
     const auto db = corpusRoot() / "bench-first-sync.db";
-    SyncStats stats;
-    const double rssBefore = peakRssMB();
-    for (auto _ : state) {
-        state.PauseTiming();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
-        IngestStore store(db);
-        state.ResumeTiming();
-        stats = store.sync(files);
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    if (state.range(0) == 1) {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &all)) {
+                CPU_SET(cpu, &one);
+                break;
+            }
+        }
+        sched_setaffinity(0, sizeof one, &one);
     }
+    SyncStats stats;
+    double closeTotal = 0;
+    for (auto _ : state) {
+        double closeSeconds = 0;
+        state.SetIterationTime(timedFirstSync(db, stats, closeSeconds));
+        closeTotal += closeSeconds;
+    }
+    sched_setaffinity(0, sizeof all, &all);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * stats.bytesRead);
     state.counters["events_stored"] = static_cast<double>(IngestStore(db).eventSpan().count);
     state.counters["lines_handed"] = static_cast<double>(stats.eventsInserted);
+    state.counters["us_per_line"] = benchmark::Counter(static_cast<double>(stats.eventsInserted) * static_cast<double>(state.iterations()),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["close_ms"] = 1000 * closeTotal / static_cast<double>(state.iterations());
     state.counters["peak_rss_MB"] = peakRssMB();
-    state.counters["peak_rss_before_MB"] = rssBefore;
 }
 
-// A store holding the corpus plus filler rows up to a million events, with its events
-// already in memory as after the app's first pass.
+// A database of `count` events laid out as syncs leave it: one run per log, each in time
+// order, the logs in no particular order. Made once per count and reused.
+std::filesystem::path databaseOf(std::int64_t count) {
+    const auto db = corpusRoot() / ("bench-events-" + std::to_string(count) + ".db");
+    if (std::filesystem::exists(db.string() + ".done")) return db;
+    removeDatabase(db);
+    HistoryGenerator::Options options;
+    options.eventCount = static_cast<std::size_t>(count);
+    auto history = HistoryGenerator::generate(options);
+    std::stable_sort(history.events.begin(), history.events.end(),
+                     [](const UsageEvent& a, const UsageEvent& b) { return a.sessionId.view() < b.sessionId.view(); });
+    { IngestStore store(db); }
+    SQLiteDB conn(db.string());
+    conn.exec("BEGIN;");
+    auto insert = conn.prepare(
+        "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"
+        "effort,response_key) VALUES(?,?,?,?,?,?,?,?,?,?,?);");
+    std::mt19937_64 rng(7);
+    for (const UsageEvent& e : history.events) {
+        insert->reset();
+        insert->bind(1, e.ts.secondsSince1970());
+        insert->bind(2, e.sessionId.view());
+        insert->bind(3, std::string_view("/home/dev/.claude/projects/-home-dev-projects-app/" + e.sessionId.str() + ".jsonl"));
+        insert->bind(4, e.model.view());
+        insert->bind(5, rawValue(e.modelClass));
+        insert->bind(6, e.input);
+        insert->bind(7, e.output);
+        insert->bind(8, e.cacheCreation);
+        insert->bind(9, e.cacheRead);
+        if (e.effort) insert->bind(10, rawValue(*e.effort));
+        else insert->bindNull(10);
+        insert->bind(11, static_cast<std::int64_t>(rng()));
+        insert->step();
+    }
+    conn.exec("COMMIT;");
+    std::ofstream(db.string() + ".done") << count << "\n";
+    return db;
+}
+
+double residentMB() {
+    long pages = 0, resident = 0;
+    std::ifstream statm("/proc/self/statm");
+    statm >> pages >> resident;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// The first allEvents() of a store holding `count` events, as the app's first pass makes it,
+// in a child process of its own so that nothing earlier in this one blurs the memory figures:
+// the seconds it takes, how much it grows the resident set (SQLite's page cache included),
+// and the peak growth while it runs.
+struct LoadFigures {
+    double seconds = 0, growthMB = 0, peakGrowthMB = 0;
+    std::int64_t events = 0;
+};
+
+LoadFigures measureLoad(const std::filesystem::path& db) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        LoadFigures figures;
+        {
+            IngestStore store(db);
+            const double before = residentMB(), peakBefore = peakRssMB();
+            const auto start = std::chrono::steady_clock::now();
+            auto events = store.allEvents();
+            figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            figures.growthMB = residentMB() - before;
+            figures.peakGrowthMB = peakRssMB() - peakBefore;
+            figures.events = static_cast<std::int64_t>(events->size());
+        }
+        const bool written = write(fds[1], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    LoadFigures figures;
+    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = {};
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return figures;
+}
+
+void BM_LoadEvents(benchmark::State& state) {
+    const auto db = databaseOf(state.range(0));
+    LoadFigures last;
+    double growth = 0, peak = 0;
+    for (auto _ : state) {
+        last = measureLoad(db);
+        state.SetIterationTime(last.seconds);
+        growth = std::max(growth, last.growthMB);
+        peak = std::max(peak, last.peakGrowthMB);
+    }
+    state.counters["events"] = static_cast<double>(last.events);
+    state.counters["rss_growth_MB"] = growth; // the largest of the runs
+    state.counters["peak_growth_MB"] = peak;
+    state.counters["bytes_per_event"] = growth * 1024 * 1024 / static_cast<double>(std::max<std::int64_t>(1, last.events));
+    state.counters["sizeof_event"] = sizeof(UsageEvent);
+}
+
+// A store holding a million events with its events already in memory, as after the app's
+// first pass: the ingest share of a refresh pass that finds nothing new.
 void BM_NoChangePass(benchmark::State& state) {
     const auto db = corpusRoot() / "bench-million.db";
-    const std::int64_t target = state.range(0);
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
+    std::filesystem::copy_file(databaseOf(state.range(0)), db, std::filesystem::copy_options::overwrite_existing);
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(db.string() + suffix);
     {
+        // The corpus's logs as well, so that every listed log has its cursor.
         IngestStore store(db);
         store.sync(files);
-    }
-    {
-        SQLiteDB conn(db.string());
-        auto have = conn.prepare("SELECT COUNT(*) FROM usage_event;");
-        have->step();
-        const std::int64_t missing = target - have->columnInt64(0);
-        conn.exec("BEGIN;");
-        auto insert = conn.prepare(
-            "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"
-            "effort) VALUES(?,?,'/old/logs/gone.jsonl',?,?,?,?,?,?,NULL);");
-        std::mt19937_64 rng(7);
-        static const char* models[] = {"claude-opus-4-6", "claude-sonnet-4-5-20250929", "claude-haiku-4-5-20251001"};
-        static const char* classes[] = {"opus", "sonnet", "haiku"};
-        for (std::int64_t i = 0; i < missing; ++i) {
-            const auto m = rng() % 3;
-            insert->reset();
-            insert->bind(1, 1'760'000'000.0 + static_cast<double>(rng() % 7'776'000));
-            insert->bind(2, std::string_view("4d5611e5-241a-462a-8d15-" + std::to_string(rng() % 5000)));
-            insert->bind(3, std::string_view(models[m]));
-            insert->bind(4, std::string_view(classes[m]));
-            insert->bind(5, static_cast<std::int64_t>(rng() % 100));
-            insert->bind(6, static_cast<std::int64_t>(rng() % 2000));
-            insert->bind(7, static_cast<std::int64_t>(rng() % 20000));
-            insert->bind(8, static_cast<std::int64_t>(rng() % 200000));
-            insert->step();
-        }
-        conn.exec("COMMIT;");
     }
     IngestStore store(db);
     const auto loadStart = std::chrono::steady_clock::now();
@@ -114,11 +235,97 @@ void BM_NoChangePass(benchmark::State& state) {
     }
     state.counters["events"] = static_cast<double>(held);
     state.counters["first_load_ms"] = loadMs;
-    state.counters["peak_rss_MB"] = peakRssMB();
 }
 
-BENCHMARK(BM_FirstSync)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_FirstSync)->ArgName("one_cpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_LoadEvents)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_NoChangePass)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+// The peer reporter, installed from the npm registry into a cache folder on first use. Its
+// command, or why there is none.
+struct Peer {
+    std::filesystem::path command;
+    std::string missing;
+};
+
+Peer findCcusage() {
+    const char* dir = std::getenv("BRIMWELL_CCUSAGE_DIR");
+    const std::filesystem::path cache = dir && *dir ? std::filesystem::path(dir)
+                                                    : std::filesystem::temp_directory_path() / "brimwell-ccusage";
+    const auto command = cache / "node_modules/.bin/ccusage";
+    if (!std::filesystem::exists(command)) {
+        std::filesystem::create_directories(cache);
+        const std::string install = "npm install --silent --no-audit --no-fund --prefix '" + cache.string() +
+                                    "' ccusage@" + kCcusageVersion + " >/dev/null 2>&1";
+        if (std::system(install.c_str()) != 0 || !std::filesystem::exists(command))
+            return {{}, "npm could not install ccusage@" + std::string(kCcusageVersion) + " into " + cache.string()};
+    }
+    return {command, {}};
+}
+
+// One run of `ccusage claude daily --json --offline` over the corpus (found through
+// CLAUDE_CONFIG_DIR, with HOME pointed there too so that no real logs join in); its seconds,
+// or a negative value when it failed.
+double timedCcusage(const std::filesystem::path& command) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        const std::string root = corpusRoot().string();
+        setenv("HOME", root.c_str(), 1);
+        setenv("CLAUDE_CONFIG_DIR", root.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(command.c_str(), command.c_str(), "claude", "daily", "--json", "--offline", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+}
+
+double loadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+// Rounds of both programs on the same corpus, taking turns at going first; prints each
+// round's times and ratio, then the spread of the ratio.
+void compareWithCcusage(int rounds) {
+    const Peer peer = findCcusage();
+    if (peer.command.empty()) {
+        std::printf("ccusage comparison skipped: %s\n", peer.missing.c_str());
+        return;
+    }
+    const auto db = corpusRoot() / "bench-versus.db";
+    std::vector<double> ratios;
+    std::printf("first sync against ccusage %s (claude daily --json --offline), %d rounds:\n", kCcusageVersion, rounds);
+    for (int round = 0; round < rounds; ++round) {
+        SyncStats stats;
+        double closeSeconds = 0, ours = 0, theirs = 0;
+        const double load = loadAverage();
+        if (round % 2 == 0) {
+            theirs = timedCcusage(peer.command);
+            ours = timedFirstSync(db, stats, closeSeconds);
+        } else {
+            ours = timedFirstSync(db, stats, closeSeconds);
+            theirs = timedCcusage(peer.command);
+        }
+        if (theirs < 0) {
+            std::printf("ccusage comparison skipped: %s failed\n", peer.command.c_str());
+            return;
+        }
+        ratios.push_back(ours / theirs);
+        std::printf("  round %d: ccusage %.3f s, brimwell %.3f s (close %.3f s), ratio %.2f, load average %.1f\n",
+                    round + 1, theirs, ours, closeSeconds, ours / theirs, load);
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("  ratio brimwell / ccusage: min %.2f, median %.2f, max %.2f\n", ratios.front(), ratios[ratios.size() / 2],
+                ratios.back());
+    removeDatabase(db);
+}
 
 } // namespace
 } // namespace brimwell::bench
@@ -137,6 +344,9 @@ int main(int argc, char** argv) {
                  static_cast<long long>(corpus.lines), static_cast<long long>(corpus.assistantLines),
                  static_cast<long long>(corpus.responses), static_cast<long long>(corpus.longestLine),
                  std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    const char* rounds = std::getenv("BRIMWELL_VERSUS_ROUNDS");
+    compareWithCcusage(rounds && *rounds ? std::atoi(rounds) : 5);
+    std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <sqlite3.h>
+
+#include <unordered_map>
 
 namespace brimwell {
 
@@ -14,15 +16,49 @@ namespace {
 // Stored model names repeat endlessly; classify each distinct one once.
 class ModelClassMemo {
 public:
-    ModelClass operator()(std::string_view model) {
+    ModelClass operator()(InternedText model) {
+        if (model == last_) return lastClass_;
         auto it = known_.find(model);
-        if (it == known_.end()) it = known_.emplace(std::string(model), modelClassFromRawModel(model)).first;
-        return it->second;
+        if (it == known_.end()) it = known_.emplace(model, modelClassFromRawModel(model.view())).first;
+        last_ = model;
+        lastClass_ = it->second;
+        return lastClass_;
     }
 
 private:
-    std::map<std::string, ModelClass, std::less<>> known_;
+    std::unordered_map<InternedText, ModelClass> known_;
+    InternedText last_;
+    ModelClass lastClass_ = ModelClass::other;
 };
+
+// A text column as a view, without SQLite's lock or a copy; NULL reads as the empty text.
+std::string_view textColumn(sqlite3_stmt* stmt, int index) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, index));
+    if (!text) return {};
+    return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
+}
+
+// Puts `items` in the order `order` names (order[k] is the index of the item that goes to k),
+// following the permutation's cycles so that no second copy of the list exists even for a
+// moment. Leaves `order` as the identity.
+template <typename T>
+void permute(std::vector<T>& items, std::vector<std::uint32_t>& order) {
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        if (order[start] == start) continue;
+        T held = std::move(items[start]);
+        std::size_t at = start;
+        for (;;) {
+            const std::size_t from = order[at];
+            order[at] = static_cast<std::uint32_t>(at);
+            if (from == start) {
+                items[at] = std::move(held);
+                break;
+            }
+            items[at] = std::move(items[from]);
+            at = from;
+        }
+    }
+}
 
 } // namespace
 
@@ -37,58 +73,60 @@ void IngestStore::ensureEventsLoaded() {
     {
         auto rows = db_->prepare("SELECT COUNT(*) FROM usage_event;");
         if (rows->step()) {
-            read.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, rows->columnInt64(0))));
-            readRowids.reserve(read.capacity());
+            const auto count = static_cast<std::size_t>(std::max<std::int64_t>(0, rows->columnInt64(0)));
+            read.reserve(count);
+            readRowids.reserve(count);
         }
     }
+    // A scan of the whole table would fill the page cache sized for syncs, tens of megabytes
+    // the app would then carry for nothing: read through a small one.
+    db_->exec("PRAGMA cache_size=-2048;");
+    struct CacheBack {
+        SQLiteDB& db;
+        ~CacheBack() {
+            try {
+                sizePageCache(db);
+            } catch (...) {
+            }
+            sqlite3_db_release_memory(db.handle());
+        }
+    } cacheBack{*db_};
+
     ModelClassMemo classOf;
+    sqlite3_stmt* s = stmt->stmt();
+    bool sorted = true;
     while (stmt->step()) {
         UsageEvent e;
-        readRowids.push_back(stmt->columnInt64(0));
-        e.ts = Date::since1970(stmt->columnDouble(1));
-        e.sessionId = std::string(stmt->columnText(2).value_or(""));
-        e.model = std::string(stmt->columnText(3).value_or(""));
+        readRowids.push_back(sqlite3_column_int64(s, 0));
+        e.ts = Date::since1970(sqlite3_column_double(s, 1));
+        e.sessionId = InternedText(textColumn(s, 2));
+        e.model = InternedText(textColumn(s, 3));
         if (!e.model.empty()) {
             e.modelClass = classOf(e.model);
         } else {
-            auto stored = stmt->columnText(4);
-            e.modelClass = stored ? fromRawValue<ModelClass>(*stored).value_or(ModelClass::other) : ModelClass::other;
+            e.modelClass = fromRawValue<ModelClass>(textColumn(s, 4)).value_or(ModelClass::other);
         }
-        e.input = stmt->columnInt64(5);
-        e.output = stmt->columnInt64(6);
-        e.cacheCreation = stmt->columnInt64(7);
-        e.cacheRead = stmt->columnInt64(8);
-        if (auto effort = stmt->columnText(9)) e.effort = fromRawValue<EffortLevel>(*effort);
+        e.input = sqlite3_column_int64(s, 5);
+        e.output = sqlite3_column_int64(s, 6);
+        e.cacheCreation = sqlite3_column_int64(s, 7);
+        e.cacheRead = sqlite3_column_int64(s, 8);
+        if (sqlite3_column_type(s, 9) != SQLITE_NULL) e.effort = fromRawValue<EffortLevel>(textColumn(s, 9));
+        if (!read.empty() && e.ts < read.back().ts) sorted = false;
         read.push_back(std::move(e));
     }
 
-    // Oldest first; equal times in storage order, as ORDER BY ts gives them.
-    std::vector<std::size_t> order(read.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (read[a].ts < read[b].ts) return true;
-        if (read[b].ts < read[a].ts) return false;
-        return readRowids[a] < readRowids[b];
-    });
-    // Put each event in its place by following the permutation's cycles, so that no second
-    // list of a million events exists even for a moment.
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) continue;
-        UsageEvent held = std::move(read[start]);
-        const std::int64_t heldRowid = readRowids[start];
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t from = order[at];
-            order[at] = at;
-            if (from == start) {
-                read[at] = std::move(held);
-                readRowids[at] = heldRowid;
-                break;
-            }
-            read[at] = std::move(read[from]);
-            readRowids[at] = readRowids[from];
-            at = from;
-        }
+    if (!sorted) {
+        // Oldest first; equal times in storage order, as ORDER BY ts gives them (rows come in
+        // rowid order, so the position breaks ties). Sorted as compact (time, position) pairs.
+        std::vector<std::pair<double, std::uint32_t>> keys(read.size());
+        for (std::size_t i = 0; i < read.size(); ++i) keys[i] = {read[i].ts.secondsSince1970(), static_cast<std::uint32_t>(i)};
+        std::sort(keys.begin(), keys.end());
+        std::vector<std::uint32_t> order(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
+        keys = {};
+        std::vector<std::uint32_t> again = order;
+        permute(read, order);
+        permute(readRowids, again);
     }
     events_ = std::make_shared<std::vector<UsageEvent>>(std::move(read));
     rowids_ = std::move(readRowids);

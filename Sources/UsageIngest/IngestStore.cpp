@@ -231,23 +231,24 @@ std::size_t readThreads() {
 // faster. A database created with other pages keeps them.
 constexpr int kPageSize = 32'768;
 
-// A first sync writes tens of megabytes in one transaction; with SQLite's default 2 MB page
-// cache the dirty pages spill to the WAL again and again, which costs more than the parsing.
-void sizePageCache(SQLiteDB& db) {
+} // namespace
+
+void IngestStore::sizePageCache(SQLiteDB& db) {
+    // A first sync writes tens of megabytes in one transaction; with SQLite's default 2 MB
+    // page cache the dirty pages spill to the WAL again and again, which costs more than the
+    // parsing.
     db.exec("PRAGMA cache_size=-65536;"); // KiB
 }
 
-} // namespace
-
 IngestStore::IngestStore(const std::filesystem::path& path) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    db_ = std::make_unique<SQLiteDB>(path.string(), kPageSize);
+    db_ = std::make_unique<SQLiteDB>(path.string(), kPageSize, SQLiteDB::Locking::byCaller);
     sizePageCache(*db_);
     migrate(*db_);
 }
 
 IngestStore::IngestStore(InMemory) {
-    db_ = std::make_unique<SQLiteDB>(":memory:", kPageSize);
+    db_ = std::make_unique<SQLiteDB>(":memory:", kPageSize, SQLiteDB::Locking::byCaller);
     sizePageCache(*db_);
     migrate(*db_);
 }
@@ -503,9 +504,9 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string
     };
     sqlite3_reset(s);
     int rc = sqlite3_bind_double(s, 1, e.ts.secondsSince1970());
-    rc |= text(2, e.sessionId);
+    rc |= text(2, e.sessionId.view());
     rc |= text(3, path);
-    rc |= text(4, e.model);
+    rc |= text(4, e.model.view());
     rc |= text(5, rawValue(e.modelClass));
     rc |= sqlite3_bind_int64(s, 6, e.input);
     rc |= sqlite3_bind_int64(s, 7, e.output);

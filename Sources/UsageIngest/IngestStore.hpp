@@ -90,6 +90,7 @@ private:
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
     static void migrate(SQLiteDB& db);
+    static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                    const std::string& declaration);
     static void setMeta(SQLiteDB& db, const std::string& key, const std::string& value);

@@ -13,8 +13,9 @@ std::string messageOf(sqlite3* db, const char* fallback) {
 
 } // namespace
 
-SQLiteDB::SQLiteDB(const std::string& path, int newPageSize) {
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+SQLiteDB::SQLiteDB(const std::string& path, int newPageSize, Locking locking) {
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                      (locking == Locking::serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     int rc = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = messageOf(handle_, "open failed");

@@ -19,11 +19,15 @@ class SQLiteStmt;
 // must be released before it.
 class SQLiteDB {
 public:
+    // Who keeps two threads from using the connection at once: SQLite, with a lock taken in
+    // every call (serialized), or the caller, which then must never share it unguarded.
+    enum class Locking { serialized, byCaller };
+
     // Opens or creates the database at `path` (":memory:" for a private in-memory one),
-    // read-write and serialized, with WAL, synchronous NORMAL and foreign keys on. A file
-    // created here gets pages of `newPageSize` bytes (a power of two from 512 to 65536; 0
-    // keeps SQLite's default); an existing file keeps its own. Throws SQLiteError.
-    explicit SQLiteDB(const std::string& path, int newPageSize = 0);
+    // read-write, with WAL, synchronous NORMAL and foreign keys on. A file created here gets
+    // pages of `newPageSize` bytes (a power of two from 512 to 65536; 0 keeps SQLite's
+    // default); an existing file keeps its own. Throws SQLiteError.
+    explicit SQLiteDB(const std::string& path, int newPageSize = 0, Locking locking = Locking::serialized);
     ~SQLiteDB();
     SQLiteDB(const SQLiteDB&) = delete;
     SQLiteDB& operator=(const SQLiteDB&) = delete;

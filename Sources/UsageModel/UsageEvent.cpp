@@ -21,8 +21,8 @@ void to_json(nlohmann::json& j, const UsageEvent& e) {
     using namespace jsonform;
     j = json::object();
     j["ts"] = dateToJson(e.ts);
-    j["sessionId"] = e.sessionId;
-    j["model"] = e.model;
+    j["sessionId"] = e.sessionId.str();
+    j["model"] = e.model.str();
     j["modelClass"] = enumToJson(e.modelClass);
     j["input"] = e.input;
     j["output"] = e.output;

@@ -2,6 +2,7 @@
 
 #include "Platform/Date.hpp"
 #include "UsageModel/EffortLevel.hpp"
+#include "UsageModel/InternedText.hpp"
 #include "UsageModel/JsonFwd.hpp"
 #include "UsageModel/ModelClass.hpp"
 
@@ -11,11 +12,13 @@
 
 namespace brimwell {
 
-// The token usage of one assistant turn.
+// The token usage of one assistant turn. A heavy year holds a million of them for the life of
+// the app, so the two texts, which repeat from turn to turn, are held once per process
+// (64 bytes an event).
 struct UsageEvent {
     Date ts;
-    std::string sessionId;
-    std::string model;                 // the model name as logged
+    InternedText sessionId;
+    InternedText model;                // the model name as logged
     ModelClass modelClass = ModelClass::other;
     std::int64_t input = 0;
     std::int64_t output = 0;

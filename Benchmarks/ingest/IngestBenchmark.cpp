@@ -294,6 +294,7 @@ double loadAverage() {
 // Rounds of both programs on the same corpus, taking turns at going first; prints each
 // round's times and ratio, then the spread of the ratio.
 void compareWithCcusage(int rounds) {
+    if (rounds <= 0) return;
     const Peer peer = findCcusage();
     if (peer.command.empty()) {
         std::printf("ccusage comparison skipped: %s\n", peer.missing.c_str());

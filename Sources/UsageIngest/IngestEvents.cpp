@@ -3,10 +3,15 @@
 // cost far more than the refresh itself.
 #include "UsageIngest/IngestStore.hpp"
 
+#include "UsageIngest/LogReadPool.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 
+#include <exception>
+#include <functional>
+#include <thread>
 #include <unordered_map>
 
 namespace brimwell {
@@ -38,46 +43,165 @@ std::string_view textColumn(sqlite3_stmt* stmt, int index) {
     return std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt, index)));
 }
 
-// Puts `items` in the order `order` names (order[k] is the index of the item that goes to k),
-// following the permutation's cycles so that no second copy of the list exists even for a
-// moment. Leaves `order` as the identity.
-template <typename T>
-void permute(std::vector<T>& items, std::vector<std::uint32_t>& order) {
-    for (std::size_t start = 0; start < order.size(); ++start) {
-        if (order[start] == start) continue;
-        T held = std::move(items[start]);
-        std::size_t at = start;
-        for (;;) {
-            const std::size_t from = order[at];
-            order[at] = static_cast<std::uint32_t>(at);
-            if (from == start) {
-                items[at] = std::move(held);
-                break;
-            }
-            items[at] = std::move(items[from]);
-            at = from;
-        }
+} // namespace
+
+namespace {
+
+// The events' places in the list, by rowid: the list is oldest first, equal times in storage
+// order, which is the order of the time index's (ts, rowid) entries.
+class Places {
+public:
+    static constexpr std::uint32_t nowhere = UINT32_MAX;
+
+    Places(std::int64_t minRowid, std::int64_t maxRowid, std::int64_t count) : min_(minRowid) {
+        // Rows numbered densely enough index their places directly; a table left with wide
+        // gaps by deletions maps them through a hash table instead.
+        if (count > 0 && maxRowid - minRowid < 4 * count + 1024) dense_.assign(static_cast<std::size_t>(maxRowid - minRowid + 1), nowhere);
     }
+    void set(std::int64_t rowid, std::uint32_t place) {
+        if (!dense_.empty()) dense_[static_cast<std::size_t>(rowid - min_)] = place;
+        else sparse_.emplace(rowid, place);
+    }
+    std::uint32_t of(std::int64_t rowid) const {
+        if (!dense_.empty()) {
+            const auto at = static_cast<std::uint64_t>(rowid - min_);
+            return rowid >= min_ && at < dense_.size() ? dense_[at] : nowhere;
+        }
+        auto it = sparse_.find(rowid);
+        return it == sparse_.end() ? nowhere : it->second;
+    }
+
+private:
+    std::int64_t min_;
+    std::vector<std::uint32_t> dense_;
+    std::unordered_map<std::int64_t, std::uint32_t> sparse_;
+};
+
+// A connection of a loading thread: the store's own, or a read-only one on the same file.
+class ReadConnection {
+public:
+    explicit ReadConnection(sqlite3* shared) : db_(shared) {}
+    explicit ReadConnection(const std::string& path) {
+        const int rc = sqlite3_open_v2(path.c_str(), &owned_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        db_ = owned_;
+        if (rc != SQLITE_OK) fail(rc);
+        sqlite3_exec(db_, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
+    }
+    ~ReadConnection() {
+        if (owned_) sqlite3_close(owned_);
+    }
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* stmt = nullptr;
+        if (const int rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr); rc != SQLITE_OK) fail(rc);
+        return stmt;
+    }
+    // Steps `stmt`; true for a row. Throws SQLiteError on a failure.
+    bool step(sqlite3_stmt* stmt) {
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) fail(rc);
+        return false;
+    }
+    [[noreturn]] void fail(int rc) {
+        const char* message = db_ ? sqlite3_errmsg(db_) : nullptr;
+        throw SQLiteError(message ? message : "open failed", rc);
+    }
+
+private:
+    sqlite3* owned_ = nullptr;
+    sqlite3* db_ = nullptr;
+};
+
+struct Finalize {
+    sqlite3_stmt* stmt;
+    ~Finalize() { sqlite3_finalize(stmt); }
+};
+
+// The rowids whose times lie in [from, to) (unbounded where absent), oldest first.
+std::vector<std::int64_t> rowidsByTime(ReadConnection& conn, std::optional<double> from, std::optional<double> to) {
+    const char* sql = from && to ? "SELECT rowid FROM usage_event WHERE ts>=?1 AND ts<?2 ORDER BY ts,rowid;"
+                      : from     ? "SELECT rowid FROM usage_event WHERE ts>=?1 ORDER BY ts,rowid;"
+                      : to       ? "SELECT rowid FROM usage_event WHERE ts<?2 ORDER BY ts,rowid;"
+                                 : "SELECT rowid FROM usage_event ORDER BY ts,rowid;";
+    sqlite3_stmt* stmt = conn.prepare(sql);
+    Finalize finalize{stmt};
+    if (from) sqlite3_bind_double(stmt, 1, *from);
+    if (to) sqlite3_bind_double(stmt, 2, *to);
+    std::vector<std::int64_t> rowids;
+    while (conn.step(stmt)) rowids.push_back(sqlite3_column_int64(stmt, 0));
+    return rowids;
 }
+
+// Reads the rows with rowids in [first, last] into their places; how many it placed.
+std::size_t readRows(ReadConnection& conn, std::int64_t first, std::int64_t last, const Places& places,
+                     std::vector<UsageEvent>& events) {
+    sqlite3_stmt* s = conn.prepare("SELECT rowid,ts,session_id,model,model_class,input,output,cache_creation,cache_read,"
+                                   "effort FROM usage_event WHERE rowid BETWEEN ? AND ?;");
+    Finalize finalize{s};
+    sqlite3_bind_int64(s, 1, first);
+    sqlite3_bind_int64(s, 2, last);
+    ModelClassMemo classOf;
+    InternedText session, model;
+    std::size_t placed = 0;
+    while (conn.step(s)) {
+        const std::uint32_t place = places.of(sqlite3_column_int64(s, 0));
+        if (place == Places::nowhere || place >= events.size()) continue;
+        UsageEvent& e = events[place];
+        e.ts = Date::since1970(sqlite3_column_double(s, 1));
+        // Rows come in runs of one log, so of one session and mostly one model.
+        if (const std::string_view text = textColumn(s, 2); text != session.view()) session = InternedText(text);
+        e.sessionId = session;
+        if (const std::string_view text = textColumn(s, 3); text != model.view()) model = InternedText(text);
+        e.model = model;
+        if (!e.model.empty()) {
+            e.modelClass = classOf(e.model);
+        } else {
+            e.modelClass = fromRawValue<ModelClass>(textColumn(s, 4)).value_or(ModelClass::other);
+        }
+        e.input = sqlite3_column_int64(s, 5);
+        e.output = sqlite3_column_int64(s, 6);
+        e.cacheCreation = sqlite3_column_int64(s, 7);
+        e.cacheRead = sqlite3_column_int64(s, 8);
+        if (sqlite3_column_type(s, 9) != SQLITE_NULL) e.effort = fromRawValue<EffortLevel>(textColumn(s, 9));
+        ++placed;
+    }
+    return placed;
+}
+
+// Runs job(0) .. job(n-1), job(0) on this thread and the rest on threads of their own;
+// rethrows the first failure once all have ended.
+void runSpread(std::size_t n, const std::function<void(std::size_t)>& job) {
+    std::vector<std::exception_ptr> errors(n);
+    std::vector<std::thread> threads;
+    for (std::size_t j = 1; j < n; ++j) {
+        threads.emplace_back([&, j] {
+            try {
+                job(j);
+            } catch (...) {
+                errors[j] = std::current_exception();
+            }
+        });
+    }
+    try {
+        job(0);
+    } catch (...) {
+        errors[0] = std::current_exception();
+    }
+    for (auto& t : threads) t.join();
+    for (auto& e : errors)
+        if (e) std::rethrow_exception(e);
+}
+
+// Below this many events one thread loads them sooner than several start.
+constexpr std::int64_t kSpreadLoadRows = 50'000;
 
 } // namespace
 
 void IngestStore::ensureEventsLoaded() {
     if (eventsLoaded_) return;
-    // Read in storage order and sort here: walking the time index instead costs a random
-    // table lookup per row, seconds for a million events.
-    auto stmt = db_->prepare(
-        "SELECT rowid,ts,session_id,model,model_class,input,output,cache_creation,cache_read,effort FROM usage_event;");
-    std::vector<UsageEvent> read;
-    std::vector<std::int64_t> readRowids;
-    {
-        auto rows = db_->prepare("SELECT COUNT(*) FROM usage_event;");
-        if (rows->step()) {
-            const auto count = static_cast<std::size_t>(std::max<std::int64_t>(0, rows->columnInt64(0)));
-            read.reserve(count);
-            readRowids.reserve(count);
-        }
-    }
     // A scan of the whole table would fill the page cache sized for syncs, tens of megabytes
     // the app would then carry for nothing: read through a small one.
     db_->exec("PRAGMA cache_size=-2048;");
@@ -92,44 +216,69 @@ void IngestStore::ensureEventsLoaded() {
         }
     } cacheBack{*db_};
 
-    ModelClassMemo classOf;
-    sqlite3_stmt* s = stmt->stmt();
-    bool sorted = true;
-    while (stmt->step()) {
-        UsageEvent e;
-        readRowids.push_back(sqlite3_column_int64(s, 0));
-        e.ts = Date::since1970(sqlite3_column_double(s, 1));
-        e.sessionId = InternedText(textColumn(s, 2));
-        e.model = InternedText(textColumn(s, 3));
-        if (!e.model.empty()) {
-            e.modelClass = classOf(e.model);
-        } else {
-            e.modelClass = fromRawValue<ModelClass>(textColumn(s, 4)).value_or(ModelClass::other);
-        }
-        e.input = sqlite3_column_int64(s, 5);
-        e.output = sqlite3_column_int64(s, 6);
-        e.cacheCreation = sqlite3_column_int64(s, 7);
-        e.cacheRead = sqlite3_column_int64(s, 8);
-        if (sqlite3_column_type(s, 9) != SQLITE_NULL) e.effort = fromRawValue<EffortLevel>(textColumn(s, 9));
-        if (!read.empty() && e.ts < read.back().ts) sorted = false;
-        read.push_back(std::move(e));
-    }
+    // The ends of both orders, each from its own index (one aggregate per query: two in one
+    // query scan the whole table).
+    auto endOf = [&](const char* sql) -> std::optional<double> {
+        auto stmt = db_->prepare(sql);
+        if (!stmt->step() || stmt->columnIsNull(0)) return std::nullopt;
+        return stmt->columnDouble(0);
+    };
+    auto rowidEnd = [&](const char* sql) -> std::int64_t {
+        auto stmt = db_->prepare(sql);
+        return stmt->step() ? stmt->columnInt64(0) : 0;
+    };
+    const std::optional<double> minTs = endOf("SELECT MIN(ts) FROM usage_event;");
+    const double maxTs = endOf("SELECT MAX(ts) FROM usage_event;").value_or(0);
+    const std::int64_t minRowid = rowidEnd("SELECT MIN(rowid) FROM usage_event;");
+    const std::int64_t maxRowid = rowidEnd("SELECT MAX(rowid) FROM usage_event;");
+    // Rowids are handed out one after another, so their span tells the size well enough to
+    // choose how to load.
+    const std::int64_t count = minTs ? maxRowid - minRowid + 1 : 0;
+    // A million rows cost SQLite about half a microsecond each to step and decode, twice over
+    // (the order, then the rows): a file database spreads both passes over threads with
+    // read-only connections of their own. Nothing writes meanwhile: the store holds its lock.
+    const std::size_t spread = !path_.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(4)) : 1;
+    auto connectionFor = [&](std::size_t j) {
+        return j == 0 ? std::make_unique<ReadConnection>(db_->handle()) : std::make_unique<ReadConnection>(path_);
+    };
 
-    if (!sorted) {
-        // Oldest first; equal times in storage order, as ORDER BY ts gives them (rows come in
-        // rowid order, so the position breaks ties). Sorted as compact (time, position) pairs.
-        std::vector<std::pair<double, std::uint32_t>> keys(read.size());
-        for (std::size_t i = 0; i < read.size(); ++i) keys[i] = {read[i].ts.secondsSince1970(), static_cast<std::uint32_t>(i)};
-        std::sort(keys.begin(), keys.end());
-        std::vector<std::uint32_t> order(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].second;
-        keys = {};
-        std::vector<std::uint32_t> again = order;
-        permute(read, order);
-        permute(readRowids, again);
+    // The order first, from the time index alone: each row then goes straight to its place
+    // as the table is read, with no sort and no second copy of the list.
+    std::vector<std::vector<std::int64_t>> byTime(spread);
+    runSpread(spread, [&](std::size_t j) {
+        auto conn = connectionFor(j);
+        const double start = minTs.value_or(0), width = (maxTs - start) / static_cast<double>(spread);
+        std::optional<double> from, to;
+        if (j > 0) from = start + width * static_cast<double>(j);
+        if (j + 1 < spread) to = start + width * static_cast<double>(j + 1);
+        byTime[j] = rowidsByTime(*conn, from, to);
+    });
+    std::vector<std::int64_t> rowids;
+    std::size_t rows = 0;
+    for (const auto& part : byTime) rows += part.size();
+    rowids.reserve(rows);
+    for (auto& part : byTime) {
+        rowids.insert(rowids.end(), part.begin(), part.end());
+        part = {};
     }
-    events_ = std::make_shared<std::vector<UsageEvent>>(std::move(read));
-    rowids_ = std::move(readRowids);
+    Places places(minRowid, maxRowid, static_cast<std::int64_t>(rows));
+    for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
+
+    std::vector<UsageEvent> events(rowids.size());
+    std::vector<std::size_t> placed(spread);
+    runSpread(spread, [&](std::size_t j) {
+        auto conn = connectionFor(j);
+        const std::int64_t width = (maxRowid - minRowid) / static_cast<std::int64_t>(spread) + 1;
+        const std::int64_t from = minRowid + width * static_cast<std::int64_t>(j);
+        const std::int64_t to = j + 1 < spread ? from + width - 1 : maxRowid;
+        placed[j] = readRows(*conn, from, to, places, events);
+    });
+    std::size_t total = 0;
+    for (std::size_t n : placed) total += n;
+    if (total != events.size())
+        throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
+    events_ = std::make_shared<std::vector<UsageEvent>>(std::move(events));
+    rowids_ = std::move(rowids);
     eventsLoaded_ = true;
 }
 

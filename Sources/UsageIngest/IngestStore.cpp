@@ -4,7 +4,6 @@
 #include "UsageIngest/LogLineParser.hpp"
 #include "UsageIngest/LogReadPool.hpp"
 
-#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -218,14 +217,6 @@ constexpr std::int64_t kParallelReadBytes = 1 << 20;
 // events and anchors, not its bytes, so even a few hundred are a few megabytes.
 constexpr std::size_t kReadAhead = 256;
 
-// Worker threads for reading logs: one per processor this process may run on, at most 8.
-std::size_t readThreads() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return cpus > 1 ? static_cast<std::size_t>(std::min(cpus, 8)) : 0;
-}
-
 // Pages of a new database. With SQLite's 4 KiB, committing a first sync writes thousands of
 // WAL frames one system call each, which cost more than the rows; larger pages also read back
 // faster. A database created with other pages keeps them.
@@ -243,6 +234,8 @@ void IngestStore::sizePageCache(SQLiteDB& db) {
 IngestStore::IngestStore(const std::filesystem::path& path) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
     db_ = std::make_unique<SQLiteDB>(path.string(), kPageSize, SQLiteDB::Locking::byCaller);
+    std::error_code error;
+    path_ = std::filesystem::absolute(path, error).string();
     sizePageCache(*db_);
     migrate(*db_);
 }
@@ -312,7 +305,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (run.bulk) db_->exec(kBulkStart);
         // Reading and parsing is most of a large sync and needs no database: worker threads
         // do it while this thread, the database's one writer, stores what they found.
-        const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? readThreads() : 0;
+        const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
         LogReadPool<LogRead> pool(toRead.size(), workers, kReadAhead,
                                   [&](std::size_t k) { return readFile(plans[toRead[k]]); });
         std::size_t taken = 0;

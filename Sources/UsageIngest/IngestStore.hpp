@@ -117,6 +117,7 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
+    std::string path_; // the database file; empty for an in-memory one
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sched.h>
+
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -10,6 +13,15 @@
 #include <vector>
 
 namespace brimwell {
+
+// Threads worth starting for work that spreads over processors: one per processor this
+// process may run on, at most `most`; 0 when it may run on one only.
+inline std::size_t workerThreads(std::size_t most) {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return cpus > 1 ? std::min(static_cast<std::size_t>(cpus), most) : 0;
+}
 
 // Runs `read(i)` for i = 0 .. count-1 on worker threads and hands the results to one
 // consumer strictly in index order, so that the database sees the logs in list order

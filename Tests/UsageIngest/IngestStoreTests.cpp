@@ -293,5 +293,33 @@ TEST_F(IngestStoreTest, EventsComeOldestFirstTiesInStorageOrder) {
     EXPECT_EQ(order, "ebdgacf");
 }
 
+TEST_F(IngestStoreTest, ALargeStoreLoadsInTimeOrder) {
+    // Large enough to be loaded on several threads, with ties, rows out of time order and
+    // gaps left by deleted rows.
+    { IngestStore store(dbPath); }
+    SQLiteDB(dbPath.string())
+        .exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60000)\n"
+              "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input)\n"
+              "SELECT 1.7e9+(i*7919)%1000, 's'||(i%50), 'f', CASE i%3 WHEN 0 THEN 'claude-opus-4' WHEN 1 THEN ''\n"
+              "    ELSE 'x-sonnet' END, 'haiku', i FROM n;\n"
+              "DELETE FROM usage_event WHERE rowid%5=0 OR rowid BETWEEN 30000 AND 31000;");
+    std::vector<std::int64_t> expected;
+    {
+        SQLiteDB conn(dbPath.string());
+        auto stmt = conn.prepare("SELECT input FROM usage_event ORDER BY ts,rowid;");
+        while (stmt->step()) expected.push_back(stmt->columnInt64(0));
+    }
+    IngestStore store(dbPath);
+    auto events = store.allEvents();
+    std::vector<std::int64_t> inputs;
+    for (const auto& e : *events) inputs.push_back(e.input);
+    ASSERT_EQ(inputs, expected);
+    for (const auto& e : *events) {
+        const auto i = e.input;
+        ASSERT_EQ(e.sessionId, "s" + std::to_string(i % 50));
+        ASSERT_EQ(e.modelClass, i % 3 == 0 ? ModelClass::opus : i % 3 == 1 ? ModelClass::haiku : ModelClass::sonnet);
+    }
+}
+
 } // namespace
 } // namespace brimwell

@@ -6,6 +6,9 @@
 #include <simdjson.h>
 
 #include <array>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 #include <cstring>
 #include <string>
 
@@ -219,16 +222,17 @@ std::optional<std::string> noticeText(const RawContent& content) {
 // Whether the line can name the type "assistant" at all: literally, or through \u escapes
 // (the only escapes that can spell letters). Most of a log's bytes are tool output in user
 // and progress lines that do neither, and need no JSON decoding to be ignored. The scan
-// looks at 16 bytes a step (plain vector extensions: SSE2 on x86-64, NEON on ARM) for an
+// looks at 16 or 32 bytes a step (plain vector extensions: SSE2 or AVX2 on x86-64, NEON on ARM) for an
 // "as...t" spaced like the word, or a backslash before a u, and checks each hit exactly.
 bool hitAt(const char* p, std::size_t k, std::size_t n) {
     if (p[k] == '\\') return k + 1 < n && p[k + 1] == 'u';
     return p[k] == 'a' && k + 9 <= n && std::memcmp(p + k, "assistant", 9) == 0;
 }
 
-bool mayBeAssistant(const char* p, std::size_t n) {
+// The scan from byte `i` on, 16 bytes a step; hands back where it stopped (fewer than 24
+// bytes before the end) through `i`.
+bool scanFrom(const char* p, std::size_t n, std::size_t& i) {
     using Bytes = unsigned char __attribute__((vector_size(16)));
-    std::size_t i = 0;
     for (; i + 24 <= n; i += 16) {
         Bytes at, next, eighth;
         std::memcpy(&at, p + i, 16);
@@ -241,9 +245,47 @@ bool mayBeAssistant(const char* p, std::size_t n) {
         for (std::size_t k = i; k < i + 16; ++k)
             if (hitAt(p, k, n)) return true;
     }
+    return false;
+}
+
+bool mayBeAssistantFrom(const char* p, std::size_t n, std::size_t i) {
+    if (scanFrom(p, n, i)) return true;
     for (; i < n; ++i)
         if (hitAt(p, i, n)) return true;
     return false;
+}
+
+bool mayBeAssistantPortable(const char* p, std::size_t n) { return mayBeAssistantFrom(p, n, 0); }
+
+#if defined(__x86_64__)
+// The same 32 bytes a step, on processors that have AVX2: the scan is most of the time spent
+// on a log's bytes.
+__attribute__((target("avx2"))) bool mayBeAssistantAvx2(const char* p, std::size_t n) {
+    const __m256i a = _mm256_set1_epi8('a'), s = _mm256_set1_epi8('s'), t = _mm256_set1_epi8('t');
+    const __m256i backslash = _mm256_set1_epi8('\\'), u = _mm256_set1_epi8('u');
+    std::size_t i = 0;
+    for (; i + 40 <= n; i += 32) {
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 1));
+        const __m256i eighth = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i + 8));
+        const __m256i word = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(at, a), _mm256_cmpeq_epi8(next, s)),
+                                              _mm256_cmpeq_epi8(eighth, t));
+        const __m256i escape = _mm256_and_si256(_mm256_cmpeq_epi8(at, backslash), _mm256_cmpeq_epi8(next, u));
+        auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(word, escape)));
+        for (; mask != 0; mask &= mask - 1)
+            if (hitAt(p, i + static_cast<std::size_t>(__builtin_ctz(mask)), n)) return true;
+    }
+    return mayBeAssistantFrom(p, n, i);
+}
+#endif
+
+bool mayBeAssistant(const char* p, std::size_t n) {
+#if defined(__x86_64__)
+    static const auto scan = __builtin_cpu_supports("avx2") ? mayBeAssistantAvx2 : mayBeAssistantPortable;
+    return scan(p, n);
+#else
+    return mayBeAssistantPortable(p, n);
+#endif
 }
 
 // Whether the value and everything in it is valid JSON, read through On-Demand, which

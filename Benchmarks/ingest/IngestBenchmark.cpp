@@ -4,7 +4,9 @@
 #include "CorpusGenerator.hpp"
 
 #include "UsageIngest/IngestStore.hpp"
+#include "UsageIngest/LineTailReader.hpp"
 #include "UsageIngest/LogDiscovery.hpp"
+#include "UsageIngest/LogLineParser.hpp"
 
 #include <benchmark/benchmark.h>
 
@@ -101,10 +103,37 @@ void BM_FirstSync(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * stats.bytesRead);
     state.counters["events_stored"] = static_cast<double>(IngestStore(db).eventSpan().count);
     state.counters["lines_handed"] = static_cast<double>(stats.eventsInserted);
-    state.counters["us_per_line"] = benchmark::Counter(static_cast<double>(stats.eventsInserted) * static_cast<double>(state.iterations()),
-                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["close_ms"] = 1000 * closeTotal / static_cast<double>(state.iterations());
     state.counters["peak_rss_MB"] = peakRssMB();
+}
+
+// What a first sync does besides storing, on one processor: every log read from its start
+// and each line through the parser. The one-processor first sync less this is the store's
+// own work.
+void BM_ReadAndParse(benchmark::State& state) {
+    cpu_set_t all;
+    sched_getaffinity(0, sizeof all, &all);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    sched_setaffinity(0, sizeof one, &one);
+    std::int64_t bytes = 0, usage = 0;
+    for (auto _ : state) {
+        bytes = usage = 0;
+        for (const auto& file : files) {
+            bytes += static_cast<std::int64_t>(LineTailReader{file, 0}.read([&](std::string_view line) {
+                if (LogLineParser::parsePadded(line).kind == ParsedLine::Kind::usage) usage += 1;
+            }));
+        }
+    }
+    sched_setaffinity(0, sizeof all, &all);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * bytes);
+    state.counters["usage_lines"] = static_cast<double>(usage);
 }
 
 // A database of `count` events laid out as syncs leave it: one run per log, each in time
@@ -238,6 +267,7 @@ void BM_NoChangePass(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FirstSync)->ArgName("one_cpu")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LoadEvents)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_NoChangePass)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 

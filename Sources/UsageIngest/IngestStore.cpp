@@ -27,6 +27,8 @@ constexpr const char* kEventInsert =
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kResponseLookup =
     "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
+constexpr const char* kRowLookup =
+    "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE rowid=?;";
 constexpr const char* kResponseUpdate =
     "UPDATE usage_event SET file_path=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
 // Rows whose copies may name the log: the blob holds each holder's path bytes as they are.
@@ -143,6 +145,43 @@ void bindBlob(SQLiteStmt& stmt, int index, const std::optional<std::string>& blo
 
 } // namespace
 
+// The rows a first sync wrote for keyed responses, by key: an open-addressing table of
+// (key, rowid) pairs, one cache miss a lookup. Rowid 0 marks a free slot (SQLite numbers the
+// rows of a table that was empty from 1).
+class ResponseRows {
+public:
+    std::optional<std::int64_t> find(std::uint64_t key) const {
+        if (slots_.empty()) return std::nullopt;
+        for (std::size_t i = key & mask();; i = (i + 1) & mask()) {
+            if (slots_[i].rowid == 0) return std::nullopt;
+            if (slots_[i].key == key) return slots_[i].rowid;
+        }
+    }
+    void insert(std::uint64_t key, std::int64_t rowid) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        std::size_t i = key & mask();
+        while (slots_[i].rowid != 0 && slots_[i].key != key) i = (i + 1) & mask();
+        if (slots_[i].rowid == 0) used_ += 1;
+        slots_[i] = {key, rowid};
+    }
+
+private:
+    struct Slot {
+        std::uint64_t key = 0;
+        std::int64_t rowid = 0;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    void grow() {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 4096 : 2 * old.size(), Slot{});
+        used_ = 0;
+        for (const Slot& s : old)
+            if (s.rowid != 0) insert(s.key, s.rowid);
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // A stored response row found by its key. `owner` is the log its row names; it points into
 // the sync's plans or the row's own lookup.
 struct IngestStore::StoredRow {
@@ -155,7 +194,7 @@ struct IngestStore::StoredRow {
 
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
-    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
+    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, rowLookup, responseUpdate, sharedLookup,
         anchorInsert, cursorWrite;
     SyncStats stats;
     std::int64_t bytesTotal = 0;
@@ -178,7 +217,7 @@ struct IngestStore::SyncRun {
     // it wrote itself: it looks them up here instead of through the unique index, which it
     // builds once at the end rather than row by row.
     bool bulk = false;
-    std::unordered_map<std::uint64_t, StoredRow> written;
+    ResponseRows written;
 };
 
 // What a sync does with one log, decided from its stored cursor before any byte is read.
@@ -273,6 +312,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     run.deletion = db_->prepare(kEventDeletion);
     run.eventInsert = db_->prepare(kEventInsert);
     run.responseLookup = db_->prepare(kResponseLookup);
+    run.rowLookup = db_->prepare(kRowLookup);
     run.responseUpdate = db_->prepare(kResponseUpdate);
     run.sharedLookup = db_->prepare(kSharedLookup);
     run.anchorInsert = db_->prepare(kAnchorInsert);
@@ -434,7 +474,8 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
         run.stats.filesUnreadable += 1;
         return;
     }
-    if (plan.restart || read.restarted) deleteFileEvents(run, plan.path);
+    // A first sync's table held nothing of this log before (each log is read once a sync).
+    if ((plan.restart || read.restarted) && !run.bulk) deleteFileEvents(run, plan.path);
     for (ParsedLine& parsed : read.found) {
         if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, plan.path);
         else insertAnchor(run, parsed.anchor);
@@ -463,16 +504,15 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
 void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
+        // A first sync keeps the keys it wrote; any other sync asks the unique index.
+        std::optional<std::int64_t> rowid;
         if (run.bulk) {
-            auto it = run.written.find(*parsed.responseKey);
-            if (it != run.written.end()) {
-                mergeIntoRow(run, it->second, e, path);
-                return;
-            }
-        } else {
-            SQLiteStmt& q = *run.responseLookup;
+            rowid = run.written.find(*parsed.responseKey);
+        }
+        SQLiteStmt& q = rowid ? *run.rowLookup : *run.responseLookup;
+        if (rowid || !run.bulk) {
             q.reset();
-            q.bind(1, static_cast<std::int64_t>(*parsed.responseKey));
+            q.bind(1, rowid ? *rowid : static_cast<std::int64_t>(*parsed.responseKey));
             if (q.step()) {
                 const std::string owner(q.columnText(1).value_or(""));
                 StoredRow row;
@@ -514,7 +554,7 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string
     if (!stored) return;
     const std::int64_t rowid = db_->lastInsertRowid();
     if (run.bulk && parsed.responseKey) {
-        run.written.emplace(*parsed.responseKey, StoredRow{rowid, path, e.ts.secondsSince1970(), countsOf(e), std::nullopt});
+        run.written.insert(*parsed.responseKey, rowid);
     }
     if (run.trackEvents) {
         run.insertedIndex.emplace(rowid, run.inserted.size());

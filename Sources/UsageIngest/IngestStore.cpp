@@ -137,7 +137,7 @@ std::optional<std::string_view> columnBlob(const SQLiteStmt& stmt, int index) {
     return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt.stmt(), index)));
 }
 
-void bindBlob(SQLiteStmt& stmt, int index, const std::optional<std::string>& blob) {
+void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob) {
     if (!blob) return stmt.bindNull(index);
     const int rc = sqlite3_bind_blob64(stmt.stmt(), index, blob->data(), blob->size(), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(sqlite3_db_handle(stmt.stmt())), rc);
@@ -222,8 +222,9 @@ struct IngestStore::SyncRun {
 
 // What a sync does with one log, decided from its stored cursor before any byte is read.
 struct IngestStore::LogPlan {
-    std::filesystem::path file;
-    std::string path;            // absolute: the log's key in the database
+    const std::filesystem::path* file = nullptr; // the caller's, alive for the whole sync
+    std::string_view path;       // absolute: the log's key in the database
+    std::string ownPath;         // what `path` views when the listed path was relative
     FileStat now;
     bool skip = false;           // unchanged: nothing to read or write
     bool restart = false;        // its stored events go, and it is read from byte 0
@@ -329,12 +330,15 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         plans.reserve(files.size());
         std::vector<std::size_t> toRead;
         std::int64_t bytesToRead = 0;
-        std::unordered_set<std::string> listed;
+        std::unordered_set<std::string_view> listed;
         for (std::size_t i = 0; i < files.size(); ++i) {
-            plans.push_back(planFile(run, files[i], stats[i], reingest));
-            // A log listed twice is read once: the second read would store it again.
-            if (!listed.insert(plans.back().path).second) plans.back().skip = true;
+            planFile(run, files[i], stats[i], reingest, plans.emplace_back());
             if (plans.back().skip) continue;
+            // A log listed twice is read once: the second read would store it again.
+            if (!listed.insert(plans.back().path).second) {
+                plans.back().skip = true;
+                continue;
+            }
             toRead.push_back(i);
             bytesToRead = saturatingAdd(bytesToRead, stats[i].size - plans.back().start);
         }
@@ -375,14 +379,17 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     return run.stats;
 }
 
-IngestStore::LogPlan IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now,
-                                           bool reingest) {
-    LogPlan plan;
-    plan.file = file;
+void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest,
+                           LogPlan& plan) {
+    plan.file = &file;
     plan.now = now;
-    std::error_code absoluteError;
-    const std::filesystem::path absolute = file.is_absolute() ? file : std::filesystem::absolute(file, absoluteError);
-    plan.path = absolute.string();
+    if (file.is_absolute()) {
+        plan.path = file.native();
+    } else {
+        std::error_code absoluteError;
+        plan.ownPath = std::filesystem::absolute(file, absoluteError).string();
+        plan.path = plan.ownPath;
+    }
 
     struct Cursor {
         std::int64_t inode, size, offset;
@@ -394,7 +401,7 @@ IngestStore::LogPlan IngestStore::planFile(SyncRun& run, const std::filesystem::
     std::optional<Cursor> cursor;
     SQLiteStmt& lookup = *run.lookup;
     lookup.reset();
-    lookup.bind(1, std::string_view(plan.path));
+    lookup.bind(1, plan.path);
     if (lookup.step()) {
         cursor = Cursor{lookup.columnInt64(0), lookup.columnInt64(1), lookup.columnInt64(3),
                         lookup.columnDouble(2), lookup.columnDouble(4), std::nullopt};
@@ -423,7 +430,7 @@ IngestStore::LogPlan IngestStore::planFile(SyncRun& run, const std::filesystem::
         plan.verify = plan.start > 0;
         plan.expectFingerprint = cursor->fingerprint;
     }
-    return plan;
+    return;
 }
 
 IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
@@ -431,7 +438,7 @@ IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
     read.lastTs = plan.lastTs;
     std::unordered_map<std::uint64_t, std::size_t> byKey;
     try {
-        OpenLog log(plan.file);
+        OpenLog log(*plan.file);
         std::uint64_t start = static_cast<std::uint64_t>(plan.start);
         if (plan.verify && (!plan.expectFingerprint || log.fingerprint(start) != plan.expectFingerprint)) {
             read.restarted = true;
@@ -483,7 +490,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
 
     SQLiteStmt& w = *run.cursorWrite;
     w.reset();
-    w.bind(1, std::string_view(plan.path));
+    w.bind(1, plan.path);
     w.bind(2, plan.now.inode);
     w.bind(3, plan.now.size);
     w.bind(4, plan.now.mtime);
@@ -501,7 +508,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
     if (!read.found.empty()) run.stats.filesChanged += 1;
 }
 
-void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path) {
+void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view path) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
         // A first sync keeps the keys it wrote; any other sync asks the unique index.
@@ -562,7 +569,7 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, const std::string
     }
 }
 
-void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, const std::string& path) {
+void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::string_view path) {
     // A copy of a response already stored keeps the first copy's time and takes the larger of
     // each count: output grows from copy to copy and the last one holds the final figure.
     const Counts counts = maxCounts(row.counts, countsOf(copy));
@@ -575,7 +582,7 @@ void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& c
         if (holders.empty()) holders.push_back({std::string(row.owner), row.ts, row.counts});
         auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.path == path; });
         if (it == holders.end()) {
-            holders.push_back({path, copy.ts.secondsSince1970(), countsOf(copy)});
+            holders.push_back({std::string(path), copy.ts.secondsSince1970(), countsOf(copy)});
         } else {
             it->ts = std::min(it->ts, copy.ts.secondsSince1970());
             it->counts = maxCounts(it->counts, countsOf(copy));
@@ -618,7 +625,7 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
     s.reset();
 }
 
-void IngestStore::deleteFileEvents(SyncRun& run, const std::string& path) {
+void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
     // Shared responses first: the ones this log held go back to what the other holders hold,
     // and the ones it owned pass to another holder.
     struct Change {
@@ -670,7 +677,7 @@ void IngestStore::deleteFileEvents(SyncRun& run, const std::string& path) {
     run.deletion->reset();
 }
 
-void IngestStore::forgetFile(SyncRun& run, const std::string& path) {
+void IngestStore::forgetFile(SyncRun& run, std::string_view path) {
     deleteFileEvents(run, path);
     auto cursorDeletion = db_->prepare("DELETE FROM file_cursor WHERE path=?;");
     cursorDeletion->bind(1, std::string_view(path));

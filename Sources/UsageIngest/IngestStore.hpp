@@ -98,20 +98,20 @@ private:
     void clearMeta(const std::string& key);
 
     // What to do with one log, from its stored cursor. Throws SQLiteError.
-    LogPlan planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest);
+    void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest, LogPlan& plan);
     // Reads what the plan asks for; touches no database state, so it may run on any thread.
     static LogRead readFile(const LogPlan& plan);
     // Writes one log's read into the database. Throws SQLiteError.
     void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
-    void storeEvent(SyncRun& run, ParsedLine& parsed, const std::string& path);
-    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, const std::string& path);
+    void storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view path);
+    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::string_view path);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
     // Deletes the events read from one log; a response another log also holds keeps that
     // log's copy instead. Throws SQLiteError.
-    void deleteFileEvents(SyncRun& run, const std::string& path);
+    void deleteFileEvents(SyncRun& run, std::string_view path);
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
-    void forgetFile(SyncRun& run, const std::string& path);
+    void forgetFile(SyncRun& run, std::string_view path);
     void ensureEventsLoaded();
     void applyToEvents(SyncRun& run);
 

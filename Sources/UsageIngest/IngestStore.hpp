@@ -33,7 +33,10 @@ struct SyncStats {
 
 // The one owner of usage.db: brings it up to date with Claude Code's logs, reading each log
 // from a stored byte cursor, and hands out the stored events and anchors. Every operation is
-// serialized on the store's own lock, so it may be called from any thread.
+// serialized on the store's own lock, so it may be called from any thread; its connection is
+// used only under that lock. A sync reads and parses logs on worker threads of its own, which
+// never touch the database, and a first load of the events reads through read-only
+// connections of its own; both end before the call returns.
 class IngestStore {
 public:
     struct InMemory {};

@@ -183,13 +183,29 @@ double residentMB() {
 }
 
 // The first allEvents() of a store holding `count` events, as the app's first pass makes it,
-// in a child process of its own so that nothing earlier in this one blurs the memory figures:
-// the seconds it takes, how much it grows the resident set (SQLite's page cache included),
-// and the peak growth while it runs.
+// in a fresh process (this program run again) so that nothing done before blurs the memory
+// figures: the seconds it takes, how much it grows the resident set (SQLite's page cache
+// included), and the peak growth while it runs.
 struct LoadFigures {
     double seconds = 0, growthMB = 0, peakGrowthMB = 0;
     std::int64_t events = 0;
 };
+
+constexpr const char* kMeasureLoad = "--measure-load";
+
+// The child's side: loads `db` and writes the figures to `fd`.
+int measureLoadHere(const char* db, int fd) {
+    LoadFigures figures;
+    IngestStore store(db);
+    const double before = residentMB(), peakBefore = peakRssMB();
+    const auto start = std::chrono::steady_clock::now();
+    auto events = store.allEvents();
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.growthMB = residentMB() - before;
+    figures.peakGrowthMB = peakRssMB() - peakBefore;
+    figures.events = static_cast<std::int64_t>(events->size());
+    return write(fd, &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures) ? 0 : 1;
+}
 
 LoadFigures measureLoad(const std::filesystem::path& db) {
     int fds[2];
@@ -197,19 +213,9 @@ LoadFigures measureLoad(const std::filesystem::path& db) {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        LoadFigures figures;
-        {
-            IngestStore store(db);
-            const double before = residentMB(), peakBefore = peakRssMB();
-            const auto start = std::chrono::steady_clock::now();
-            auto events = store.allEvents();
-            figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            figures.growthMB = residentMB() - before;
-            figures.peakGrowthMB = peakRssMB() - peakBefore;
-            figures.events = static_cast<std::int64_t>(events->size());
-        }
-        const bool written = write(fds[1], &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures);
-        _exit(written ? 0 : 1);
+        const std::string fd = std::to_string(fds[1]);
+        execl("/proc/self/exe", "IngestBenchmark", kMeasureLoad, db.c_str(), fd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     close(fds[1]);
     LoadFigures figures;
@@ -363,6 +369,7 @@ void compareWithCcusage(int rounds) {
 
 int main(int argc, char** argv) {
     using namespace brimwell::bench;
+    if (argc == 4 && std::string_view(argv[1]) == kMeasureLoad) return measureLoadHere(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     const auto start = std::chrono::steady_clock::now();
     corpus = generateCorpus(corpusRoot(), CorpusShape{});

@@ -97,6 +97,22 @@ TEST(HUDType, ProcessFacesComeFromTheSourceTreeOutsideABundle) {
     EXPECT_EQ(QFontInfo(Typo::eyebrow()).styleName(), "Bold");
 }
 
+TEST(HUDType, BundleFontsAreFoundBesideTheProgram) {
+    QTemporaryDir root;
+    const QString macos = root.filePath("Brimwell.app/Contents/MacOS");
+    const QString fonts = root.filePath("Brimwell.app/Contents/Resources/Fonts");
+    ASSERT_TRUE(QDir().mkpath(macos));
+    EXPECT_EQ(QDir(HUDType::fontFolderFor(macos)).canonicalPath(), QDir(shippedFonts).canonicalPath());
+
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    for (const char* name : HUDType::fileNames) {
+        const QString file = QString::fromLatin1(name) + ".ttf";
+        ASSERT_TRUE(QFile::copy(QDir(shippedFonts).filePath(file), QDir(fonts).filePath(file)));
+    }
+    EXPECT_EQ(HUDType::fontFolderFor(macos), QDir::cleanPath(fonts));
+    EXPECT_TRUE(HUDType::registerFaces(HUDType::fontFolderFor(macos)).registered);
+}
+
 TEST(HUDType, WordmarkTracking) {
     EXPECT_NEAR(Wordmark::font(16).letterSpacing(), 3.2, 1.0 / 64); // Qt keeps 1/64 pixel steps
     EXPECT_EQ(Wordmark::font(16).letterSpacingType(), QFont::AbsoluteSpacing);

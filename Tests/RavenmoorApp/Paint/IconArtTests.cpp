@@ -84,6 +84,7 @@ TEST(IconArt, UnwritableFolderIsReported) {
     const WriteResult result = IconArt::dumpIconset(root.filePath("file/AppIcon.iconset"));
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_FALSE(IconArt::dumpIconset(QString()));
 }
 
 } // namespace

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// Paint tests draw text and images, which needs a GUI application. They never need a real
-// display, so without a platform named in the environment (as when ctest lists the tests)
-// they take the offscreen one.
+// Paint tests draw text and images, which needs a GUI application. CTest lists the cases
+// before it sets a test's environment, so the offscreen platform is chosen here too.
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

@@ -97,6 +97,10 @@ QString HUDType::fontFolderFor(const QString& executableDir) {
 void HUDType::setFontFolder(const QString& folder) { folderOverride() = folder; }
 
 const HUDType::Faces& HUDType::faces() {
+    // The font database needs a GUI application; asked before there is one, answer with the
+    // system fonts without spending the process's one registration.
+    static const Faces none;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return none;
     static const Faces faces = registerFaces(fontFolder());
     return faces;
 }

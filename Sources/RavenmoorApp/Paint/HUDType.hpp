@@ -49,7 +49,8 @@ struct HUDType {
     // asked for; registration happens once and is never retried.
     static void setFontFolder(const QString& folder);
 
-    // The faces of this process, registered from fontFolder() on first use.
+    // The faces of this process, registered from fontFolder() on first use while a
+    // QGuiApplication exists (none registered before that).
     static const Faces& faces();
 
     // True when all six files were registered for this process.

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double warmUpTime = 0.06;
 
-bool inWarmUp(double timeUsed) { return !(timeUsed >= warmUpTime); }
+// A time share that is not a number is no warm-up: its rate is not a number either, which
+// the rule reads as "Under pace" rather than as a calm 1.0.
+bool inWarmUp(double timeUsed) { return timeUsed < warmUpTime; }
 
 // "%.1f" without the C library's locale: the decimal point is a full stop whatever
 // locale the process runs in.

@@ -2,6 +2,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,14 @@ TEST(Pace, StatusThresholds) {
         EXPECT_NEAR(s.ratio, c.ratio, 1e-12) << c.tokens << " / " << c.time;
         EXPECT_EQ(s.severity, c.severity) << c.tokens << " / " << c.time;
     }
-    const auto nan = Pace::status(std::nan(""), 0.5);
-    EXPECT_EQ(nan.label, "Under pace");
-    EXPECT_EQ(nan.severity, Severity::green);
+    // A rate that is not a number, from either share, is "Under pace"; only a time share
+    // below 0.06 is the warm-up.
+    for (const auto& [tokens, time] : {std::pair{std::nan(""), 0.5}, std::pair{0.5, std::nan("")}}) {
+        const auto nan = Pace::status(tokens, time);
+        EXPECT_EQ(nan.label, "Under pace") << tokens << " / " << time;
+        EXPECT_TRUE(std::isnan(nan.ratio)) << tokens << " / " << time;
+        EXPECT_EQ(nan.severity, Severity::green);
+    }
 }
 
 TEST(Pace, Explanation) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RavenmoorApp/Logic/Geometry.hpp"
+#include "RavenmoorApp/Logic/PlotGeometry.hpp"
 #include "UsageModel/WeekSeries.hpp"
 
 namespace brimwell {

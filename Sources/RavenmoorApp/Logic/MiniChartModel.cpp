@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Logic/MiniChartModel.hpp"
 
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
@@ -20,20 +21,20 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
     out.empty = false;
     out.plot = {0, margins.top, std::max(width - margins.right, 1.0), std::max(height - margins.top - margins.bottom, 1.0)};
     out.axisMax = axisTop(s);
-    const RectD plot = out.plot;
+    const Box plot = out.plot;
     const double axisMax = out.axisMax;
     const double span = s.windowEnd - s.windowStart;
 
     auto px = [&](Date t) {
         double f = (t - s.windowStart) / span;
         f = std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
-        return plot.minX() + plot.width * f;
+        return plot.x + plot.width * f;
     };
     // A NaN value or axis sits on the bottom edge rather than poisoning the path.
     auto py = [&](double v) {
         const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, axisMax);
-        const double y = plot.maxY() - plot.height * clamped / axisMax;
-        return std::isfinite(y) ? y : plot.maxY();
+        const double y = plot.bottom() - plot.height * clamped / axisMax;
+        return std::isfinite(y) ? y : plot.bottom();
     };
     auto polyline = [&](const std::vector<SeriesPoint>& points) {
         std::vector<PointD> out;
@@ -67,7 +68,7 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
     out.nowDotY = py(s.usedNow);
 
     const double landing = s.coneLikelyEnd.used;
-    auto clampY = [&](double y) { return std::clamp(y, plot.minY() + 5, std::max(plot.maxY() - 5, plot.minY() + 5)); };
+    auto clampY = [&](double y) { return std::clamp(y, plot.y + 5, std::max(plot.bottom() - 5, plot.y + 5)); };
     double y = clampY(py(landing));
     if (s.limitLevel) {
         const double yc = py(*s.limitLevel);
@@ -78,7 +79,7 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
         const std::string digits = TextFormat::wholePercent(landing);
         out.landingLabel = digits == "\u2014" ? digits : digits + "%";
     } else {
-        out.landingLabel = std::isfinite(landing) ? TextFormat::fixed(landing, 1) + "\u00D7" : "\u2014";
+        out.landingLabel = std::isfinite(landing) ? NumberText::fixed(landing, 1) + "\u00D7" : "\u2014";
     }
     return out;
 }

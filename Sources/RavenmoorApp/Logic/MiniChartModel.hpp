@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "RavenmoorApp/Logic/Geometry.hpp"
 #include "RavenmoorApp/Logic/PlotGeometry.hpp"
 #include "UsageModel/WeekSeries.hpp"
 
@@ -20,7 +21,7 @@ struct MiniChartModel {
     };
 
     bool empty = true;                 // a window without length draws nothing
-    RectD plot;
+    Box plot;
     double axisMax = 1.15;
     std::optional<double> capY;         // the dashed cap line, when the week has a limit
     std::vector<PointD> band;           // closed polygon; empty without high and low forecasts

@@ -2,6 +2,7 @@
 
 #include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
@@ -40,7 +41,7 @@ Ratio ratio(double tokensUsed, double timeUsed) {
     const double r = warmUp ? 1.0 : tokensUsed / timeUsed;
     Ratio out;
     out.colour = warmUp ? Severity::green : r > 1.25 ? Severity::red : r > 1.05 ? Severity::amber : Severity::green;
-    out.text = TextFormat::fixed(std::isnan(r) ? 0.0 : std::clamp(r, 0.0, 9.9), 1);
+    out.text = NumberText::fixed(std::isnan(r) ? 0.0 : std::clamp(r, 0.0, 9.9), 1);
     out.accessibilityLabel = "Burn rate " + out.text + " times, " + status.label;
     out.help = Pace::explanation(tokensUsed, timeUsed);
     return out;

@@ -6,18 +6,10 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
-#include <charconv>
 #include <cmath>
 #include <memory>
 
 namespace brimwell::TextFormat {
-
-std::string fixed(double value, int decimals) {
-    char buffer[400];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc()) return "nan";
-    return std::string(buffer, result.ptr);
-}
 
 std::string wholePercent(double fraction) {
     const double scaled = fraction * 100;

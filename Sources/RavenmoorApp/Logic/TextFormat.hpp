@@ -8,10 +8,6 @@
 
 namespace brimwell::TextFormat {
 
-// `value` with exactly `decimals` digits after a full stop, whatever the process locale
-// ("%.2f" without the C library's locale). NaN reads "nan", infinities "inf" / "-inf".
-std::string fixed(double value, int decimals);
-
 // The whole percent of a fraction (x 100, halves away from zero) in plain digits, without
 // the "%" sign; "—" for a value that is not finite or leaves the int64 range.
 std::string wholePercent(double fraction);

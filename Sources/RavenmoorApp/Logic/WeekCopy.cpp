@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 
 #include "RavenmoorApp/Logic/Pace.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/TextFormat.hpp"
 #include "Platform/Numeric.hpp"
 #include "UsageEngine/TimeText.hpp"
@@ -51,15 +52,10 @@ Suggestion suggestion(const WeekSeries& s) {
     return out;
 }
 
-std::string burnRateText(double rate) {
-    const double shown = std::isnan(rate) ? 0.0 : std::clamp(rate, 0.0, 9.9);
-    return TextFormat::fixed(shown, 1) + kTimes;
-}
-
 Content typicalContent(const WeekSeries& s) {
     Content c;
     if (s.intensityIsMeaningful) {
-        c.headline = "This week is running " + TextFormat::fixed(s.intensity, 2) + kTimes + " a typical week for you";
+        c.headline = "This week is running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week for you";
         c.body = "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a "
                  "question these logs cannot answer \u2014 the shape of the week is in them, the ceiling is not.";
     } else {
@@ -67,8 +63,8 @@ Content typicalContent(const WeekSeries& s) {
         c.body = "Connect the usage helper in Settings to see this against your account's real limits.";
     }
     c.stats = {
-        {TextFormat::fixed(s.intensity, 2) + kTimes, "", "projected vs a typical week", Standing::close},
-        {TextFormat::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+        {NumberText::fixed(s.intensity, 2) + kTimes, "", "projected vs a typical week", Standing::close},
+        {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
         {percent(elapsedFraction(s)), "%", "of the week elapsed", std::nullopt},
         {timeLeft(s), "", "until reset (estimated)", std::nullopt},
     };
@@ -79,14 +75,14 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     const double elapsed = elapsedFraction(s);
     const double rate = Pace::status(s.usedNow, elapsed).ratio;
     const Standing pace = rate > 1.25 ? Standing::over : rate > 1.05 ? Standing::close : Standing::comfortable;
-    const std::string intensity = TextFormat::fixed(s.intensity, 2) + kTimes;
+    const std::string intensity = NumberText::fixed(s.intensity, 2) + kTimes;
     const std::string landingPercent = percent(landing(s));
 
     Content c;
     c.stats = {
         {percent(s.usedNow), "%", "of the weekly cap used", pace},
         {percent(elapsed), "%", "of the week elapsed", std::nullopt},
-        {burnRateText(rate), "", "used vs. time elapsed", std::nullopt},
+        {NumberText::burnRate(rate), "", "used vs. time elapsed", std::nullopt},
         {intensity, "", "vs a typical week", std::nullopt},
         {timeLeft(s), "", "until reset", std::nullopt},
         {landingPercent, "%", "projected by reset", standing(s)},
@@ -148,10 +144,10 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
     const std::string elapsed = percent(elapsedFraction(s)) + "%";
 
     if (s.scale == SeriesScale::typicalWeeks) {
-        c.headline = s.intensityIsMeaningful ? "Running " + TextFormat::fixed(s.intensity, 2) + kTimes + " a typical week"
+        c.headline = s.intensityIsMeaningful ? "Running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week"
                                              : "Warming up";
         c.badge = "No gauge";
-        c.stats = {{TextFormat::fixed(s.usedNow, 2) + kTimes, "of typical"}, {elapsed, "elapsed"}};
+        c.stats = {{NumberText::fixed(s.usedNow, 2) + kTimes, "of typical"}, {elapsed, "elapsed"}};
         c.standing = Standing::comfortable;
         return c;
     }

@@ -35,7 +35,7 @@ const MiniChartModel::Margins kCard{34, 8, 10};
 TEST(MiniChartModel, CapWeekLayout) {
     const auto m = MiniChartModel::make(week(), 334, 74, kCard);
     ASSERT_FALSE(m.empty);
-    EXPECT_EQ(m.plot, (RectD{0, 8, 300, 56}));
+    EXPECT_EQ(m.plot, (Box{0, 8, 300, 56}));
     EXPECT_NEAR(m.axisMax, 1.15, 1e-12);
     ASSERT_TRUE(m.capY);
     EXPECT_NEAR(*m.capY, 64 - 56 / 1.15, 1e-9);

@@ -146,7 +146,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     helperButton_ = new QPushButton(gauge);
     helperButton_->setAutoDefault(false);
     helperCaption_ = caption(gauge);
-    helperRow->addWidget(helperButton_, 0, Qt::AlignVCenter);
+    helperRow->addWidget(helperButton_, 0, Qt::AlignLeft | Qt::AlignVCenter);
     helperRow->addWidget(helperCaption_, 1, Qt::AlignVCenter);
     gaugeColumn->addLayout(helperRow);
     error_ = caption(gauge);
@@ -198,8 +198,8 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     openSettings_ = new QPushButton(tr("Open System Settings"), notify);
     testButton_->setAutoDefault(false);
     openSettings_->setAutoDefault(false);
-    testRow->addWidget(testButton_);
-    testRow->addWidget(openSettings_);
+    testRow->addWidget(testButton_, 0, Qt::AlignLeft);
+    testRow->addWidget(openSettings_, 0, Qt::AlignLeft);
     testRow->addStretch(1);
     notifyColumn->addLayout(testRow);
     column->addWidget(notify);

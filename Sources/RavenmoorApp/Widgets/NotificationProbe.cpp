@@ -47,13 +47,13 @@ void probe(Notifier& notifier, std::ostream& out, Date now, Timing timing, QObje
                 if (sample.delaySeconds <= 0) {
                     notifier.post(request);
                 } else {
-                    QTimer::singleShot(timing.unit * sample.delaySeconds, guard.data(),
+                    QTimer::singleShot(timing.unit * sample.delaySeconds, Qt::PreciseTimer, guard.data(),
                                        [&notifier, request] { notifier.post(request); });
                 }
                 out << ProbeText::postedLine(sample) << '\n' << ProbeText::bodyLine(sample, now) << '\n';
             }
             out << std::flush;
-            QTimer::singleShot(timing.settle, guard.data(), [&notifier, &out, done] {
+            QTimer::singleShot(timing.settle, Qt::PreciseTimer, guard.data(), [&notifier, &out, done] {
                 for (const auto& line : ProbeText::deliveredLines(notifier.deliveredIdentifiers())) out << line << '\n';
                 out << std::flush;
                 if (done) done();

@@ -209,7 +209,7 @@ void RecommendationRow::copyCommand() {
     setCopied(true);
     // Each press keeps its own deadline; the timer belongs to the row, so a row that is gone
     // is never called back.
-    QTimer::singleShot(2000, this, [this] { setCopied(false); });
+    QTimer::singleShot(2000, Qt::PreciseTimer, this, [this] { setCopied(false); });
 }
 
 void RecommendationRow::setCopied(bool copied) {

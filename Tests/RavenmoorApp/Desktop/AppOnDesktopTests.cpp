@@ -10,6 +10,8 @@
 #include "TrayHost.hpp"
 
 #include <QAbstractButton>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -201,6 +203,57 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     screenshot("app-settings-removed");
     ASSERT_TRUE(removed) << "settings.json: " << readText(claudeSettings);
     EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+} // namespace
+} // namespace brimwell
+
+namespace brimwell {
+namespace {
+
+// --notify-test: outside the bundle one line and nothing else; inside it the whole probe
+// against the tests' notification server on the private bus.
+TEST(NotificationProbeOnDesktop, OutsideAndInsideTheBundle) {
+    if (!std::getenv("BRIMWELL_DESKTOP_TESTS")) GTEST_SKIP() << "runs in the Xvfb session of Scripts/test";
+    const fs::path loose = fs::path(BRIMWELL_BINARY_DIR) / "Sources" / "RavenmoorApp" / "Brimwell";
+    const fs::path bundled = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
+    ASSERT_TRUE(fs::exists(loose) && fs::exists(bundled));
+
+    QProcess outside;
+    outside.start(QString::fromStdString(loose.string()), {"--notify-test"});
+    ASSERT_TRUE(outside.waitForFinished(10000));
+    EXPECT_EQ(outside.exitCode(), 0);
+    EXPECT_EQ(outside.readAllStandardOutput().toStdString(), "not bundled \u2014 run the binary inside Brimwell.app\n");
+
+    testing::ScratchFolder scratch;
+    QProcess notifyd;
+    notifyd.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), {QString::fromStdString((scratch / "banners.jsonl").string())});
+    ASSERT_TRUE(notifyd.waitForStarted(5000));
+    ASSERT_TRUE(spinUntil(
+        [] {
+            auto* bus = QDBusConnection::sessionBus().interface();
+            return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+        },
+        10s));
+
+    QProcess inside;
+    inside.start(QString::fromStdString(bundled.string()), {"--notify-test"});
+    ASSERT_TRUE(inside.waitForStarted(5000));
+    ASSERT_TRUE(spinUntil([&] { return inside.state() == QProcess::NotRunning; }, 30s));
+    const QStringList lines = QString::fromUtf8(inside.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    notifyd.terminate();
+    notifyd.waitForFinished(5000);
+    ASSERT_EQ(lines.size(), 12) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[0], "requestAuthorization granted=true");
+    EXPECT_EQ(lines[1], "authorizationStatus=authorized");
+    EXPECT_TRUE(lines[2].startsWith("posted 90% session5h (+0s): "));
+    EXPECT_TRUE(lines[3].startsWith("    "));
+    EXPECT_TRUE(lines[4].startsWith("posted 95% weeklyAll (+3s): "));
+    EXPECT_TRUE(lines[6].startsWith("posted 99% weeklyAll (+6s): "));
+    EXPECT_EQ(lines[8], "delivered and sitting in Notification Center: 3");
+    EXPECT_EQ(lines[9], "  \u00B7 vrx-probe-session5h-90");
+    EXPECT_EQ(lines[11], "  \u00B7 vrx-probe-weeklyAll-99");
+    EXPECT_EQ(testing::readFile(scratch / "banners.jsonl").find("\"urgency\":2") != std::string::npos, true);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QSystemTrayIcon>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 
 namespace brimwell {

@@ -13,12 +13,21 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace brimwell {
 
 namespace {
+
+// Time since boot, sleep included.
+std::chrono::nanoseconds bootClockNow() {
+    timespec ts{};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
 
 Date systemNow() {
     using namespace std::chrono;
@@ -163,8 +172,22 @@ void UsageStore::loopTick(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     refresh([this, generation] {
         // The wait starts when the refresh returns, so a slow pass never shortens it.
-        QTimer::singleShot(options_.loopInterval, Qt::PreciseTimer, this, [this, generation] { loopTick(generation); });
+        waitThenTick(generation, bootClockNow() + options_.loopInterval);
     });
+}
+
+// Qt's timers stop counting while the machine sleeps; the loop's wait must not, or the first
+// pass after a long sleep would come up to 30 s late. The wait is taken in short steps
+// against a clock that counts through sleep.
+void UsageStore::waitThenTick(std::uint64_t generation, std::chrono::nanoseconds deadline) {
+    if (generation != loopGeneration_) return;
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - bootClockNow());
+    if (remaining <= std::chrono::milliseconds::zero()) {
+        loopTick(generation);
+        return;
+    }
+    QTimer::singleShot(std::min<std::chrono::milliseconds>(remaining, std::chrono::seconds(5)), Qt::PreciseTimer, this,
+                       [this, generation, deadline] { waitThenTick(generation, deadline); });
 }
 
 void UsageStore::startGaugeWatch() {

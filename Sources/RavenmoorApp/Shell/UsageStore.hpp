@@ -149,6 +149,7 @@ private:
     void build(Options options);
     void start();
     void loopTick(std::uint64_t generation);
+    void waitThenTick(std::uint64_t generation, std::chrono::nanoseconds bootClockDeadline);
     void drain(std::function<void()> done);
     struct Pass;
     void runRefresh(std::function<void()> done);

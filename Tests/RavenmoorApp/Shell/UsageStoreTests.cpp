@@ -232,6 +232,15 @@ TEST_F(UsageStoreTest, DemoGaugeStandsInUntilARealReadingDecodes) {
     EXPECT_EQ(probe->input(probe->calls - 1).gauge->windows.at("five_hour").usedPercentage, 12);
 }
 
+TEST_F(UsageStoreTest, TheLoopRunsAgainAfterItsIntervalWithoutOverlapping) {
+    auto o = options();
+    o.loopInterval = 150ms;
+    UsageStore store(std::move(o));
+    ASSERT_TRUE(spinUntil([&] { return probe->calls >= 4; }));
+    EXPECT_EQ(probe->maxRunning, 1);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+}
+
 TEST(UsageStoreDemoGauge, OnlyExactlyOneAsksForIt) {
     const std::vector<std::pair<const char*, bool>> cases{
         {"1", true}, {nullptr, false}, {"", false}, {"0", false}, {"01", false},

@@ -4,6 +4,7 @@
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/PaintKit.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Paint/Theme.hpp"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>

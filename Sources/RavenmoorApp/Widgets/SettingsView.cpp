@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace brimwell {
@@ -106,24 +105,16 @@ QString SettingsView::helperButtonText(State state) {
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     setWindowTitle(tr("Brimwell Settings"));
     setFixedSize(460, 560);
-    // The form scrolls when a larger system font makes it taller than the window.
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    auto* content = this;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(14, 10, 14, 10);
-    column->setSpacing(8);
+    column->setSpacing(6);
 
     // Official usage gauge.
     auto* gauge = section(tr("Official usage gauge"), content);
     auto* gaugeColumn = new QVBoxLayout(gauge);
     gaugeColumn->setSpacing(6);
+    gaugeColumn->setContentsMargins(10, 6, 10, 8);
     auto* statusForm = new QFormLayout;
     auto* statusValue = new QWidget(gauge);
     auto* statusRow = new QHBoxLayout(statusValue);
@@ -157,6 +148,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     auto* look = section(tr("Appearance"), content);
     auto* lookColumn = new QVBoxLayout(look);
     lookColumn->setSpacing(6);
+    lookColumn->setContentsMargins(10, 6, 10, 8);
     auto* lookForm = new QFormLayout;
     appearance_ = new QComboBox(look);
     appearance_->addItem(tr("Match system"), QStringLiteral("system"));
@@ -173,6 +165,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     auto* notify = section(tr("Notifications"), content);
     auto* notifyColumn = new QVBoxLayout(notify);
     notifyColumn->setSpacing(6);
+    notifyColumn->setContentsMargins(10, 6, 10, 8);
     alerts_ = new QCheckBox(tr("Warn at 90%, 95%, and 99% of a limit"), notify);
     notifyColumn->addWidget(alerts_);
     notifyColumn->addWidget(explanation(
@@ -208,6 +201,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     auto* advanced = section(tr("Continuous gauge (advanced)"), content);
     auto* advancedColumn = new QVBoxLayout(advanced);
     advancedColumn->setSpacing(6);
+    advancedColumn->setContentsMargins(10, 6, 10, 8);
     advancedColumn->addWidget(explanation(tr("Keeps numbers fresh even when Claude Code is idle by reading your "
                                              "Keychain token to poll a private endpoint. Unofficial \u2014 off by "
                                              "default."),

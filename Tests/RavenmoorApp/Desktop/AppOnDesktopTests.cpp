@@ -162,9 +162,15 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     ASSERT_TRUE(spinUntil([&] { return (popover = findWindow(QStringLiteral("^Brimwell$"))).has_value(); }, 15s))
         << "the popover did not open";
     EXPECT_EQ(popover->width, NowView::fixedWidth);
-    spinFor(1500ms); // the first pass reads the logs
-    popover = findWindow(QStringLiteral("^Brimwell$"));
-    ASSERT_TRUE(popover);
+    // The first pass reads the logs and the popover grows to its cards; wait until it stays.
+    int steady = 0;
+    for (int tries = 0; tries < 60 && steady < 4; ++tries) {
+        spinFor(250ms);
+        const auto now = findWindow(QStringLiteral("^Brimwell$"));
+        ASSERT_TRUE(now) << "the popover closed";
+        steady = (now->height == popover->height && now->y == popover->y) ? steady + 1 : 0;
+        popover = now;
+    }
     EXPECT_TRUE(drawnIn(screenshot("app-popover"), *popover));
 
     // The gear in the popover's footer opens the settings window.

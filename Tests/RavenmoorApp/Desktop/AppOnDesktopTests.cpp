@@ -211,6 +211,27 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// Without a tray host on the bus the popover is the app's window, shown at start.
+TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
+    const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
+    ASSERT_TRUE(fs::exists(bundle));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.remove("XDG_CURRENT_DESKTOP");
+    app.setProcessEnvironment(env);
+    app.start(QString::fromStdString(bundle.string()), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    std::optional<WindowBox> window;
+    ASSERT_TRUE(spinUntil([&] { return (window = findWindow(QStringLiteral("^Brimwell$"))).has_value(); }, 15s))
+        << "no window came up";
+    EXPECT_EQ(window->width, NowView::fixedWidth);
+    spinFor(500ms);
+    EXPECT_TRUE(drawnIn(screenshot("app-without-tray"), *window));
+    EXPECT_TRUE(tray.items().isEmpty());
+}
+
 } // namespace
 } // namespace brimwell
 

@@ -2,22 +2,23 @@
 
 namespace brimwell {
 
-std::string_view chartBucketName(ChartBucket b) {
-    switch (b) {
-    case ChartBucket::opus: return "Opus";
-    case ChartBucket::fable: return "Fable";
-    case ChartBucket::sonnet: return "Sonnet";
-    case ChartBucket::other: break;
+ChartBucket chartBucket(ModelClass modelClass) {
+    switch (modelClass) {
+    case ModelClass::opus: return ChartBucket::opus;
+    case ModelClass::fable: return ChartBucket::fable;
+    case ModelClass::sonnet: return ChartBucket::sonnet;
+    case ModelClass::haiku:
+    case ModelClass::other: break;
     }
-    return "Haiku & other";
+    return ChartBucket::other;
 }
 
 std::array<std::pair<ChartBucket, double>, 4> chartBucketed(const std::map<ModelClass, double>& mix) {
-    std::array<std::pair<ChartBucket, double>, 4> sums{{{ChartBucket::opus, 0.0},
-                                                         {ChartBucket::fable, 0.0},
-                                                         {ChartBucket::sonnet, 0.0},
-                                                         {ChartBucket::other, 0.0}}};
-    for (const auto& [cls, value] : mix) sums[static_cast<std::size_t>(chartBucket(cls))].second += value;
+    std::array<std::pair<ChartBucket, double>, 4> sums{};
+    for (std::size_t i = 0; i < sums.size(); ++i) sums[i] = {allChartBuckets[i], 0.0};
+    for (const auto& [modelClass, value] : mix) {
+        sums[static_cast<std::size_t>(chartBucket(modelClass))].second += value;
+    }
     return sums;
 }
 

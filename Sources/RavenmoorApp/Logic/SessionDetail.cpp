@@ -7,6 +7,16 @@
 
 namespace brimwell::SessionDetail {
 
+std::string_view bucketName(ChartBucket b) {
+    switch (b) {
+    case ChartBucket::opus: return "Opus";
+    case ChartBucket::fable: return "Fable";
+    case ChartBucket::sonnet: return "Sonnet";
+    case ChartBucket::other: break;
+    }
+    return "Haiku & other";
+}
+
 std::string pct(double fraction) { return DashText::percentText(fraction); }
 
 std::optional<std::string> capText(const SessionBar& bar) {
@@ -72,7 +82,7 @@ std::string plainText(const SessionBar& bar, SeriesScale scale, const platform::
         text += "\n";
         for (std::size_t i = 0; i < mix.size(); ++i) {
             if (i > 0) text += " \u00B7 ";
-            text += std::string(chartBucketName(mix[i].bucket)) + " " + pct(mix[i].share);
+            text += std::string(bucketName(mix[i].bucket)) + " " + pct(mix[i].share);
         }
     }
     return text;

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/TimeZone.hpp"
@@ -13,6 +14,9 @@ namespace brimwell::SessionDetail {
 
 // One session bar as text: its cap figure in a long and a short form, its model mix, its
 // cost of the week and a plain multi-line summary. Pure; dates in the given zone.
+
+// A chart bucket's name: "Opus", "Fable", "Sonnet", "Haiku & other".
+std::string_view bucketName(ChartBucket b);
 
 // Whole percent followed by "%" (halves away from zero); "—" for a value with none.
 std::string pct(double fraction);

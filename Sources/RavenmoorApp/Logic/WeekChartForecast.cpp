@@ -31,7 +31,7 @@ Polyline linePath(const std::vector<SeriesPoint>& points, const Frame& f) {
     return line;
 }
 
-std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectF& top, SeriesScale scale) {
+std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectD& top, SeriesScale scale) {
     for (auto& r : readouts) r.labelY = r.trueY;
     if (readouts.size() == 2 && std::abs(readouts[0].labelY - readouts[1].labelY) < 15) {
         const double mean = (readouts[0].labelY + readouts[1].labelY) / 2;

@@ -13,7 +13,7 @@ namespace brimwell::WeekChart {
 // coordinates. The paint function strokes and fills them in this order: baseline, cone,
 // over or unspent region with its label, likely line, run-out marker, ghost, readouts.
 
-using Polyline = std::vector<PointF>;
+using Polyline = std::vector<PointD>;
 
 // The points of a curve mapped through the frame (x = px(t), y = topY(used)), in order.
 Polyline linePath(const std::vector<SeriesPoint>& points, const Frame& f);
@@ -21,7 +21,7 @@ Polyline linePath(const std::vector<SeriesPoint>& points, const Frame& f);
 // A text centred on a point.
 struct CentredLabel {
     std::string text;
-    PointF centre;
+    PointD centre;
     bool operator==(const CentredLabel&) const = default;
 };
 
@@ -29,7 +29,7 @@ struct CentredLabel {
 // edge sits at textRight, vertically centred on textMidY. The plate around the text is laid
 // out by the paint function once it has measured the text.
 struct RunOutMarker {
-    PointF dot;
+    PointD dot;
     std::string text;
     double textRight = 0; // xr - 7
     double plateRight = 0; // xr
@@ -53,7 +53,7 @@ struct Readout {
 // The readouts laid out against the top panel: two closer than 15 points are spread 15
 // apart around their mean, each label is kept 6 points inside the panel's height, and a
 // label more than 1 point from its value gets a leader.
-std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectF& top, SeriesScale scale);
+std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectD& top, SeriesScale scale);
 
 struct ForecastLayout {
     std::optional<Polyline> baseline;     // dashed, faint

@@ -59,7 +59,7 @@ Frame frame(const WeekSeries& s, double width, double height, const Padding& pad
     return f;
 }
 
-std::optional<HoverTarget> target(const WeekSeries& s, PointF p, double width, double height,
+std::optional<HoverTarget> target(const WeekSeries& s, PointD p, double width, double height,
                                   const Padding& pad) {
     if (!hasWindow(s)) return std::nullopt;
     const Frame f = frame(s, width, height, pad);
@@ -76,7 +76,7 @@ std::optional<HoverTarget> target(const WeekSeries& s, PointF p, double width, d
         }
         return std::nullopt;
     }
-    if (f.top.contains(p)) {
+    if (containsHalfOpen(f.top, p)) {
         double fraction = (p.x - f.top.minX()) / std::max(f.top.width, 1.0);
         if (std::isnan(fraction)) fraction = 0;
         fraction = std::clamp(fraction, 0.0, 1.0);
@@ -108,7 +108,7 @@ std::optional<CurveValue> valueOnCurve(const WeekSeries& s, Date date) {
     return CurveValue{*value, isForecast};
 }
 
-PointF tooltipOrigin(PointF p, double viewWidth, double viewHeight) {
+PointD tooltipOrigin(PointD p, double viewWidth, double viewHeight) {
     const double ox = p.x + 14 + tooltipWidth <= viewWidth ? p.x + 14 : p.x - tooltipWidth - 14;
     const double oy = std::min(std::max(p.y - 48, 8.0), std::max(viewHeight - 96 - 8, 8.0));
     return {ox, oy};

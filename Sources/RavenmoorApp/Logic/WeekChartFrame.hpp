@@ -6,11 +6,20 @@
 
 #include "Platform/Date.hpp"
 #include "Platform/TimeZone.hpp"
-#include "RavenmoorApp/Logic/ChartGeometry.hpp"
+#include "RavenmoorApp/Logic/PlotGeometry.hpp"
 #include "UsageModel/SessionBar.hpp"
 #include "UsageModel/WeekSeries.hpp"
 
 namespace brimwell::WeekChart {
+
+// Whether p lies in r with its left and top edges but not its right and bottom edges, so
+// a point on a shared edge belongs to one rectangle only.
+inline bool containsHalfOpen(const RectD& r, PointD p) {
+    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
+}
+
+// The vertical middle of r.
+inline double midY(const RectD& r) { return r.y + r.height / 2; }
 
 // The frame of the dashboard's two-panel week chart: where the panels lie in a canvas, how
 // dates and values map to points, and what the pointer is over. Pure values; the paint
@@ -44,8 +53,8 @@ double valueAxisTop(SeriesScale scale);
 
 // The panels of one canvas size and the three mappings over them.
 struct Frame {
-    RectF top;     // the cumulative panel
-    RectF bottom;  // the session-bar panel
+    RectD top;     // the cumulative panel
+    RectD bottom;  // the session-bar panel
     Date windowStart;
     Date windowEnd;
     double axisTop = 1.25;
@@ -76,7 +85,7 @@ struct HoverTarget {
 // widened by 4 points up and down) only bars are hit, first in list order winning; else a
 // point inside the top panel (right and bottom edges excluded) gives the moment under it.
 // Absent without a window or over nothing. Never throws.
-std::optional<HoverTarget> target(const WeekSeries& s, PointF p, double width, double height,
+std::optional<HoverTarget> target(const WeekSeries& s, PointD p, double width, double height,
                                   const Padding& pad = {});
 
 // The cumulative curve's value at a date: the likely forecast after now, the actual use up to
@@ -94,7 +103,7 @@ std::optional<double> interpolate(const std::vector<SeriesPoint>& points, Date d
 
 // The top-left corner of the 210 x 96 tooltip for a pointer at p in a view of W x H: 14 points
 // right of the pointer, or left when it would not fit; 48 above it, kept within the view.
-PointF tooltipOrigin(PointF p, double viewWidth, double viewHeight);
+PointD tooltipOrigin(PointD p, double viewWidth, double viewHeight);
 
 constexpr double tooltipWidth = 210;
 

@@ -39,9 +39,9 @@ TEST(WeekChartForecast, ConeRunsFromNowOutAlongHighAndBackAlongLow) {
     const auto f = WeekChart::frame(s, 860, 340);
     const auto l = layout(s);
     ASSERT_EQ(l.cone.size(), 4u);
-    EXPECT_EQ(l.cone.front(), (PointF{f.px(s.now), f.topY(0.5)}));
-    EXPECT_EQ(l.cone[1], (PointF{f.px(at(168)), f.topY(1.0)}));
-    EXPECT_EQ(l.cone[2], (PointF{f.px(at(168)), f.topY(0.8)}));
+    EXPECT_EQ(l.cone.front(), (PointD{f.px(s.now), f.topY(0.5)}));
+    EXPECT_EQ(l.cone[1], (PointD{f.px(at(168)), f.topY(1.0)}));
+    EXPECT_EQ(l.cone[2], (PointD{f.px(at(168)), f.topY(0.8)}));
     EXPECT_EQ(l.cone.back(), l.cone.front());
     EXPECT_EQ(l.likely.front(), l.cone.front());
 }
@@ -122,7 +122,7 @@ TEST(WeekChartForecast, RunOutMarker) {
     const auto f = WeekChart::frame(s, 860, 340);
     const auto l = layout(s);
     ASSERT_TRUE(l.runOut);
-    EXPECT_EQ(l.runOut->dot, (PointF{f.px(at(160)), f.topY(1.0)}));
+    EXPECT_EQ(l.runOut->dot, (PointD{f.px(at(160)), f.topY(1.0)}));
     EXPECT_EQ(l.runOut->text, "runs out " + TimeText::shortStamp(at(160), utc()));
     EXPECT_DOUBLE_EQ(l.runOut->plateRight, f.px(at(160)) - 8);
     EXPECT_DOUBLE_EQ(l.runOut->textRight, f.px(at(160)) - 15);
@@ -130,7 +130,7 @@ TEST(WeekChartForecast, RunOutMarker) {
 }
 
 TEST(WeekChartForecast, ReadoutSpreadAndClamp) {
-    const RectF top{42, 16, 760, 214};
+    const RectD top{42, 16, 760, 214};
     const auto make = [](double y1, std::optional<double> y2) {
         std::vector<Readout> r(1);
         r[0].value = 0.87;

@@ -21,7 +21,7 @@ TEST(WeekChartFrame, PanelsKeepEightyPointsAndTheBarPanelMovesDown) {
     const Case cases[] = {{340, 214, 16 + 214 + 14 + 72}, {200, 80, 182}, {150, 80, 182}};
     for (const auto& c : cases) {
         const auto f = WeekChart::frame(s, 860, c.height);
-        EXPECT_EQ(f.top, (RectF{42, 16, 860 - 42 - 58, c.topHeight})) << c.height;
+        EXPECT_EQ(f.top, (RectD{42, 16, 860 - 42 - 58, c.topHeight})) << c.height;
         EXPECT_DOUBLE_EQ(f.bottom.maxY(), c.bottomMaxY) << c.height;
         EXPECT_DOUBLE_EQ(f.bottom.minY(), f.top.maxY() + 14);
     }
@@ -85,24 +85,24 @@ TEST(WeekChartFrame, HitTestTable) {
     };
     struct Case {
         const char* what;
-        PointF p;
+        PointD p;
         std::optional<HoverTarget> expected;
     };
     const Case cases[] = {
-        {"on a bar", {xAt(12), f.bottom.midY()}, sessionOf(0)},
-        {"overlap: first wins", {xAt(21), f.bottom.midY()}, sessionOf(0)},
-        {"second bar", {xAt(24), f.bottom.midY()}, sessionOf(1)},
+        {"on a bar", {xAt(12), WeekChart::midY(f.bottom)}, sessionOf(0)},
+        {"overlap: first wins", {xAt(21), WeekChart::midY(f.bottom)}, sessionOf(0)},
+        {"second bar", {xAt(24), WeekChart::midY(f.bottom)}, sessionOf(1)},
         {"4 pt above the bar panel", {xAt(102), f.bottom.minY() - 4}, sessionOf(2)},
         {"4 pt under the bar panel", {xAt(102), f.bottom.maxY() + 4}, sessionOf(2)},
-        {"1 pt left of a bar", {xAt(100) - 1, f.bottom.midY()}, sessionOf(2)},
+        {"1 pt left of a bar", {xAt(100) - 1, WeekChart::midY(f.bottom)}, sessionOf(2)},
         {"in the gap between bars", {xAt(60), f.bottom.minY() - 3}, std::nullopt},
-        {"between bars in the panel", {xAt(60), f.bottom.midY()}, std::nullopt},
-        {"left edge of the top panel", {f.top.minX(), f.top.midY()}, curveAt(s.windowStart)},
-        {"right edge of the top panel", {f.top.maxX(), f.top.midY()}, std::nullopt},
+        {"between bars in the panel", {xAt(60), WeekChart::midY(f.bottom)}, std::nullopt},
+        {"left edge of the top panel", {f.top.minX(), WeekChart::midY(f.top)}, curveAt(s.windowStart)},
+        {"right edge of the top panel", {f.top.maxX(), WeekChart::midY(f.top)}, std::nullopt},
         {"bottom edge of the top panel", {f.top.minX() + 10, f.top.maxY()}, std::nullopt},
         {"top edge of the top panel", {f.top.minX(), f.top.minY()}, curveAt(s.windowStart)},
-        {"middle of the top panel", {f.top.minX() + f.top.width / 2, f.top.midY()}, curveAt(at(84))},
-        {"left padding", {10, f.top.midY()}, std::nullopt},
+        {"middle of the top panel", {f.top.minX() + f.top.width / 2, WeekChart::midY(f.top)}, curveAt(at(84))},
+        {"left padding", {10, WeekChart::midY(f.top)}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(WeekChart::target(s, c.p, W, H), c.expected) << c.what;
 
@@ -117,7 +117,7 @@ TEST(WeekChartFrame, HitTestTable) {
     EXPECT_EQ(WeekChart::target(s, {g.px(at(12)), g.top.maxY() - 1}, W, H, tight)->kind, HoverTarget::Kind::session);
 
     s.windowEnd = s.windowStart;
-    EXPECT_EQ(WeekChart::target(s, {f.top.minX() + 5, f.top.midY()}, W, H), std::nullopt);
+    EXPECT_EQ(WeekChart::target(s, {f.top.minX() + 5, WeekChart::midY(f.top)}, W, H), std::nullopt);
 }
 
 TEST(WeekChartFrame, ValueOnCurve) {
@@ -146,9 +146,9 @@ TEST(WeekChartFrame, Interpolate) {
 
 TEST(WeekChartFrame, TooltipPlacement) {
     struct Case {
-        PointF p;
+        PointD p;
         double W, H;
-        PointF origin;
+        PointD origin;
     };
     const Case cases[] = {
         {{100, 200}, 860, 340, {114, 152}},

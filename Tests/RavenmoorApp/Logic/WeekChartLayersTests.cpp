@@ -68,7 +68,7 @@ TEST(WeekChartLayers, AxisLinesAndCaption) {
 
 TEST(WeekChartLayers, RoundedTopRadius) {
     struct Case {
-        RectF rect;
+        RectD rect;
         bool corners;
         double radius;
         bool plain;

@@ -31,7 +31,7 @@ Polyline linePath(const std::vector<SeriesPoint>& points, const Frame& f) {
     return line;
 }
 
-std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectD& top, SeriesScale scale) {
+std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const Box& top, SeriesScale scale) {
     for (auto& r : readouts) r.labelY = r.trueY;
     if (readouts.size() == 2 && std::abs(readouts[0].labelY - readouts[1].labelY) < 15) {
         const double mean = (readouts[0].labelY + readouts[1].labelY) / 2;
@@ -39,9 +39,9 @@ std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectD& 
         readouts[firstHigher ? 0 : 1].labelY = mean - 7.5;
         readouts[firstHigher ? 1 : 0].labelY = mean + 7.5;
     }
-    const double x = top.maxX();
+    const double x = top.right();
     for (auto& r : readouts) {
-        r.labelY = std::clamp(r.labelY, top.minY() + 6, top.maxY() - 6);
+        r.labelY = std::clamp(r.labelY, top.y + 6, top.bottom() - 6);
         r.hasLeader = std::abs(r.labelY - r.trueY) > 1;
         r.textX = r.hasLeader ? x + 12 : x + 9;
         r.text = readoutText(r.value, scale);
@@ -81,7 +81,7 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
                 out.overRegion = std::move(region);
             }
             if (limitY - f.topY(landing) >= 18) {
-                const double x = std::min(f.px(s.windowEnd) - 2, f.top.maxX() - 4) - 60;
+                const double x = std::min(f.px(s.windowEnd) - 2, f.top.right() - 4) - 60;
                 out.overLabel = CentredLabel{"+" + DashText::percentDigits(landing - limit) + "% over",
                                              {x, f.topY((landing + limit) / 2)}};
             }
@@ -102,7 +102,7 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
     if (s.crossing && s.limitLevel) {
         const double x = f.px(*s.crossing);
         const double y = f.topY(*s.limitLevel);
-        const double xr = std::min(x - 8, f.top.maxX() - 6);
+        const double xr = std::min(x - 8, f.top.right() - 6);
         out.runOut = RunOutMarker{{x, y}, "runs out " + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16};
     }
 

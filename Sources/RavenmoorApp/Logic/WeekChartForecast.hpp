@@ -53,7 +53,7 @@ struct Readout {
 // The readouts laid out against the top panel: two closer than 15 points are spread 15
 // apart around their mean, each label is kept 6 points inside the panel's height, and a
 // label more than 1 point from its value gets a leader.
-std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const RectD& top, SeriesScale scale);
+std::vector<Readout> layoutReadouts(std::vector<Readout> readouts, const Box& top, SeriesScale scale);
 
 struct ForecastLayout {
     std::optional<Polyline> baseline;     // dashed, faint

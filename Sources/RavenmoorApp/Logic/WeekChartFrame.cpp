@@ -36,14 +36,14 @@ double Frame::px(Date t) const {
     double f = span > 0 ? (t - windowStart) / span : 0;
     if (!(f >= 0)) f = 0; // NaN as well
     if (f > 1) f = 1;
-    return top.minX() + f * top.width;
+    return top.x + f * top.width;
 }
 
-double Frame::topY(double v) const { return top.maxY() - (std::min(v, axisTop) / axisTop) * top.height; }
+double Frame::topY(double v) const { return top.bottom() - (std::min(v, axisTop) / axisTop) * top.height; }
 
 double Frame::botY(double v) const {
     const double c = std::clamp(std::isnan(v) ? 0.0 : v, 0.0, barTop);
-    return bottom.maxY() - (c / barTop) * bottom.height;
+    return bottom.bottom() - (c / barTop) * bottom.height;
 }
 
 Frame frame(const WeekSeries& s, double width, double height, const Padding& pad) {
@@ -51,7 +51,7 @@ Frame frame(const WeekSeries& s, double width, double height, const Padding& pad
     const double topHeight =
         std::max(height - pad.top - pad.bottom - pad.panelGap - pad.bottomPanelHeight, 80.0);
     f.top = {pad.left, pad.top, width - pad.left - pad.right, topHeight};
-    f.bottom = {pad.left, f.top.maxY() + pad.panelGap, f.top.width, pad.bottomPanelHeight};
+    f.bottom = {pad.left, f.top.bottom() + pad.panelGap, f.top.width, pad.bottomPanelHeight};
     f.windowStart = s.windowStart;
     f.windowEnd = s.windowEnd;
     f.axisTop = valueAxisTop(s.scale);
@@ -63,7 +63,7 @@ std::optional<HoverTarget> target(const WeekSeries& s, PointD p, double width, d
                                   const Padding& pad) {
     if (!hasWindow(s)) return std::nullopt;
     const Frame f = frame(s, width, height, pad);
-    if (p.y >= f.bottom.minY() - 4 && p.y <= f.bottom.maxY() + 4) {
+    if (p.y >= f.bottom.y - 4 && p.y <= f.bottom.bottom() + 4) {
         for (const auto& bar : s.sessions) {
             const double x0 = f.px(bar.start);
             const double x1 = f.px(std::min(bar.end, s.windowEnd));
@@ -76,8 +76,8 @@ std::optional<HoverTarget> target(const WeekSeries& s, PointD p, double width, d
         }
         return std::nullopt;
     }
-    if (containsHalfOpen(f.top, p)) {
-        double fraction = (p.x - f.top.minX()) / std::max(f.top.width, 1.0);
+    if (f.top.contains(p.x, p.y)) {
+        double fraction = (p.x - f.top.x) / std::max(f.top.width, 1.0);
         if (std::isnan(fraction)) fraction = 0;
         fraction = std::clamp(fraction, 0.0, 1.0);
         HoverTarget t;

@@ -6,20 +6,13 @@
 
 #include "Platform/Date.hpp"
 #include "Platform/TimeZone.hpp"
+#include "RavenmoorApp/Logic/Geometry.hpp"
 #include "RavenmoorApp/Logic/PlotGeometry.hpp"
 #include "UsageModel/SessionBar.hpp"
 #include "UsageModel/WeekSeries.hpp"
 
 namespace brimwell::WeekChart {
 
-// Whether p lies in r with its left and top edges but not its right and bottom edges, so
-// a point on a shared edge belongs to one rectangle only.
-inline bool containsHalfOpen(const RectD& r, PointD p) {
-    return p.x >= r.minX() && p.x < r.maxX() && p.y >= r.minY() && p.y < r.maxY();
-}
-
-// The vertical middle of r.
-inline double midY(const RectD& r) { return r.y + r.height / 2; }
 
 // The frame of the dashboard's two-panel week chart: where the panels lie in a canvas, how
 // dates and values map to points, and what the pointer is over. Pure values; the paint
@@ -53,8 +46,8 @@ double valueAxisTop(SeriesScale scale);
 
 // The panels of one canvas size and the three mappings over them.
 struct Frame {
-    RectD top;     // the cumulative panel
-    RectD bottom;  // the session-bar panel
+    Box top;     // the cumulative panel
+    Box bottom;  // the session-bar panel
     Date windowStart;
     Date windowEnd;
     double axisTop = 1.25;

@@ -44,7 +44,7 @@ AxisCaption axisCaption(const WeekSeries& s) {
     return s.norm.hasTypicalCurve() ? AxisCaption::typicalWeek : AxisCaption::none;
 }
 
-RoundedTop roundedTop(RectD rect, double radius, bool topLeft, bool topRight) {
+RoundedTop roundedTop(Box rect, double radius, bool topLeft, bool topRight) {
     RoundedTop r{rect, 0, topLeft, topRight};
     if ((!topLeft && !topRight) || rect.width <= 1 || rect.height <= 0.5) {
         r.topLeft = r.topRight = false;
@@ -82,13 +82,13 @@ std::vector<SessionBarShape> sessionBars(const WeekSeries& s, const Frame& f) {
             const double yt = f.botY(c + heights[i]);
             const double yf = f.botY(c);
             const double gap = topmost ? 0 : 1.5;
-            const RectD rect{xs, yt + gap, width, std::max(yf - yt - gap, 0.0)};
+            const Box rect{xs, yt + gap, width, std::max(yf - yt - gap, 0.0)};
             if (rect.height > 0.6) shape.segments.push_back({mix[i].first, roundedTop(rect, 3, topmost, topmost)});
             c += heights[i];
         }
         if (bar.isCurrent && xr < xe) {
             const double top = f.botY(fill);
-            shape.restOfBlock = RectD{xr, top, xe - xr, f.botY(0) - top};
+            shape.restOfBlock = Box{xr, top, xe - xr, f.botY(0) - top};
         }
         shapes.push_back(std::move(shape));
     }

@@ -47,7 +47,7 @@ AxisCaption axisCaption(const WeekSeries& s);
 
 // Which top corners a bar segment rounds; bottoms are always square.
 struct RoundedTop {
-    RectD rect;
+    Box rect;
     double radius = 0;     // the radius used, min(asked, width / 2, height)
     bool topLeft = false;
     bool topRight = false;
@@ -55,7 +55,7 @@ struct RoundedTop {
     bool isPlain() const { return !topLeft && !topRight; }
     bool operator==(const RoundedTop&) const = default;
 };
-RoundedTop roundedTop(RectD rect, double radius, bool topLeft, bool topRight);
+RoundedTop roundedTop(Box rect, double radius, bool topLeft, bool topRight);
 
 // One filled segment of a session's stacked bar.
 struct BarSegment {
@@ -68,7 +68,7 @@ struct BarSegment {
 // running session, the dashed outline of the rest of its 5-hour block.
 struct SessionBarShape {
     std::vector<BarSegment> segments;
-    std::optional<RectD> restOfBlock;
+    std::optional<Box> restOfBlock;
     bool operator==(const SessionBarShape&) const = default;
 };
 

@@ -130,7 +130,7 @@ TEST(WeekChartForecast, RunOutMarker) {
 }
 
 TEST(WeekChartForecast, ReadoutSpreadAndClamp) {
-    const RectD top{42, 16, 760, 214};
+    const Box top{42, 16, 760, 214};
     const auto make = [](double y1, std::optional<double> y2) {
         std::vector<Readout> r(1);
         r[0].value = 0.87;

@@ -21,27 +21,27 @@ TEST(WeekChartFrame, PanelsKeepEightyPointsAndTheBarPanelMovesDown) {
     const Case cases[] = {{340, 214, 16 + 214 + 14 + 72}, {200, 80, 182}, {150, 80, 182}};
     for (const auto& c : cases) {
         const auto f = WeekChart::frame(s, 860, c.height);
-        EXPECT_EQ(f.top, (RectD{42, 16, 860 - 42 - 58, c.topHeight})) << c.height;
-        EXPECT_DOUBLE_EQ(f.bottom.maxY(), c.bottomMaxY) << c.height;
-        EXPECT_DOUBLE_EQ(f.bottom.minY(), f.top.maxY() + 14);
+        EXPECT_EQ(f.top, (Box{42, 16, 860 - 42 - 58, c.topHeight})) << c.height;
+        EXPECT_DOUBLE_EQ(f.bottom.bottom(), c.bottomMaxY) << c.height;
+        EXPECT_DOUBLE_EQ(f.bottom.y, f.top.bottom() + 14);
     }
 }
 
 TEST(WeekChartFrame, MappingsClampAsTheAxesSay) {
     auto s = capWeek();
     auto f = WeekChart::frame(s, 860, 340);
-    EXPECT_DOUBLE_EQ(f.px(at(-10)), f.top.minX());
-    EXPECT_DOUBLE_EQ(f.px(at(84)), f.top.minX() + f.top.width / 2);
-    EXPECT_DOUBLE_EQ(f.px(at(500)), f.top.maxX());
-    EXPECT_DOUBLE_EQ(f.px(Date::since1970(std::nan(""))), f.top.minX());
-    EXPECT_DOUBLE_EQ(f.topY(1.0), f.top.maxY() - 0.8 * f.top.height); // the limit at 80 %
-    EXPECT_DOUBLE_EQ(f.topY(2.0), f.top.minY());
-    EXPECT_GT(f.topY(-0.1), f.top.maxY()); // below 0 is not clipped
+    EXPECT_DOUBLE_EQ(f.px(at(-10)), f.top.x);
+    EXPECT_DOUBLE_EQ(f.px(at(84)), f.top.x + f.top.width / 2);
+    EXPECT_DOUBLE_EQ(f.px(at(500)), f.top.right());
+    EXPECT_DOUBLE_EQ(f.px(Date::since1970(std::nan(""))), f.top.x);
+    EXPECT_DOUBLE_EQ(f.topY(1.0), f.top.bottom() - 0.8 * f.top.height); // the limit at 80 %
+    EXPECT_DOUBLE_EQ(f.topY(2.0), f.top.y);
+    EXPECT_GT(f.topY(-0.1), f.top.bottom()); // below 0 is not clipped
 
     s.scale = SeriesScale::typicalWeeks;
     f = WeekChart::frame(s, 860, 340);
     EXPECT_DOUBLE_EQ(f.topY(2.5), f.topY(2.0));
-    EXPECT_DOUBLE_EQ(f.topY(2.0), f.top.minY());
+    EXPECT_DOUBLE_EQ(f.topY(2.0), f.top.y);
 }
 
 TEST(WeekChartFrame, BarAxisTop) {
@@ -49,14 +49,14 @@ TEST(WeekChartFrame, BarAxisTop) {
     s.sessions = {bar(1, 2, 1.0, {}), bar(3, 4, 0.4, {}, SessionCapBasis::learnedScale)};
     EXPECT_DOUBLE_EQ(WeekChart::barAxisTop(s), 1.15);
     auto f = WeekChart::frame(s, 860, 340);
-    EXPECT_NEAR(f.bottom.maxY() - f.botY(1.0), f.bottom.height / 1.15, 1e-9);
+    EXPECT_NEAR(f.bottom.bottom() - f.botY(1.0), f.bottom.height / 1.15, 1e-9);
 
     s.sessions = {bar(1, 2, 0.4, {}), bar(3, 4, 0.8, {}, SessionCapBasis::uncalibrated), bar(5, 6, 0.6, {})};
     EXPECT_DOUBLE_EQ(WeekChart::barAxisTop(s), 0.84);
     f = WeekChart::frame(s, 860, 340);
-    EXPECT_NEAR(f.bottom.maxY() - f.botY(0.8), f.bottom.height / 1.05, 1e-9);
-    EXPECT_DOUBLE_EQ(f.botY(5), f.bottom.minY());
-    EXPECT_DOUBLE_EQ(f.botY(-1), f.bottom.maxY());
+    EXPECT_NEAR(f.bottom.bottom() - f.botY(0.8), f.bottom.height / 1.05, 1e-9);
+    EXPECT_DOUBLE_EQ(f.botY(5), f.bottom.y);
+    EXPECT_DOUBLE_EQ(f.botY(-1), f.bottom.bottom());
 
     s.sessions.clear();
     EXPECT_DOUBLE_EQ(WeekChart::barAxisTop(s), 1.05);
@@ -89,20 +89,20 @@ TEST(WeekChartFrame, HitTestTable) {
         std::optional<HoverTarget> expected;
     };
     const Case cases[] = {
-        {"on a bar", {xAt(12), WeekChart::midY(f.bottom)}, sessionOf(0)},
-        {"overlap: first wins", {xAt(21), WeekChart::midY(f.bottom)}, sessionOf(0)},
-        {"second bar", {xAt(24), WeekChart::midY(f.bottom)}, sessionOf(1)},
-        {"4 pt above the bar panel", {xAt(102), f.bottom.minY() - 4}, sessionOf(2)},
-        {"4 pt under the bar panel", {xAt(102), f.bottom.maxY() + 4}, sessionOf(2)},
-        {"1 pt left of a bar", {xAt(100) - 1, WeekChart::midY(f.bottom)}, sessionOf(2)},
-        {"in the gap between bars", {xAt(60), f.bottom.minY() - 3}, std::nullopt},
-        {"between bars in the panel", {xAt(60), WeekChart::midY(f.bottom)}, std::nullopt},
-        {"left edge of the top panel", {f.top.minX(), WeekChart::midY(f.top)}, curveAt(s.windowStart)},
-        {"right edge of the top panel", {f.top.maxX(), WeekChart::midY(f.top)}, std::nullopt},
-        {"bottom edge of the top panel", {f.top.minX() + 10, f.top.maxY()}, std::nullopt},
-        {"top edge of the top panel", {f.top.minX(), f.top.minY()}, curveAt(s.windowStart)},
-        {"middle of the top panel", {f.top.minX() + f.top.width / 2, WeekChart::midY(f.top)}, curveAt(at(84))},
-        {"left padding", {10, WeekChart::midY(f.top)}, std::nullopt},
+        {"on a bar", {xAt(12), f.bottom.midY()}, sessionOf(0)},
+        {"overlap: first wins", {xAt(21), f.bottom.midY()}, sessionOf(0)},
+        {"second bar", {xAt(24), f.bottom.midY()}, sessionOf(1)},
+        {"4 pt above the bar panel", {xAt(102), f.bottom.y - 4}, sessionOf(2)},
+        {"4 pt under the bar panel", {xAt(102), f.bottom.bottom() + 4}, sessionOf(2)},
+        {"1 pt left of a bar", {xAt(100) - 1, f.bottom.midY()}, sessionOf(2)},
+        {"in the gap between bars", {xAt(60), f.bottom.y - 3}, std::nullopt},
+        {"between bars in the panel", {xAt(60), f.bottom.midY()}, std::nullopt},
+        {"left edge of the top panel", {f.top.x, f.top.midY()}, curveAt(s.windowStart)},
+        {"right edge of the top panel", {f.top.right(), f.top.midY()}, std::nullopt},
+        {"bottom edge of the top panel", {f.top.x + 10, f.top.bottom()}, std::nullopt},
+        {"top edge of the top panel", {f.top.x, f.top.y}, curveAt(s.windowStart)},
+        {"middle of the top panel", {f.top.x + f.top.width / 2, f.top.midY()}, curveAt(at(84))},
+        {"left padding", {10, f.top.midY()}, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(WeekChart::target(s, c.p, W, H), c.expected) << c.what;
 
@@ -110,14 +110,14 @@ TEST(WeekChartFrame, HitTestTable) {
     WeekChart::Padding tight;
     tight.panelGap = 2;
     const auto g = WeekChart::frame(s, W, H, tight);
-    EXPECT_EQ(WeekChart::target(s, {g.px(at(60)), g.top.maxY() - 1}, W, H, tight), std::nullopt);
-    const auto above = WeekChart::target(s, {g.px(at(60)), g.top.maxY() - 3}, W, H, tight);
+    EXPECT_EQ(WeekChart::target(s, {g.px(at(60)), g.top.bottom() - 1}, W, H, tight), std::nullopt);
+    const auto above = WeekChart::target(s, {g.px(at(60)), g.top.bottom() - 3}, W, H, tight);
     ASSERT_TRUE(above);
     EXPECT_EQ(above->kind, HoverTarget::Kind::curve);
-    EXPECT_EQ(WeekChart::target(s, {g.px(at(12)), g.top.maxY() - 1}, W, H, tight)->kind, HoverTarget::Kind::session);
+    EXPECT_EQ(WeekChart::target(s, {g.px(at(12)), g.top.bottom() - 1}, W, H, tight)->kind, HoverTarget::Kind::session);
 
     s.windowEnd = s.windowStart;
-    EXPECT_EQ(WeekChart::target(s, {f.top.minX() + 5, WeekChart::midY(f.top)}, W, H), std::nullopt);
+    EXPECT_EQ(WeekChart::target(s, {f.top.x + 5, f.top.midY()}, W, H), std::nullopt);
 }
 
 TEST(WeekChartFrame, ValueOnCurve) {

@@ -23,8 +23,8 @@ TEST(WeekChartLayers, DayColumnsOfAWeekFromMondayNine) {
         EXPECT_EQ(columns[i].isFullDay, !partial) << i;
         EXPECT_EQ(columns[i].hasDivider, i > 0) << i;
     }
-    EXPECT_DOUBLE_EQ(columns[0].xs, f.top.minX());
-    EXPECT_DOUBLE_EQ(columns[7].xe, f.top.maxX());
+    EXPECT_DOUBLE_EQ(columns[0].xs, f.top.x);
+    EXPECT_DOUBLE_EQ(columns[7].xe, f.top.right());
     EXPECT_NEAR(columns[1].xs, f.px(at(15)), 1e-9); // Tuesday's midnight
 
     // A window starting at midnight: its first day is full but has no divider.
@@ -48,7 +48,7 @@ TEST(WeekChartLayers, AxisLinesAndCaption) {
     for (const auto& l : lines) labels.push_back(l.label);
     EXPECT_EQ(labels, (std::vector<std::string>{"0%", "25%", "50%", "75%", "100%", "125%"}));
     for (const auto& l : lines) EXPECT_EQ(l.isLimit, l.value == 1.0);
-    EXPECT_DOUBLE_EQ(lines[5].y, f.top.minY());
+    EXPECT_DOUBLE_EQ(lines[5].y, f.top.y);
     EXPECT_EQ(WeekChart::axisCaption(s), WeekChart::AxisCaption::weeklyLimit);
 
     s.scale = SeriesScale::typicalWeeks;
@@ -68,7 +68,7 @@ TEST(WeekChartLayers, AxisLinesAndCaption) {
 
 TEST(WeekChartLayers, RoundedTopRadius) {
     struct Case {
-        RectD rect;
+        Box rect;
         bool corners;
         double radius;
         bool plain;
@@ -99,11 +99,11 @@ TEST(WeekChartLayers, StackedSegmentsRoundOnlyTheTopOfTheStack) {
     const auto& sonnet = shapes[0].segments[1];
     EXPECT_EQ(opus.bucket, ChartBucket::opus);
     EXPECT_TRUE(opus.shape.isPlain());
-    EXPECT_NEAR(opus.shape.rect.minY(), f.botY(0.7) + 1.5, 1e-9); // its top cut by the gap
-    EXPECT_NEAR(opus.shape.rect.maxY(), f.botY(0), 1e-9);
+    EXPECT_NEAR(opus.shape.rect.y, f.botY(0.7) + 1.5, 1e-9); // its top cut by the gap
+    EXPECT_NEAR(opus.shape.rect.bottom(), f.botY(0), 1e-9);
     EXPECT_EQ(sonnet.bucket, ChartBucket::sonnet);
     EXPECT_TRUE(sonnet.shape.topLeft && sonnet.shape.topRight);
-    EXPECT_NEAR(sonnet.shape.rect.minY(), f.botY(1.0), 1e-9);
+    EXPECT_NEAR(sonnet.shape.rect.y, f.botY(1.0), 1e-9);
 
     // Sonnet at 0.001 of a full capped bar is under the threshold 0.0023: opus is the top.
     s.sessions = {bar(10, 15, 1.0, {{ModelClass::opus, 0.999}, {ModelClass::sonnet, 0.001}})};
@@ -124,7 +124,7 @@ TEST(WeekChartLayers, ASegmentExactlyAtTheThresholdIsNeitherDrawnNorKeepsTheTopF
     ASSERT_EQ(shapes[0].segments.size(), 1u);
     EXPECT_EQ(shapes[0].segments[0].bucket, ChartBucket::opus);
     EXPECT_FALSE(shapes[0].segments[0].shape.isPlain()); // the drawn top is rounded
-    EXPECT_NEAR(shapes[0].segments[0].shape.rect.minY(), f.botY(1.0 - threshold), 1e-9); // and not cut
+    EXPECT_NEAR(shapes[0].segments[0].shape.rect.y, f.botY(1.0 - threshold), 1e-9); // and not cut
 }
 
 TEST(WeekChartLayers, BarEdgeCases) {
@@ -135,17 +135,17 @@ TEST(WeekChartLayers, BarEdgeCases) {
     auto f = WeekChart::frame(s, 860, 340);
     auto shapes = WeekChart::sessionBars(s, f);
     ASSERT_EQ(shapes.size(), 4u);
-    EXPECT_NEAR(shapes[0].segments.at(0).shape.rect.minY(), f.botY(1.0), 1e-9);
+    EXPECT_NEAR(shapes[0].segments.at(0).shape.rect.y, f.botY(1.0), 1e-9);
     EXPECT_EQ(shapes[0].segments[0].bucket, ChartBucket::other);
     EXPECT_TRUE(shapes[1].segments.empty());
     EXPECT_DOUBLE_EQ(shapes[2].segments.at(0).shape.rect.width, 1.0);
-    EXPECT_DOUBLE_EQ(shapes[3].segments.at(0).shape.rect.minX(), f.top.minX()); // started before the window
+    EXPECT_DOUBLE_EQ(shapes[3].segments.at(0).shape.rect.x, f.top.x); // started before the window
 
     // With an uncalibrated session the 1.3 bar is drawn at 1.3, the axis following it.
     s.sessions[1].capBasis = SessionCapBasis::uncalibrated;
     f = WeekChart::frame(s, 860, 340);
     shapes = WeekChart::sessionBars(s, f);
-    EXPECT_NEAR(shapes[0].segments.at(0).shape.rect.minY(), f.botY(1.3), 1e-9);
+    EXPECT_NEAR(shapes[0].segments.at(0).shape.rect.y, f.botY(1.3), 1e-9);
 
     // A segment 0.6 points tall or less is not filled but still lifts the next one.
     s = capWeek();
@@ -154,7 +154,7 @@ TEST(WeekChartLayers, BarEdgeCases) {
     shapes = WeekChart::sessionBars(s, f);
     ASSERT_EQ(shapes[0].segments.size(), 1u);
     EXPECT_EQ(shapes[0].segments[0].bucket, ChartBucket::sonnet);
-    EXPECT_NEAR(shapes[0].segments[0].shape.rect.maxY(), f.botY(0.005), 1e-9);
+    EXPECT_NEAR(shapes[0].segments[0].shape.rect.bottom(), f.botY(0.005), 1e-9);
 }
 
 TEST(WeekChartLayers, CurrentSessionEndsAtNowWithItsRestDashed) {
@@ -163,11 +163,11 @@ TEST(WeekChartLayers, CurrentSessionEndsAtNowWithItsRestDashed) {
     const auto f = WeekChart::frame(s, 860, 340);
     auto shapes = WeekChart::sessionBars(s, f);
     ASSERT_EQ(shapes[0].segments.size(), 1u);
-    EXPECT_NEAR(shapes[0].segments[0].shape.rect.maxX(), f.px(at(84)), 1e-9);
+    EXPECT_NEAR(shapes[0].segments[0].shape.rect.right(), f.px(at(84)), 1e-9);
     ASSERT_TRUE(shapes[0].restOfBlock);
-    EXPECT_NEAR(shapes[0].restOfBlock->minX(), f.px(at(84)), 1e-9);
-    EXPECT_NEAR(shapes[0].restOfBlock->maxX(), f.px(at(87)), 1e-9);
-    EXPECT_NEAR(shapes[0].restOfBlock->minY(), f.botY(0.4), 1e-9);
+    EXPECT_NEAR(shapes[0].restOfBlock->x, f.px(at(84)), 1e-9);
+    EXPECT_NEAR(shapes[0].restOfBlock->right(), f.px(at(87)), 1e-9);
+    EXPECT_NEAR(shapes[0].restOfBlock->y, f.botY(0.4), 1e-9);
 
     s.sessions = {bar(84, 89, 0.4, {{ModelClass::opus, 1}}, SessionCapBasis::liveGauge, true)};
     shapes = WeekChart::sessionBars(s, f);

@@ -5,35 +5,17 @@
 
 #include "RavenmoorApp/Logic/DashText.hpp"
 #include "RavenmoorApp/Logic/SessionDetail.hpp"
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 
 namespace brimwell::Dashboard {
-namespace {
-
-enum class Standing { comfortable, close, over };
-
-// Where the likely landing stands against the limit (the week copy's standing rule).
-Standing standing(const WeekSeries& s) {
-    const double landing = s.coneLikelyEnd.used;
-    double ratio = landing;
-    if (s.limitLevel) {
-        const double limit = std::isnan(*s.limitLevel) ? 1e-9 : std::max(*s.limitLevel, 1e-9);
-        ratio = landing / limit;
-    }
-    if (std::isnan(ratio)) return Standing::comfortable;
-    if (ratio > 1.05) return Standing::over;
-    if (ratio >= 0.95) return Standing::close;
-    return Standing::comfortable;
-}
-
-} // namespace
 
 Tint weekTint(const WeekSeries& s) {
     if (s.scale == SeriesScale::typicalWeeks) return Tint::warn;
-    switch (standing(s)) {
-    case Standing::over: return Tint::crit;
-    case Standing::close: return Tint::warn;
-    case Standing::comfortable: break;
+    switch (WeekCopy::standing(s)) {
+    case WeekCopy::Standing::over: return Tint::crit;
+    case WeekCopy::Standing::close: return Tint::warn;
+    case WeekCopy::Standing::comfortable: break;
     }
     return Tint::cyan;
 }
@@ -45,7 +27,7 @@ std::optional<std::string> chipText(const WeekSeries& s, bool showingSample) {
 }
 
 bool headlineInInk(const WeekSeries& s) {
-    return s.scale == SeriesScale::capFraction && standing(s) == Standing::comfortable;
+    return s.scale == SeriesScale::capFraction && WeekCopy::standing(s) == WeekCopy::Standing::comfortable;
 }
 
 std::vector<ChartBucket> drawnBuckets(const WeekSeries& s) {

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -269,6 +270,17 @@ void DashboardView::setAppearance(Appearance a) {
 void DashboardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintHudGround(p, QRectF(0, 0, width(), height()), appearance_, {});
+}
+
+void DashboardView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Nothing in the dashboard starts focused: Qt hands the first focusable child (the
+    // settings button, the session log's toggle) the focus when the window opens, so take it
+    // back once the window has settled. The timer belongs to this view, so a closed window
+    // is never called back.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget* focused = window()->focusWidget(); focused && isAncestorOf(focused)) focused->clearFocus();
+    });
 }
 
 QImage renderWidget(QWidget& widget, QSize size, double scale) {

@@ -103,6 +103,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     Appearance appearance_ = Appearance::dark;

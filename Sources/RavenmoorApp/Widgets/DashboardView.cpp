@@ -16,6 +16,7 @@
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Widgets/DashboardPieces.hpp"
 #include "RavenmoorApp/Widgets/WeekChartView.hpp"
 #include "RavenmoorApp/Widgets/WhatIfPanelView.hpp"
@@ -249,6 +250,13 @@ void DashboardView::setSnapshot(const UsageSnapshot& snapshot, bool showingSampl
     weekBody_->setWeek(snapshot.weekSeries, showingSample);
     models_->setModels(snapshot.models, appearance_);
     history_->setDays(snapshot.calendar, platform::TimeZone::current(), appearance_);
+}
+
+void DashboardView::bindStore(UsageStore& store) {
+    const auto show = [this, &store] { setSnapshot(store.shownSnapshot(), store.isShowingSample()); };
+    connect(&store, &UsageStore::snapshotChanged, this, show);
+    connect(&store, &UsageStore::sampleSnapshotChanged, this, show);
+    show();
 }
 
 void DashboardView::setAppearance(Appearance a) {

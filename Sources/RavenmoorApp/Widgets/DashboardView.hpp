@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace brimwell {
 
+class UsageStore;
+
 class WeekChartView;
 class WhatIfPanelView;
 class StatTilesView;
@@ -93,6 +95,11 @@ public:
 
     // The snapshot to show and whether it is the sample week; every tab updates in place.
     void setSnapshot(const UsageSnapshot& snapshot, bool showingSample);
+
+    // Shows the store's shown snapshot (the sample while one is set) now and after every
+    // change of the snapshot or the sample. The store must outlive the view's connections,
+    // which end with the view. Never writes the store.
+    void bindStore(UsageStore& store);
     void setAppearance(Appearance a);
     Appearance appearance() const { return appearance_; }
 

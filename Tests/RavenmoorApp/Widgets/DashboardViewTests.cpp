@@ -211,3 +211,43 @@ TEST(CalendarTabView, ABogus1970DayMakesNoWidgetsPerWeek) {
 
 } // namespace
 } // namespace brimwell
+
+#include "RavenmoorApp/Shell/UsageStore.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "Support/FakeNotifier.hpp"
+#include "Support/ScratchFolder.hpp"
+
+namespace brimwell {
+namespace {
+
+TEST(DashboardView, FollowsTheStoresShownSnapshotAndClearsTheChoiceWithTheWeek) {
+    testing::ScratchFolder scratch;
+    UserDefaults defaults{scratch / "config" / "defaults.json"};
+    UsageStore::Options o;
+    o.support = scratch / "support";
+    o.logsRoot = scratch / "projects";
+    o.settingsURL = scratch / "claude" / "settings.json";
+    o.makeNotifier = [log = std::make_shared<testing::FakeNotifierLog>()] {
+        return std::make_unique<testing::FakeNotifier>(log);
+    };
+    o.defaults = &defaults;
+    const auto live = snapshotOf(testing::chartScenes()[0].series);
+    UsageStore store(live, StatusLineInstaller::State::installed, UsageStore::Readiness::ready, false, o);
+
+    DashboardView view;
+    view.bindStore(store);
+    view.weekBody()->setChoice({ModelClass::sonnet, std::nullopt});
+    ASSERT_TRUE(view.weekBody()->chart()->model().whatIfFactor);
+
+    // A sample week starting elsewhere replaces the live one and clears the choice.
+    auto sample = live;
+    sample.weekSeries->windowStart = live.weekSeries->windowStart - 3600;
+    store.setSampleSnapshot(sample);
+    EXPECT_EQ(view.weekBody()->chart()->model().series.windowStart, sample.weekSeries->windowStart);
+    EXPECT_EQ(view.weekBody()->choice(), WhatIf::Choice{});
+    store.setSampleSnapshot(std::nullopt);
+    EXPECT_EQ(view.weekBody()->chart()->model().series.windowStart, live.weekSeries->windowStart);
+}
+
+} // namespace
+} // namespace brimwell

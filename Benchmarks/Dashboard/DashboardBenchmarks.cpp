@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QTabWidget>
 
@@ -95,8 +96,8 @@ void updateOpenWindow(benchmark::State& state) {
     }
 }
 
-// One pointer move over the chart of an open window: the hover target, the tooltip and the
-// chart's repaint (its cached base with the marker on top).
+// One pointer move over the chart of an open window: the hover target, the chart's repaint
+// (its cached base with the marker on top) and the tooltip card's.
 void hoverRepaint(benchmark::State& state) {
     const auto& snapshot = yearSnapshot();
     DashboardView view;
@@ -109,6 +110,7 @@ void hoverRepaint(benchmark::State& state) {
     QImage image(chart->size(), QImage::Format_ARGB32_Premultiplied);
     paint(*chart, image);
     const auto f = WeekChart::frame(snapshot.weekSeries.value_or(WeekSeries{}), chart->width(), chart->height());
+    QImage card(QSize(240, 200), QImage::Format_ARGB32_Premultiplied);
     int step = 0;
     for (auto _ : state) {
         const double x = f.top.x + (f.top.width - 1) * ((step * 37) % 100) / 100.0;
@@ -118,6 +120,7 @@ void hoverRepaint(benchmark::State& state) {
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(chart, &move);
         paint(*chart, image);
+        if (QWidget* tooltip = chart->tooltip()) paint(*tooltip, card);
         benchmark::DoNotOptimize(image.bits());
     }
 }

@@ -69,7 +69,7 @@ void WeekChartView::setAppearance(Appearance a) {
 
 std::optional<WeekChart::HoverTarget> WeekChartView::hoverTarget() const { return target_; }
 
-QWidget* WeekChartView::tooltip() const { return tooltip_ && tooltip_->isVisible() ? tooltip_.data() : nullptr; }
+QWidget* WeekChartView::tooltip() const { return tooltip_ && !tooltip_->isHidden() ? tooltip_.data() : nullptr; }
 
 void WeekChartView::paintEvent(QPaintEvent*) {
     const QRectF rect(0, 0, width(), height());

@@ -29,13 +29,18 @@ void StatTilesView::setTiles(std::vector<StatTile> tiles, Appearance a) {
     update();
 }
 
+void StatTilesView::setDisplayFlags(DisplayFlags flags) {
+    flags_ = flags;
+    update();
+}
+
 int StatTilesView::heightForWidth(int width) const {
     return static_cast<int>(std::ceil(statTilesHeight(tiles_, width)));
 }
 
 void StatTilesView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintStatTiles(p, QRectF(0, 0, width(), height()), tiles_, appearance_);
+    paintStatTiles(p, QRectF(0, 0, width(), height()), tiles_, appearance_, flags_);
 }
 
 LegendView::LegendView(QWidget* parent) : QWidget(parent) {
@@ -87,10 +92,15 @@ void BannerView::setAppearance(Appearance a) {
     update();
 }
 
+void BannerView::setDisplayFlags(DisplayFlags flags) {
+    flags_ = flags;
+    update();
+}
+
 void BannerView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    paintHudPanel(p, QRectF(0, 0, width(), height()), Palette::warn(appearance_), 10, appearance_, {});
+    paintHudPanel(p, QRectF(0, 0, width(), height()), Palette::warn(appearance_), 10, appearance_, flags_);
 }
 
 SessionRowsView::SessionRowsView(QWidget* parent) : QWidget(parent) {
@@ -172,9 +182,14 @@ void ModelsTabView::setAppearance(Appearance a) {
     update();
 }
 
+void ModelsTabView::setDisplayFlags(DisplayFlags flags) {
+    flags_ = flags;
+    update();
+}
+
 void ModelsTabView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintModelsView(p, QRectF(0, 0, width(), height()), models_, appearance_);
+    paintModelsView(p, QRectF(0, 0, width(), height()), models_, appearance_, flags_);
 }
 
 CalendarTabView::CalendarTabView(QWidget* parent)
@@ -197,6 +212,11 @@ void CalendarTabView::setDays(const std::vector<DayCell>& days, const platform::
 
 void CalendarTabView::setAppearance(Appearance a) {
     appearance_ = a;
+    update();
+}
+
+void CalendarTabView::setDisplayFlags(DisplayFlags flags) {
+    flags_ = flags;
     update();
 }
 
@@ -226,7 +246,7 @@ void CalendarTabView::wheelEvent(QWheelEvent* event) {
 
 void CalendarTabView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintCalendarView(p, QRectF(0, 0, width(), height()), grid_, scroll_->value(), appearance_, metrics_);
+    paintCalendarView(p, QRectF(0, 0, width(), height()), grid_, scroll_->value(), appearance_, metrics_, flags_);
 }
 
 } // namespace brimwell

@@ -21,6 +21,7 @@ class StatTilesView : public QWidget {
 public:
     explicit StatTilesView(QWidget* parent = nullptr);
     void setTiles(std::vector<StatTile> tiles, Appearance a);
+    void setDisplayFlags(DisplayFlags flags);
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override { return {860, heightForWidth(860)}; }
@@ -31,6 +32,7 @@ protected:
 private:
     std::vector<StatTile> tiles_;
     Appearance appearance_ = Appearance::dark;
+    DisplayFlags flags_;
 };
 
 class LegendView : public QWidget {
@@ -70,12 +72,14 @@ class BannerView : public QWidget {
 public:
     explicit BannerView(QWidget* parent = nullptr);
     void setAppearance(Appearance a);
+    void setDisplayFlags(DisplayFlags flags);
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
     Appearance appearance_ = Appearance::dark;
+    DisplayFlags flags_;
 };
 
 // The session log's rows, newest first, each with its plain summary as help text.
@@ -102,6 +106,7 @@ public:
     explicit ModelsTabView(QWidget* parent = nullptr);
     void setModels(const ModelBreakdown& models, Appearance a);
     void setAppearance(Appearance a);
+    void setDisplayFlags(DisplayFlags flags);
     QSize sizeHint() const override { return {640, 300}; }
 
 protected:
@@ -110,6 +115,7 @@ protected:
 private:
     ModelBreakdown models_;
     Appearance appearance_ = Appearance::dark;
+    DisplayFlags flags_;
 };
 
 // The History tab: one painter for the visible week columns of the grid, scrolled sideways
@@ -120,6 +126,7 @@ public:
     explicit CalendarTabView(QWidget* parent = nullptr);
     void setDays(const std::vector<DayCell>& days, const platform::TimeZone& zone, Appearance a);
     void setAppearance(Appearance a);
+    void setDisplayFlags(DisplayFlags flags);
     const CalendarGrid& grid() const { return grid_; }
     QScrollBar* scrollBar() const { return scroll_; }
     QSize sizeHint() const override { return {640, 300}; }
@@ -136,6 +143,7 @@ private:
     CalendarMetrics metrics_;
     QScrollBar* scroll_ = nullptr;
     Appearance appearance_ = Appearance::dark;
+    DisplayFlags flags_;
 };
 
 } // namespace brimwell

@@ -16,6 +16,7 @@
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Shell/DisplayOptions.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Widgets/DashboardPieces.hpp"
 #include "RavenmoorApp/Widgets/WeekChartView.hpp"
@@ -185,6 +186,12 @@ void WeekBodyView::setAppearance(Appearance a) {
     refresh();
 }
 
+void WeekBodyView::setDisplayFlags(DisplayFlags flags) {
+    banner_->setDisplayFlags(flags);
+    whatIf_->setDisplayFlags(flags);
+    tiles_->setDisplayFlags(flags);
+}
+
 void WeekBodyView::refresh() {
     empty_->setVisible(!series_);
     week_->setVisible(series_.has_value());
@@ -259,6 +266,21 @@ void DashboardView::bindStore(UsageStore& store) {
     show();
 }
 
+void DashboardView::bindDisplayOptions(DisplayOptions& options) {
+    const auto apply = [this, &options] { setDisplayFlags(options.flags()); };
+    connect(&options, &DisplayOptions::reduceTransparencyChanged, this, apply);
+    connect(&options, &DisplayOptions::increaseContrastChanged, this, apply);
+    apply();
+}
+
+void DashboardView::setDisplayFlags(DisplayFlags flags) {
+    flags_ = flags;
+    weekBody_->setDisplayFlags(flags);
+    models_->setDisplayFlags(flags);
+    history_->setDisplayFlags(flags);
+    update();
+}
+
 void DashboardView::setAppearance(Appearance a) {
     appearance_ = a;
     QPalette palette = this->palette();
@@ -277,7 +299,7 @@ void DashboardView::setAppearance(Appearance a) {
 
 void DashboardView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintHudGround(p, QRectF(0, 0, width(), height()), appearance_, {});
+    paintHudGround(p, QRectF(0, 0, width(), height()), appearance_, flags_);
 }
 
 void DashboardView::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@ class QToolButton;
 
 namespace brimwell {
 
+class DisplayOptions;
 class UsageStore;
 
 class WeekChartView;
@@ -44,6 +45,7 @@ public:
     // The shown week (absent: the empty state) and whether it is the sample.
     void setWeek(const std::optional<WeekSeries>& series, bool showingSample);
     void setAppearance(Appearance a);
+    void setDisplayFlags(DisplayFlags flags);
     void setZone(const platform::TimeZone& zone);
 
     const WhatIf::Choice& choice() const { return choice_; }
@@ -100,6 +102,11 @@ public:
     // change of the snapshot or the sample. The store must outlive the view's connections,
     // which end with the view. Never writes the store.
     void bindStore(UsageStore& store);
+
+    // Draws the cards and the ground for the desktop's display options now and after every
+    // change of them.
+    void bindDisplayOptions(DisplayOptions& options);
+    void setDisplayFlags(DisplayFlags flags);
     void setAppearance(Appearance a);
     Appearance appearance() const { return appearance_; }
 
@@ -114,6 +121,7 @@ protected:
 
 private:
     Appearance appearance_ = Appearance::dark;
+    DisplayFlags flags_;
     QTabWidget* tabs_ = nullptr;
     QScrollArea* weekScroll_ = nullptr;
     WeekBodyView* weekBody_ = nullptr;

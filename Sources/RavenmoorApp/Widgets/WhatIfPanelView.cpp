@@ -30,6 +30,11 @@ void WhatIfPanelView::setAppearance(Appearance a) {
     update();
 }
 
+void WhatIfPanelView::setDisplayFlags(DisplayFlags flags) {
+    flags_ = flags;
+    update();
+}
+
 WhatIfPanelLayout WhatIfPanelView::layout() const { return whatIfPanelLayout(panel_, QRectF(0, 0, width(), height())); }
 
 int WhatIfPanelView::heightForWidth(int width) const {
@@ -40,7 +45,7 @@ QSize WhatIfPanelView::sizeHint() const { return {860, heightForWidth(860)}; }
 
 void WhatIfPanelView::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    paintWhatIfPanel(p, QRectF(0, 0, width(), heightForWidth(width())), panel_, appearance_);
+    paintWhatIfPanel(p, QRectF(0, 0, width(), heightForWidth(width())), panel_, appearance_, flags_);
 }
 
 void WhatIfPanelView::mouseReleaseEvent(QMouseEvent* event) {

@@ -21,6 +21,7 @@ public:
     void setInputs(const WeekSeries& series, const WhatIfSpace& space, const WhatIf::Choice& choice,
                    const platform::TimeZone& zone);
     void setAppearance(Appearance a);
+    void setDisplayFlags(DisplayFlags flags);
 
     // Called with the next choice when a chip or Reset is pressed.
     std::function<void(const WhatIf::Choice&)> onChoice;
@@ -42,6 +43,7 @@ private:
     WhatIf::Panel panel_;
     WhatIf::Choice choice_;
     Appearance appearance_ = Appearance::dark;
+    DisplayFlags flags_;
 };
 
 } // namespace brimwell

@@ -251,3 +251,25 @@ TEST(DashboardView, FollowsTheStoresShownSnapshotAndClearsTheChoiceWithTheWeek) 
 
 } // namespace
 } // namespace brimwell
+
+#include "RavenmoorApp/Shell/DisplayOptions.hpp"
+
+namespace brimwell {
+namespace {
+
+TEST(DashboardView, ReducedTransparencyDrawsAFlatGround) {
+    DisplayOptions options;
+    DashboardView view;
+    view.setAppearance(Appearance::light);
+    view.bindDisplayOptions(options);
+    view.setSnapshot(snapshotOf(testing::chartScenes()[1].series), false);
+    const auto corner = [&] { return renderWidget(view, QSize(800, 900)).pixelColor(400, 890); };
+    const QColor glowing = corner();
+    options.apply({true, false});
+    const QColor flat = corner();
+    EXPECT_EQ(flat, Palette::ground(Appearance::light));
+    EXPECT_NE(glowing, flat);
+}
+
+} // namespace
+} // namespace brimwell

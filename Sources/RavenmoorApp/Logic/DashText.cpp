@@ -1,7 +1,8 @@
 #include "RavenmoorApp/Logic/DashText.hpp"
 
+#include "RavenmoorApp/Logic/NumberText.hpp"
+
 #include <cmath>
-#include <cstdio>
 
 namespace brimwell::DashText {
 
@@ -13,25 +14,14 @@ std::optional<std::int64_t> wholePercent(double fraction) {
     return static_cast<std::int64_t>(scaled);
 }
 
-std::string percentText(double fraction) {
-    const auto p = wholePercent(fraction);
-    return p ? std::to_string(*p) + "%" : std::string("\u2014");
-}
+std::string percentText(double fraction) { return NumberText::wholePercent(fraction); }
 
 std::string percentDigits(double fraction) {
     const auto p = wholePercent(fraction);
     return p ? std::to_string(*p) : std::string("\u2014");
 }
 
-std::string fixed(double value, int decimals) {
-    if (!std::isfinite(value)) return "\u2014";
-    char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
-    for (char& c : text)
-        if (c == ',') c = '.';
-    return text;
-}
+std::string fixed(double value, int decimals) { return NumberText::fixed(value, decimals); }
 
 std::optional<std::int64_t> unspentPercent(double landing, double limit) {
     return wholePercent(limit - landing);

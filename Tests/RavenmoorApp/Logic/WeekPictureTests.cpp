@@ -1,0 +1,48 @@
+#include "RavenmoorApp/Logic/WeekPicture.hpp"
+
+#include <gtest/gtest.h>
+
+namespace brimwell {
+namespace {
+
+TEST(WeekPicture, TintFollowsTheLandingAgainstTheLimit) {
+    using T = WeekPicture::Tint;
+    struct Case {
+        SeriesScale scale;
+        std::optional<double> limit;
+        double landing;
+        T tint;
+    };
+    const Case cases[] = {
+        {SeriesScale::capFraction, 1.0, 0.5, T::good},
+        {SeriesScale::capFraction, 1.0, 0.9499, T::good},
+        {SeriesScale::capFraction, 1.0, 0.95, T::warn},
+        {SeriesScale::capFraction, 1.0, 1.05, T::warn},
+        {SeriesScale::capFraction, 1.0, 1.0501, T::crit},
+        {SeriesScale::capFraction, 2.0, 2.0, T::warn},
+        {SeriesScale::capFraction, 2.0, 1.5, T::good},
+        {SeriesScale::capFraction, 0.0, 0.5, T::crit}, // a zero limit divides by 1e-9
+        {SeriesScale::capFraction, std::nullopt, 1.2, T::crit},
+        {SeriesScale::capFraction, std::nullopt, 0.96, T::warn},
+        {SeriesScale::typicalWeeks, std::nullopt, 0.1, T::warn},
+        {SeriesScale::typicalWeeks, 1.0, 3.0, T::warn},
+    };
+    for (const auto& c : cases) {
+        WeekSeries series;
+        series.scale = c.scale;
+        series.limitLevel = c.limit;
+        series.coneLikelyEnd.used = c.landing;
+        EXPECT_EQ(WeekPicture::tint(series), c.tint) << c.landing;
+    }
+}
+
+TEST(WeekPicture, FileNamesAndTheWhatIfChoice) {
+    EXPECT_EQ(WeekPicture::fileName("over", "light"), "week-over-light.png");
+    EXPECT_EQ(WeekPicture::fileName("live", "dark"), "week-live-dark.png");
+    EXPECT_TRUE(WeekPicture::showsWhatIfChoice("over"));
+    EXPECT_FALSE(WeekPicture::showsWhatIfChoice("live"));
+    EXPECT_FALSE(WeekPicture::showsWhatIfChoice("Over"));
+}
+
+} // namespace
+} // namespace brimwell

@@ -18,6 +18,10 @@ struct DeveloperModes {
     // Selects Qt's offscreen platform when neither DISPLAY nor WAYLAND_DISPLAY is set and
     // QT_QPA_PLATFORM names none. Call before the application object exists.
     static void preferOffscreenWithoutDisplay();
+
+    // Whether Qt has a platform to show windows on: DISPLAY or WAYLAND_DISPLAY is set, or
+    // QT_QPA_PLATFORM names one explicitly.
+    static bool hasDisplay();
 };
 
 } // namespace brimwell

@@ -23,6 +23,7 @@ using testing::ScratchFolder;
 struct Run {
     int exitCode = -1;
     std::vector<std::string> lines; // standard output
+    std::string errors;             // standard error
 };
 
 // The binary with HOME at `home` and neither a display nor a platform chosen, so the
@@ -45,6 +46,7 @@ Run runBrimwell(const QStringList& arguments, const std::filesystem::path& home)
         return run;
     }
     run.exitCode = process.exitCode();
+    run.errors = process.readAllStandardError().toStdString();
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     for (const auto& line : out.split('\n', Qt::SkipEmptyParts)) {
         run.lines.push_back(line.toStdString());
@@ -102,6 +104,17 @@ TEST(DeveloperModes, TheFixedOrderDecidesWhichModeRuns) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, prefixed("wrote ", chartFiles));
     EXPECT_FALSE(std::filesystem::exists(home / "ui"));
+}
+
+TEST(DeveloperModes, AnOptionWithoutItsValueStartsTheAppWhichNeedsADisplay) {
+    ScratchFolder home;
+    for (const QStringList& arguments : {QStringList{"--dump-meter"}, QStringList{"--dump-chart=charts"}}) {
+        const auto run = runBrimwell(arguments, home.path());
+        EXPECT_EQ(run.exitCode, 1) << arguments.join(' ').toStdString();
+        EXPECT_TRUE(run.lines.empty());
+        EXPECT_NE(run.errors.find("Brimwell needs a graphical session"), std::string::npos) << run.errors;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home / "charts"));
 }
 
 class LiveChartTest : public ::testing::Test {

@@ -80,6 +80,8 @@ TimeZone TimeZone::current() {
     return utc();
 }
 
+bool TimeZone::covers(Date instant) { return inCalendarRange(instant.secondsSince1970()); }
+
 int TimeZone::offsetSeconds(Date instant) const {
     auto [t, fraction] = split(instant);
     return static_cast<int>(zone_->get_info(t).offset.count());

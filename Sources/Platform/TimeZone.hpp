@@ -49,6 +49,10 @@ public:
     // Instants before year 1019 or after year 3998 are read as the nearest edge of that
     // range, and NaN as 1970-01-01 00:00 UTC, by offsetSeconds, fields and hourOfWeek.
 
+    // Whether the instant lies inside that range, so the lookups below answer for it rather
+    // than for the pinned edge. False for NaN. Never throws.
+    static bool covers(Date instant);
+
     // Seconds east of UTC in force at the instant.
     int offsetSeconds(Date instant) const;
     // The local calendar fields of the instant; second keeps the sub-second part.

@@ -18,8 +18,13 @@ inline double number(const nlohmann::json& value) {
     return value.get<double>();
 }
 
-// A whole number; a float counts only when it has no fractional part.
+// A whole number within the signed 64-bit range; a float counts only when it has no
+// fractional part.
 inline std::int64_t wholeNumber(const nlohmann::json& value) {
+    // An unsigned number of 2^63 or more would wrap to a negative one.
+    if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(INT64_MAX)) {
+        throw nlohmann::json::type_error::create(302, "whole number out of range", &value);
+    }
     if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const double d = value.get<double>();

@@ -105,7 +105,9 @@ void from_json(const nlohmann::json& j, ThresholdAlerts& t) {
     if (!episodes.is_object()) throw nlohmann::json::type_error::create(302, "episodes must be an object", &episodes);
     ThresholdAlerts decoded;
     for (const auto& level : levels) decoded.thresholds.push_back(stored::wholeNumber(level));
-    for (const auto& [key, value] : episodes.items()) decoded.episodes[key] = value.get<ThresholdAlerts::Episode>();
+    // from_json called directly: clang 14 takes Episode, with its member initialisers, for
+    // not default-constructible inside json::get<>().
+    for (const auto& [key, value] : episodes.items()) from_json(value, decoded.episodes[key]);
     t = std::move(decoded);
 }
 

@@ -2,6 +2,7 @@
 
 #include "UsageGauge/FileReplace.hpp"
 #include "UsageModel/AppPaths.hpp"
+#include "UsageModel/JsonDocument.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -120,17 +121,25 @@ Settings readSettings(const fs::path& path) {
     if (!settings.existed) {
         return settings;
     }
+    // A named pipe, socket or device in its place reads as empty or never ends; the file
+    // written in its place would replace it for good.
+    const fs::file_type type = fs::status(path, error).type();
+    if (!error && type != fs::file_type::regular && type != fs::file_type::directory) {
+        throw InstallerError("cannot read", path, {}, "not a regular file");
+    }
     settings.bytes = FileReplace::readWhole(path);
     if (settings.bytes.empty()) {
         return settings;
     }
-    try {
-        settings.object = json::parse(settings.bytes);
-    } catch (const json::exception& e) {
-        // A number past a double's range fails as out_of_range, not parse_error: still no
-        // settings the installer could write back.
-        throw InstallerError("cannot read", path, {}, std::string("not valid JSON (") + e.what() + ")");
+    // Read through the guarded reader (no NUL byte, bounded nesting) and refused unless
+    // every number would be written back as written: the whole file is rewritten, and a
+    // byte of a key the installer does not own must never change.
+    std::string refusal;
+    auto object = parseJsonDocumentExactly(settings.bytes, &refusal);
+    if (!object) {
+        throw InstallerError("cannot read", path, {}, refusal.empty() ? "not valid JSON" : refusal);
     }
+    settings.object = std::move(*object);
     if (!settings.object.is_object()) {
         throw InstallerError("cannot read", path, {}, "the settings are not a JSON object");
     }
@@ -192,7 +201,9 @@ void copyShim(const fs::path& source, const fs::path& destination) {
     const fs::path temporary = FileReplace::temporaryBeside(destination, prefix);
     fs::remove(temporary, error);
     if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error)) {
-        fs::remove(temporary, error);
+        // The cleanup has its own code: it must not overwrite the reason of the failed copy.
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
         throw InstallerError("cannot copy the helper from", source, error ? error : std::make_error_code(std::errc::io_error));
     }
     fs::permissions(temporary, fs::perms(0755), error);

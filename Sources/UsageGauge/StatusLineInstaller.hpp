@@ -61,7 +61,9 @@ struct StatusLineInstaller {
     // marker. `now` is the marker's install time. Throws InstallerError when the copy, the
     // reading or writing of settings.json, or the marker fails; settings.json is then as it
     // was (the new helper copy may stay). A settings.json that cannot be read as a JSON
-    // object is never rewritten.
+    // object is never rewritten, nor one that is no regular file (a named pipe), holds a NUL
+    // byte, nests deeper than 512 levels or has a number that would not be written back as
+    // written (an integer beyond 64 bits).
     void install(const std::filesystem::path& shimSource, Date now) const;
 
     // Puts back the status line the install replaced (or removes "statusLine") while it

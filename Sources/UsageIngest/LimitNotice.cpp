@@ -8,6 +8,7 @@
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -20,6 +21,12 @@ namespace {
 constexpr char kNoticePattern[] =
     "(session|weekly|opus)[^\u00B7]*limit[^\u00B7]*\u00B7[^0-9]*resets\\s+(\\d{1,2}):?(\\d{2})?\\s*([ap]m)?\\s*"
     "\\(([^)]+)\\)";
+
+// A notice is one short sentence. The pattern's nested unbounded runs make a failing search
+// cost the cube of the text's length (minutes for 28 KB of "session limit "), so only the
+// start of the text is searched: a text of this many UTF-16 units costs a fraction of a
+// millisecond at worst.
+constexpr int32_t kNoticeSearchLength = 256;
 
 const icu::RegexPattern& noticePattern() {
     static const std::unique_ptr<icu::RegexPattern> pattern = [] {
@@ -70,6 +77,9 @@ std::string trimmedSpacesAndTabs(std::string text) {
 // The first moment after the line's time at which the zone's clock shows hour:minute on the
 // line's local day or the next; absent for an unknown zone or an hour the clock never shows.
 std::optional<Date> resetTime(icu::RegexMatcher& matcher, Date lineTime) {
+    // Outside its calendar range the zone layer answers for the range's edge, which would put
+    // the reset centuries away from the line.
+    if (!platform::TimeZone::covers(lineTime)) return std::nullopt;
     std::optional<int> hour = decimal(group(matcher, 2));
     if (!hour) return std::nullopt;
     const int minute = decimal(group(matcher, 3)).value_or(0);
@@ -102,6 +112,8 @@ std::optional<Anchor> LogLineParser::anchor(const std::optional<std::string>& no
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(noticePattern().matcher(text, status));
     if (U_FAILURE(status) || !matcher) return std::nullopt;
+    matcher->region(0, std::min(text.length(), kNoticeSearchLength), status);
+    if (U_FAILURE(status)) return std::nullopt;
     if (!matcher->find(status) || U_FAILURE(status)) return std::nullopt;
 
     const std::string word = lowered(group(*matcher, 1).value_or(""));

@@ -246,6 +246,70 @@ bool mayBeAssistant(const char* p, std::size_t n) {
     return false;
 }
 
+// Whether the value and everything in it is valid JSON, read through On-Demand, which
+// (unlike the DOM) takes integers beyond 64 bits as numbers.
+bool isWholeValue(od::value value) {
+    od::json_type type;
+    if (value.type().get(type)) return false;
+    switch (type) {
+    case od::json_type::array: {
+        od::array array;
+        if (value.get_array().get(array)) return false;
+        for (auto element : array) {
+            od::value item;
+            if (element.get(item) || !isWholeValue(item)) return false;
+        }
+        return true;
+    }
+    case od::json_type::object: {
+        od::object object;
+        if (value.get_object().get(object)) return false;
+        for (auto result : object) {
+            od::field field;
+            std::string_view key;
+            if (std::move(result).get(field) || field.unescaped_key().get(key) || !isWholeValue(field.value())) return false;
+        }
+        return true;
+    }
+    case od::json_type::number: {
+        double number;
+        return !value.get_double().get(number);
+    }
+    case od::json_type::string: {
+        std::string_view text;
+        return !value.get_string().get(text);
+    }
+    case od::json_type::boolean: {
+        bool flag;
+        return !value.get_bool().get(flag);
+    }
+    case od::json_type::null: return isNull(value);
+    }
+    return false;
+}
+
+// Whether the whole line is one valid JSON document. On-Demand checks only what it reads, so
+// a broken literal or array in a skipped part would pass; a full parse settles it, and is
+// paid only by the few lines that count.
+bool isWholeJson(const char* data, std::size_t length, std::size_t capacity) {
+    thread_local simdjson::dom::parser validator;
+    simdjson::dom::element root;
+    const auto error =
+        validator.parse(reinterpret_cast<const std::uint8_t*>(data), length, /*realloc_if_needed=*/false).get(root);
+    if (error != simdjson::NUMBER_ERROR) return !error;
+    // The DOM refuses integers beyond 64 bits, which JSON allows; a line with a number it
+    // refused is walked again.
+    // A parser of its own: the caller's strings still live in the main one.
+    thread_local od::parser walker;
+    od::document doc;
+    od::value value;
+    if (walker.iterate(data, length, capacity).get(doc) || doc.get_value().get(value) || !isWholeValue(value)) {
+        return false;
+    }
+    const char* rest = nullptr;
+    return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
+}
+
 ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     if (length < 3 || !mayBeAssistant(data, length)) return ParsedLine::ignoredLine();
     thread_local od::parser parser;
@@ -261,7 +325,7 @@ ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     if (model == kSyntheticModel) {
         auto timestamp = line.timestamp ? std::optional<std::string>(*line.timestamp) : std::nullopt;
         auto anchor = LogLineParser::anchor(noticeText(message.content), timestamp);
-        if (!anchor) return ParsedLine::ignoredLine();
+        if (!anchor || !isWholeJson(data, length, capacity)) return ParsedLine::ignoredLine();
         parsed.kind = ParsedLine::Kind::anchor;
         parsed.anchor = *anchor;
         return parsed;
@@ -272,7 +336,7 @@ ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     // A wider sum: four counts near the int64 limits cannot wrap around into a valid turn.
     __int128 sum = 0;
     for (std::int64_t count : message.counts) sum += count;
-    if (sum < 1) return ParsedLine::ignoredLine();
+    if (sum < 1 || !isWholeJson(data, length, capacity)) return ParsedLine::ignoredLine();
 
     parsed.kind = ParsedLine::Kind::usage;
     UsageEvent& event = parsed.usage;

@@ -36,8 +36,9 @@ struct LogLineParser {
     static ParsedLine parsePadded(std::string_view line);
 
     // The ceiling anchor a limit notice states, taken at the line's timestamp; absent when
-    // the text or timestamp is missing or the text is no limit notice. The reset time is
-    // absent when the notice's hour or zone cannot be used.
+    // the text or timestamp is missing or the text is no limit notice (only its first 256
+    // UTF-16 units are searched). The reset time is absent when the notice's hour or zone
+    // cannot be used, or the line's time lies outside the time-zone layer's calendar range.
     static std::optional<Anchor> anchor(const std::optional<std::string>& noticeText,
                                         const std::optional<std::string>& timestamp);
 };

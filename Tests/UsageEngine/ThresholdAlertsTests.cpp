@@ -136,6 +136,8 @@ TEST(ThresholdAlerts, StoredForm) {
     const auto odd = nlohmann::json::parse(R"({"thresholds":[],"episodes":{"mystery":{"windowStart":1,"highestFired":2}}})")
                          .get<ThresholdAlerts>();
     EXPECT_EQ(odd.episodes.count("mystery"), 1u);
+    EXPECT_EQ(nlohmann::json::parse(R"({"thresholds":[9223372036854775807],"episodes":{}})").get<ThresholdAlerts>().thresholds,
+              std::vector<std::int64_t>{INT64_MAX});
 
     const char* bad[] = {
         R"({"thresholds":[90,95,99]})",
@@ -144,6 +146,11 @@ TEST(ThresholdAlerts, StoredForm) {
         R"({"thresholds":[90],"episodes":{"weeklyAll":{"windowStart":1}}})",
         R"({"thresholds":[90],"episodes":{"weeklyAll":{"windowStart":"1","highestFired":0}}})",
         R"({"thresholds":[90.5],"episodes":{}})",
+        // Whole numbers past the signed 64-bit range fail rather than wrap around.
+        R"({"thresholds":[18446744073709551615],"episodes":{}})",
+        R"({"thresholds":[9223372036854775808],"episodes":{}})",
+        R"({"thresholds":[90],"episodes":{"weeklyAll":{"windowStart":1,"highestFired":18446744073709551615}}})",
+        R"({"thresholds":[-9223372036854775809],"episodes":{}})",
     };
     for (const char* text : bad)
         EXPECT_THROW(nlohmann::json::parse(text).get<ThresholdAlerts>(), nlohmann::json::exception) << text;

@@ -1,6 +1,9 @@
 // The installer when a step fails: nothing the user had may be lost or half-written.
 #include "InstallerFixture.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -25,6 +28,20 @@ TEST_F(StatusLineInstallerFailureTest, SettingsThatAreNoJsonObjectAreNeverRewrit
         {"invalid UTF-8", [](const fs::path& p) { testing::writeFile(p, "{\"theme\": \"d\xff\xfe\"}"); }},
         {"comments", [](const fs::path& p) { testing::writeFile(p, "// mine\n{\"theme\": \"dark\"}"); }},
         {"number past a double", [](const fs::path& p) { testing::writeFile(p, "{\"limit\": 1e999}"); }},
+        // Everything after a NUL byte would be lost on rewrite.
+        {"NUL byte",
+         [](const fs::path& p) { testing::writeFile(p, std::string("{\"theme\": \"dark\"}\0{\"keep\": 1}", 30)); }},
+        // Would crash the writer, or come back as 200 MB.
+        {"nested 100,000 deep",
+         [](const fs::path& p) {
+             testing::writeFile(p, "{\"deep\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}");
+         }},
+        // Numbers that would come back rounded or as a double.
+        {"integer beyond 64 bits",
+         [](const fs::path& p) { testing::writeFile(p, "{\"id\": 123456789012345678901234567890}"); }},
+        {"more digits than a double holds",
+         [](const fs::path& p) { testing::writeFile(p, "{\"ratio\": 0.1000000000000000000001}"); }},
+        {"named pipe", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }},
     };
     const std::string earlierMarker =
         R"({"installed":true,"shimPath":"/p","createdSettings":false,"installedAt":1,"priorStatusLineJSON":"\"mine\""})";
@@ -36,8 +53,10 @@ TEST_F(StatusLineInstallerFailureTest, SettingsThatAreNoJsonObjectAreNeverRewrit
         std::error_code notAFile;
         const bool isFile = fs::is_regular_file(settingsPath(), notAFile);
         const std::string before = isFile ? testing::readFile(settingsPath()) : "";
+        const fs::file_type typeBefore = fs::symlink_status(settingsPath(), notAFile).type();
 
         EXPECT_THROW(install(), InstallerError);
+        EXPECT_EQ(fs::symlink_status(settingsPath(), notAFile).type(), typeBefore);
         EXPECT_EQ(isFile ? testing::readFile(settingsPath()) : "", before);
         EXPECT_FALSE(fs::exists(installer().backupURL()));
         EXPECT_FALSE(fs::exists(installer().markerURL()));
@@ -45,6 +64,7 @@ TEST_F(StatusLineInstallerFailureTest, SettingsThatAreNoJsonObjectAreNeverRewrit
         testing::writeFile(installer().markerURL(), earlierMarker);
         EXPECT_EQ(installer().state(), State::conflict);
         EXPECT_THROW(installer().uninstall(), InstallerError);
+        EXPECT_EQ(fs::symlink_status(settingsPath(), notAFile).type(), typeBefore);
         EXPECT_EQ(isFile ? testing::readFile(settingsPath()) : "", before);
         EXPECT_EQ(testing::readFile(installer().markerURL()), earlierMarker);
         EXPECT_TRUE(temporaries(home() / ".claude").empty());
@@ -60,6 +80,38 @@ TEST_F(StatusLineInstallerFailureTest, ErrorNamesTheFileAndTheCause) {
         EXPECT_EQ(error.path(), settingsPath());
         EXPECT_NE(std::string(error.what()).find(settingsPath().string()), std::string::npos);
         EXPECT_NE(std::string(error.what()).find("not a JSON object"), std::string::npos);
+    }
+}
+
+TEST_F(StatusLineInstallerFailureTest, NumbersThatSurviveAreKeptExactly) {
+    const std::string numbers = R"({"big": 18446744073709551615, "low": -9223372036854775808, "half": 0.5, "tiny": 5e-324})";
+    testing::writeFile(settingsPath(), numbers);
+    install();
+    json expected = json::parse(numbers);
+    expected["statusLine"] = settings().at("statusLine");
+    EXPECT_EQ(settings(), expected);
+    EXPECT_NE(testing::readFile(settingsPath()).find("18446744073709551615"), std::string::npos);
+}
+
+TEST_F(StatusLineInstallerFailureTest, RefusedSettingsSayWhy) {
+    struct Case {
+        std::string content;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {std::string("{\"a\": 1}\0", 9), "a NUL byte at offset 8"},
+        {"{\"a\": " + std::string(600, '[') + std::string(600, ']') + "}", "nested deeper than 512 levels"},
+        {"{\"id\": 123456789012345678901234567890}",
+         "the number 123456789012345678901234567890 would not be written back as written"},
+    };
+    for (const auto& c : cases) {
+        testing::writeFile(settingsPath(), c.content);
+        try {
+            install();
+            ADD_FAILURE() << "no error for " << c.reason;
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error.what(), "cannot read " + settingsPath().string() + ": " + c.reason);
+        }
     }
 }
 
@@ -105,6 +157,30 @@ TEST_F(StatusLineInstallerFailureTest, WithoutClaudesFolderNothingIsWritten) {
     EXPECT_THROW(install(), InstallerError);
     EXPECT_FALSE(fs::exists(home() / ".claude"));
     EXPECT_FALSE(fs::exists(installer().markerURL()));
+}
+
+// The reason given is the copy's own, not the one of cleaning up after it.
+TEST_F(StatusLineInstallerFailureTest, HelperSourceThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char* name;
+        fs::path source;
+        std::errc code;
+    };
+    std::vector<Case> cases = {{"missing", scratch_ / "nowhere/brimwell-statusline", std::errc::no_such_file_or_directory}};
+    if (::geteuid() != 0) {
+        fs::permissions(shimSource(), fs::perms::none);
+        cases.push_back({"unreadable", shimSource(), std::errc::permission_denied});
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            installer().install(c.source, Date::since1970(installTime));
+            ADD_FAILURE() << "no error";
+        } catch (const InstallerError& error) {
+            EXPECT_EQ(error.code(), std::make_error_code(c.code));
+            EXPECT_EQ(error.path(), c.source);
+        }
+    }
 }
 
 TEST_F(StatusLineInstallerFailureTest, MissingHelperSourceStopsBeforeSettings) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -54,6 +56,32 @@ TEST(LogDiscovery, SkipsEntriesThatCannotBeRead) {
     EXPECT_EQ(relative(LogDiscovery(dir.path()).discover(), dir.path()),
               (std::vector<std::string>{"folder.jsonl/inner.jsonl", "link.jsonl", "real.jsonl"}));
     ::close(sock);
+}
+
+// A folder that cannot be opened, here for want of a file descriptor, is skipped and the
+// walk goes on with the next entry. (The logs beside the folders come before and after them
+// in enumeration order; with sixteen of each, the chance that all come first is nil.)
+TEST(LogDiscovery, AFolderThatCannotBeOpenedIsSkipped) {
+    ScratchFolder dir;
+    std::vector<std::string> expected;
+    for (int k = 0; k < 16; ++k) {
+        writeFile(dir / ("p" + std::to_string(k) + "/x.jsonl"), "");
+        expected.push_back("log" + std::to_string(k) + ".jsonl");
+        writeFile(dir / expected.back(), "");
+    }
+    std::sort(expected.begin(), expected.end());
+    // Room for one open folder, the root: no project folder can be opened.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lowestFree, 0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree) + 1;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const auto found = LogDiscovery(dir.path()).discover();
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+    EXPECT_EQ(relative(found, dir.path()), expected);
 }
 
 TEST(LogDiscovery, MissingRootGivesNothing) {

@@ -77,6 +77,34 @@ TEST(LogLineParser, StrictAboutTheKeysItReads) {
     for (const auto& c : cases) EXPECT_EQ(LogLineParser::parse(c.text).kind, c.kind) << c.text;
 }
 
+// On-Demand decoding skips what it does not read; a line still counts only when all of it
+// is JSON.
+TEST(LogLineParser, OnlyLinesThatAreWholeJsonCount) {
+    struct Case {
+        std::string text;
+        Kind kind;
+    };
+    const std::string usage = R"J({"type":"assistant","timestamp":"2025-01-02T03:04:05Z","message":{"model":"m",)J"
+                              R"J("usage":{"output_tokens":1})J";
+    const std::string synthetic = R"J({"type":"assistant","timestamp":"2025-03-10T18:00:00Z","message":{"model":)J"
+                                  R"J("<synthetic>","content":"Session limit reached · resets 5pm (UTC)")J";
+    const Case cases[] = {
+        {usage + R"J(},"junk":tru})J", Kind::ignored},
+        {usage + R"J(,"content":[1 2]}})J", Kind::ignored},
+        {usage + R"J(},"junk":"\q"})J", Kind::ignored},
+        {usage + R"J(},"junk":{"a" 1}})J", Kind::ignored},
+        {usage + R"J(},"junk":01})J", Kind::ignored},
+        {synthetic + R"J(},"junk":[,]})J", Kind::ignored},
+        {usage + R"J(},"junk":[123456789012345678901234567890,tru]})J", Kind::ignored},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":{"a" 1}})J", Kind::ignored},
+        // Valid JSON the parser need not read still counts, however large its numbers.
+        {usage + R"J(},"junk":123456789012345678901234567890})J", Kind::usage},
+        {usage + R"J(,"content":[1,2,{"x":[null,-1.5e300]}]}})J", Kind::usage},
+        {synthetic + R"J(},"junk":[true]})J", Kind::anchor},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LogLineParser::parse(c.text).kind, c.kind) << c.text;
+}
+
 TEST(LogLineParser, EventFields) {
     auto bare = LogLineParser::parse(
         R"({"type":"assistant","timestamp":"2025-01-02T03:04:05Z","message":{"usage":{"output_tokens":1}}})");
@@ -180,6 +208,62 @@ TEST(LogLineParser, LimitNoticesBecomeCeilingAnchors) {
         }
     }
     EXPECT_EQ(LogLineParser::parse(notice(jsonString(cases[0].text))).anchor.ts.secondsSince1970(), lineTime);
+}
+
+// The zone layer answers only for years about 1019 to 3998 and reads other instants as the
+// range's edge; a reset computed from the edge would lie centuries from the line.
+TEST(LogLineParser, NoResetTimeOutsideTheZoneCalendar) {
+    struct Case {
+        const char* timestamp;
+        std::optional<double> reset;
+    };
+    const Case cases[] = {
+        {"5022-03-10T18:00:00Z", std::nullopt},
+        {"1000-03-10T18:00:00Z", std::nullopt},
+        {"0001-01-01T00:00:00Z", std::nullopt},
+        {"9999-12-31T23:59:59Z", std::nullopt},
+        {"3900-03-10T18:00:00Z", utc(3900, 3, 11, 17, 0)},
+        {"1100-03-10T18:00:00Z", utc(1100, 3, 11, 17, 0)},
+    };
+    for (const auto& c : cases) {
+        auto anchor = LogLineParser::anchor("Session limit reached · resets 5pm (UTC)", c.timestamp);
+        ASSERT_TRUE(anchor) << c.timestamp;
+        EXPECT_EQ(anchor->resetsAt.has_value(), c.reset.has_value()) << c.timestamp;
+        if (anchor->resetsAt && c.reset) {
+            EXPECT_EQ(anchor->resetsAt->secondsSince1970(), *c.reset) << c.timestamp;
+        }
+    }
+}
+
+// A notice is one short sentence at the start of its text; long texts must not make the
+// search run for minutes (a 28 KB repetition took about five).
+TEST(LogLineParser, NoticeSearchLooksOnlyAtTheStartOfTheText) {
+    auto repeated = [](std::string_view piece, std::size_t bytes) {
+        std::string text;
+        while (text.size() < bytes) text += piece;
+        return text;
+    };
+    const std::string notice = "Session limit reached · resets 5pm (UTC)";
+    const std::string time = "2025-03-10T18:00:00Z";
+    struct Case {
+        std::string text;
+        bool anchored;
+    };
+    const Case cases[] = {
+        {repeated("session limit ", 28'000), false},
+        {repeated("session limit · resets 5 (", 28'000), false},
+        {repeated("opus limit·", 28'000) + " resets 5pm (UTC)", false},
+        {notice + repeated(" session limit", 28'000), true},
+        {repeated("x", 200) + notice, true},
+        {repeated("x", 28'000) + notice, false},
+    };
+    for (const auto& c : cases) {
+        auto anchor = LogLineParser::anchor(c.text, time);
+        EXPECT_EQ(anchor.has_value(), c.anchored) << c.text.substr(0, 60);
+        if (anchor && c.anchored) {
+            EXPECT_EQ(anchor->resetsAt, Date::since1970(utc(2025, 3, 10, 17, 0) + 86'400));
+        }
+    }
 }
 
 TEST(LogLineParser, TextsThatAreNoNoticeAreIgnored) {

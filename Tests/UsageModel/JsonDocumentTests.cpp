@@ -46,5 +46,62 @@ TEST(JsonDocument, NestingIsBounded) {
     EXPECT_FALSE(parseJsonDocument(std::string(1'000'000, '{')).has_value());
 }
 
+// For a caller that writes the document back: only numbers that come back as written.
+TEST(JsonDocument, ExactlyRefusesNumbersThatWouldNotComeBack) {
+    const struct {
+        const char* number;
+        bool kept;
+    } rows[] = {
+        {"0", true},
+        {"-0", true},
+        {"-0.0", true},
+        {"1.5", true},
+        {"2.50", true},
+        {"1E2", true},
+        {"100.0", true},
+        {"0.1", true},
+        {"1e-7", true},
+        {"18446744073709551615", true},
+        {"-9223372036854775808", true},
+        {"1.7976931348623157e308", true},
+        {"5e-324", true},
+        {"18446744073709551616", false},
+        {"-9223372036854775809", false},
+        {"123456789012345678901234567890", false},
+        {"0.1000000000000000000001", false},
+        {"3.141592653589793238", false},
+        {"1e999", false},
+        {"1e-999", false},
+    };
+    for (const auto& r : rows) {
+        const std::string text = std::string(R"({"n":[)") + r.number + "]}";
+        std::string refusal;
+        const auto parsed = parseJsonDocumentExactly(text, &refusal);
+        EXPECT_EQ(parsed.has_value(), r.kept) << r.number;
+        if (!r.kept) {
+            EXPECT_NE(refusal.find(r.number), std::string::npos) << refusal;
+        }
+        // The lenient reader keeps all but the out-of-range ones.
+        EXPECT_TRUE(parseJsonDocument(text).has_value()) << r.number;
+    }
+}
+
+TEST(JsonDocument, ExactlyKeepsTheOtherRefusalsAndSaysWhy) {
+    const struct {
+        std::string text;
+        std::string reason;
+    } rows[] = {
+        {std::string("{\"a\":1}\0x", 9), "a NUL byte at offset 7"},
+        {std::string(513, '[') + std::string(513, ']'), "nested deeper than 512 levels"},
+        {"{\"a\":tru}", "syntax error"},
+    };
+    for (const auto& r : rows) {
+        std::string refusal;
+        EXPECT_FALSE(parseJsonDocumentExactly(r.text, &refusal).has_value()) << r.reason;
+        EXPECT_NE(refusal.find(r.reason), std::string::npos) << refusal;
+    }
+    EXPECT_EQ(parseJsonDocumentExactly(R"({"k":[true,null,"x",-2]})"), json::parse(R"({"k":[true,null,"x",-2]})"));
+}
+
 } // namespace
 } // namespace brimwell

@@ -1,5 +1,7 @@
 #include "RavenmoorApp/App/DeveloperModes.hpp"
 
+#include "RavenmoorApp/Paint/IconArt.hpp"
+#include "RavenmoorApp/Paint/MeterArt.hpp"
 #include "RavenmoorApp/Widgets/DumpChart.hpp"
 #include "RavenmoorApp/Widgets/DumpUI.hpp"
 
@@ -20,6 +22,18 @@ std::filesystem::path pathOf(const LaunchChoice& choice) {
     std::error_code error;
     auto folder = std::filesystem::current_path(error);
     return LaunchOptions::resolvedPath(choice.value, error ? std::filesystem::path() : folder);
+}
+
+// The artwork dumps stay silent when they succeed; a failure gets its line, so a script
+// can tell the two apart even though the exit status is 0 either way.
+void reportFailure(const WriteResult& result, const std::filesystem::path& path) {
+    if (!result) {
+        std::cout << "could not write " << path.string() << ": " << result.error.toStdString() << '\n' << std::flush;
+    }
+}
+
+QString qtPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
 }
 
 void dumpChartLive(const std::filesystem::path& folder) {
@@ -54,16 +68,16 @@ void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
     case LaunchMode::application:
         return;
     case LaunchMode::dumpMeter:
-        std::cout << "the meter strip is not built yet\n";
+        reportFailure(MeterArt::dumpSampleStrip(qtPath(path)), path);
         return;
     case LaunchMode::dumpMenuBar:
-        std::cout << "the menu-bar strip is not built yet\n";
+        reportFailure(MeterArt::dumpMenuBarStrip(qtPath(path), choice.scale), path);
         return;
     case LaunchMode::dumpChart:
         DumpChart::render(path, std::cout);
         return;
     case LaunchMode::dumpIconset:
-        std::cout << "the icon set is not built yet\n";
+        reportFailure(IconArt::dumpIconset(qtPath(path)), path);
         return;
     case LaunchMode::notifyTest:
         std::cout << "the notification probe is not built yet\n";

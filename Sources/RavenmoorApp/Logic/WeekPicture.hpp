@@ -1,9 +1,11 @@
 #pragma once
 
+#include "RavenmoorApp/Logic/ChartBucket.hpp"
 #include "UsageModel/WeekSeries.hpp"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brimwell {
 
@@ -21,6 +23,13 @@ struct WeekPicture {
 
     // "week-" + name + "-" + scheme + ".png", scheme being "light" or "dark".
     static std::string fileName(std::string_view name, std::string_view scheme);
+
+    // The legend: each bucket with some use in one of the week's session bars, in the
+    // order opus, fable, sonnet, other (Haiku counts as other); empty without bars.
+    static std::vector<ChartBucket> legendBuckets(const WeekSeries& series);
+
+    // "Opus", "Fable", "Sonnet", "Haiku & other".
+    static std::string_view legendLabel(ChartBucket bucket);
 
     // The what-if choice a picture shows: Sonnet at medium effort for "over", nothing for
     // every other name.

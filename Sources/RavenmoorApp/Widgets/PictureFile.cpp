@@ -1,8 +1,8 @@
 #include "RavenmoorApp/Widgets/PictureFile.hpp"
 
-#include <QImageWriter>
+#include "RavenmoorApp/Paint/ImageFile.hpp"
+
 #include <QLayout>
-#include <QSaveFile>
 #include <QWidget>
 
 #include <system_error>
@@ -32,19 +32,11 @@ QImage PictureFile::render(QWidget& widget, const QColor& background) {
 }
 
 std::optional<std::string> PictureFile::writePng(const QImage& image, const std::filesystem::path& path) {
-    QSaveFile file(QString::fromStdString(path.string()));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString().toStdString();
+    const WriteResult result = brimwell::writePng(image, QString::fromStdString(path.string()));
+    if (result) {
+        return std::nullopt;
     }
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
-        return writer.errorString().toStdString();
-    }
-    if (!file.commit()) {
-        return file.errorString().toStdString();
-    }
-    return std::nullopt;
+    return result.error.toStdString();
 }
 
 bool PictureFile::save(const QImage& image, const std::filesystem::path& folder, const std::string& fileName,

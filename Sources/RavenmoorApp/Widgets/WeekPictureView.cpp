@@ -1,6 +1,9 @@
 #include "RavenmoorApp/Widgets/WeekPictureView.hpp"
 
 #include "RavenmoorApp/Logic/WeekPicture.hpp"
+#include "RavenmoorApp/Paint/HUDType.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Paint/Theme.hpp"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -19,38 +22,21 @@ namespace {
 constexpr double chartWidth = 860;
 constexpr double chartHeight = 340;
 
-struct Colours {
-    QColor ground, card, hairline, secondary, good, warn, crit;
-};
-
-Colours colours(Appearance a) {
-    const bool dark = a == Appearance::dark;
-    Colours c;
-    c.ground = dark ? QColor(4, 6, 15) : QColor(238, 241, 247);
-    c.card = dark ? QColor(10, 14, 28) : QColor(255, 255, 255);
-    c.hairline = dark ? QColor(140, 180, 255, 56) : QColor(92, 118, 168, 56);
-    c.secondary = dark ? QColor(150, 166, 200) : QColor(88, 100, 122);
-    c.good = dark ? QColor(77, 255, 176) : QColor(0, 140, 92);
-    c.warn = dark ? QColor(255, 194, 77) : QColor(176, 112, 8);
-    c.crit = dark ? QColor(255, 93, 122) : QColor(202, 40, 68);
-    return c;
+// The desktop's label colours as the views use them: primary and secondary text.
+QColor primaryText(Appearance a) {
+    return a == Appearance::dark ? QColor::fromRgbF(1, 1, 1, 0.85) : QColor::fromRgbF(0, 0, 0, 0.85);
+}
+QColor secondaryText(Appearance a) {
+    return a == Appearance::dark ? QColor::fromRgbF(1, 1, 1, 0.55) : QColor::fromRgbF(0, 0, 0, 0.5);
 }
 
-QColor tintColour(WeekPicture::Tint tint, const Colours& c) {
+QColor tintColour(WeekPicture::Tint tint, Appearance a) {
     switch (tint) {
-    case WeekPicture::Tint::crit: return c.crit;
-    case WeekPicture::Tint::warn: return c.warn;
+    case WeekPicture::Tint::crit: return Palette::crit(a);
+    case WeekPicture::Tint::warn: return Palette::warn(a);
     case WeekPicture::Tint::good: break;
     }
-    return c.good;
-}
-
-// A face of the app at a size in points, which on our pictures are logical pixels.
-QFont chakra(double points, QFont::Weight weight) {
-    QFont font;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(points))));
-    font.setWeight(weight);
-    return font;
+    return Palette::good(a);
 }
 
 enum class Standing { comfortable, close, over };
@@ -88,32 +74,32 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour)
 // One stat tile: value and unit over the label, on a rounded card coloured by its standing.
 class StatTile : public QWidget {
 public:
-    StatTile(const Tile& tile, const Colours& c) {
+    StatTile(const Tile& tile, Appearance a) {
         if (tile.standing) {
-            const QColor tone = *tile.standing == Standing::over    ? c.crit
-                                : *tile.standing == Standing::close ? c.warn
-                                                                    : c.good;
+            const QColor tone = *tile.standing == Standing::over    ? Palette::crit(a)
+                                : *tile.standing == Standing::close ? Palette::warn(a)
+                                                                    : Palette::good(a);
             fill_ = tone;
             fill_.setAlphaF(0.1);
             outline_ = tone;
             outline_.setAlphaF(0.35);
         } else {
-            fill_ = c.card;
-            outline_ = c.hairline;
+            fill_ = Palette::card(a);
+            outline_ = Palette::hairline(a);
         }
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(12, 9, 12, 9);
         column->setSpacing(2);
         auto* valueRow = new QHBoxLayout;
         valueRow->setSpacing(1);
-        auto* value = plainLabel(tile.value, chakra(21, QFont::Bold), c.secondary.lighter(160));
+        auto* value = plainLabel(tile.value, HUDType::chakraFont(21, QFont::Bold), primaryText(a));
         valueRow->addWidget(value, 0, Qt::AlignBaseline);
         if (!tile.unit.isEmpty()) {
-            valueRow->addWidget(plainLabel(tile.unit, chakra(13, QFont::DemiBold), c.secondary), 0, Qt::AlignBaseline);
+            valueRow->addWidget(plainLabel(tile.unit, HUDType::chakraFont(13, QFont::DemiBold), secondaryText(a)), 0, Qt::AlignBaseline);
         }
         valueRow->addStretch(1);
         column->addLayout(valueRow);
-        auto* label = plainLabel(tile.label, chakra(10, QFont::Medium), c.secondary);
+        auto* label = plainLabel(tile.label, HUDType::chakraFont(10, QFont::Medium), secondaryText(a));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setMinimumHeight(24);
@@ -138,6 +124,42 @@ private:
     QColor outline_;
 };
 
+// A 10 x 10 rounded square in a bucket's colour.
+class Swatch : public QWidget {
+public:
+    explicit Swatch(QColor colour) : colour_(std::move(colour)) { setFixedSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), 2, 2);
+        p.fillPath(path, colour_);
+    }
+
+private:
+    QColor colour_;
+};
+
+QLayout* legend(const WeekSeries& series, Appearance a) {
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    const QFont font = HUDType::chakraFont(10.5, QFont::Normal);
+    for (const ChartBucket bucket : WeekPicture::legendBuckets(series)) {
+        auto* item = new QHBoxLayout;
+        item->setSpacing(5);
+        item->addWidget(new Swatch(chartBucketColor(bucket, a)));
+        item->addWidget(
+            plainLabel(QString::fromUtf8(WeekPicture::legendLabel(bucket).data(),
+                                         static_cast<qsizetype>(WeekPicture::legendLabel(bucket).size())),
+                       font, secondaryText(a)));
+        row->addLayout(item);
+    }
+    row->addStretch(1);
+    return row;
+}
+
 QWidget* weekChart(const WeekSeries&, const QColor&, std::optional<double>) {
     auto* chart = new QWidget;
     chart->setFixedSize(static_cast<int>(chartWidth), static_cast<int>(chartHeight));
@@ -149,8 +171,7 @@ QWidget* weekChart(const WeekSeries&, const QColor&, std::optional<double>) {
 WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& name, Appearance appearance,
                                  QWidget* parent)
     : QWidget(parent), appearance_(appearance) {
-    const Colours c = colours(appearance);
-    const QColor tint = tintColour(WeekPicture::tint(series), c);
+    const QColor tint = tintColour(WeekPicture::tint(series), appearance);
     const Words words = weekWords(series);
 
     auto* column = new QVBoxLayout(this);
@@ -158,24 +179,25 @@ WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& na
     column->setSpacing(10);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    QFont headlineFont = chakra(22, QFont::DemiBold);
+    QFont headlineFont = HUDType::chakraFont(22, QFont::DemiBold);
     headlineFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
     column->addWidget(plainLabel(words.headline, headlineFont, tint), 0, Qt::AlignLeft);
 
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(9);
     for (const auto& tile : words.tiles) {
-        tiles->addWidget(new StatTile(tile, c), 1);
+        tiles->addWidget(new StatTile(tile, appearance), 1);
     }
     column->addLayout(tiles);
 
     std::optional<double> factor;
     column->addWidget(weekChart(series, tint, factor), 0, Qt::AlignLeft);
+    column->addLayout(legend(series, appearance));
     (void)name;
 }
 
 QColor WeekPictureView::background() const {
-    return colours(appearance_).ground;
+    return Palette::bg(appearance_);
 }
 
 } // namespace brimwell

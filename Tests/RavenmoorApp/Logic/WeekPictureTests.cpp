@@ -36,6 +36,35 @@ TEST(WeekPicture, TintFollowsTheLandingAgainstTheLimit) {
     }
 }
 
+TEST(WeekPicture, TheLegendNamesTheBucketsOfTheSessionBars) {
+    const auto bar = [](std::map<ModelClass, double> mix) {
+        SessionBar b;
+        b.byModelClass = std::move(mix);
+        return b;
+    };
+    struct Case {
+        std::vector<SessionBar> bars;
+        std::vector<ChartBucket> legend;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{bar({{ModelClass::haiku, 0.4}})}, {ChartBucket::other}},
+        {{bar({{ModelClass::other, 0.1}, {ModelClass::haiku, 0.2}})}, {ChartBucket::other}},
+        {{bar({{ModelClass::sonnet, 0.5}}), bar({{ModelClass::opus, 0.3}, {ModelClass::fable, 0.0}})},
+         {ChartBucket::opus, ChartBucket::sonnet}},
+        {{bar({{ModelClass::haiku, 1}, {ModelClass::fable, 1}, {ModelClass::sonnet, 1}, {ModelClass::opus, 1}})},
+         {ChartBucket::opus, ChartBucket::fable, ChartBucket::sonnet, ChartBucket::other}},
+        {{bar({{ModelClass::opus, -0.2}})}, {}},
+    };
+    for (const auto& c : cases) {
+        WeekSeries series;
+        series.sessions = c.bars;
+        EXPECT_EQ(WeekPicture::legendBuckets(series), c.legend);
+    }
+    EXPECT_EQ(WeekPicture::legendLabel(ChartBucket::other), "Haiku & other");
+    EXPECT_EQ(WeekPicture::legendLabel(ChartBucket::fable), "Fable");
+}
+
 TEST(WeekPicture, FileNamesAndTheWhatIfChoice) {
     EXPECT_EQ(WeekPicture::fileName("over", "light"), "week-over-light.png");
     EXPECT_EQ(WeekPicture::fileName("live", "dark"), "week-live-dark.png");

@@ -1,0 +1,104 @@
+#include "RavenmoorApp/Logic/MeterLayout.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "RavenmoorApp/Logic/NumberText.hpp"
+#include "RavenmoorApp/Logic/Pace.hpp"
+
+namespace brimwell::MeterLayout {
+namespace {
+
+double clampedShare(double share) { return std::isnan(share) ? 1.0 : std::clamp(share, 0.0, 1.0); }
+
+} // namespace
+
+Reading reading(const UsageSnapshot& snapshot) {
+    const WindowState* meter = nullptr;
+    for (const WindowState& m : snapshot.meters) {
+        if (m.kind == WindowKind::session5h) {
+            meter = &m;
+            break;
+        }
+    }
+    if (meter) return {meter->used, meter->elapsedFraction, meter->confidence.anchored};
+    if (const auto binding = snapshot.bindingMeter()) {
+        return {binding->used, binding->elapsedFraction, binding->confidence.anchored};
+    }
+    return {};
+}
+
+Look look(const Reading& r, double height) {
+    Look out;
+    out.anchored = r.anchored;
+    if (r.anchored) {
+        const Pace::Status status = Pace::status(r.tokensUsed, r.timeUsed);
+        out.severity = status.severity;
+        out.text = NumberText::burnRate(status.ratio);
+    } else {
+        out.text = "\u2013";
+    }
+    // The bar sits at round(height - 9) / 2 from the bottom, halves rounded away from zero,
+    // so odd heights put the spare half point above the bar.
+    const double fromBottom = std::round(height - barHeight) * 0.5;
+    out.bar = {0.5, height - fromBottom - barHeight, barWidth, barHeight};
+    if (!r.anchored) return out;
+
+    const double t = clampedShare(r.timeUsed);
+    const double u = clampedShare(r.tokensUsed);
+    const Box& bar = out.bar;
+    if (t > 0) out.elapsedFill = Box{bar.x, bar.y, t * barWidth, barHeight};
+    if (u > 0) out.tokenFill = Box{bar.x, bar.y, std::max(u * barWidth, minimumTokenFill), barHeight};
+    if (t > 0.02 && t < 0.98) out.notch = Box{bar.x + t * barWidth - 1, bar.y - 1, 2, barHeight + 2};
+    return out;
+}
+
+double imageWidth(double textWidth) { return std::ceil(textWidth + textX + 2); }
+
+const std::array<StripCase, 7> menuBarStripCases{{
+    {"idle", {0, 0, false}},
+    {"early", {0.04, 0.1, true}},
+    {"under", {0.22, 0.45, true}},
+    {"on pace", {0.5, 0.5, true}},
+    {"over", {0.62, 0.5, true}},
+    {"way over", {0.86, 0.45, true}},
+    {"late/full", {0.97, 0.88, true}},
+}};
+
+const std::array<SampleRow, 3> sampleStripRows{{
+    {0.34, 0.5, Severity::green},
+    {0.58, 0.5, Severity::amber},
+    {0.74, 0.5, Severity::red},
+}};
+
+std::optional<std::array<int, 2>> pixelSize(double width, double height, double scale) {
+    if (!std::isfinite(scale) || !(scale > 0)) return std::nullopt;
+    const double w = std::trunc(width * scale);
+    const double h = std::trunc(height * scale);
+    if (!(w >= 1 && h >= 1 && w <= maximumImageSide && h <= maximumImageSide)) return std::nullopt;
+    return std::array<int, 2>{static_cast<int>(w), static_cast<int>(h)};
+}
+
+std::string trayToolTip(const Reading& r) {
+    if (!r.anchored) return "Brimwell\nNo usage reading yet";
+    const Pace::Status status = Pace::status(r.tokensUsed, r.timeUsed);
+    return "Brimwell\n" + NumberText::burnRate(status.ratio) + " \u00B7 " + status.label;
+}
+
+TrayFit trayFit(double width, double textWidth, double height, int side) {
+    const double s = std::max(side, 1);
+    const double minimumScale = minimumTextPixels / fontPoints;
+    TrayFit fit;
+    fit.scale = std::min({s / width, s / height, 2.0});
+    if (!(fit.scale >= minimumScale)) {
+        fit.textOnly = true;
+        width = textWidth;
+        fit.scale = std::max(std::min({s / width, s / height, 2.0}), minimumScale);
+    }
+    const double w = width * fit.scale;
+    const double h = height * fit.scale;
+    fit.target = {(s - w) / 2, (s - h) / 2, w, h};
+    return fit;
+}
+
+} // namespace brimwell::MeterLayout

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "RavenmoorApp/Logic/Geometry.hpp"
+#include "UsageModel/UsageSnapshot.hpp"
+#include "UsageModel/Verdict.hpp"
+
+namespace brimwell::MeterLayout {
+
+// What the menu-bar meter shows, worked out without Qt: which window it reads, the text and
+// severity, and where the bar and its fills go. The painter (Paint/MeterArt) only draws it.
+
+// The shares the meter reads from a snapshot: the 5-hour window, else the binding window,
+// else nothing (0, 0, not anchored: the idle look).
+struct Reading {
+    double tokensUsed = 0;
+    double timeUsed = 0;
+    bool anchored = false;
+
+    bool operator==(const Reading&) const = default;
+};
+
+// The reading of a snapshot, as above. Never fails.
+Reading reading(const UsageSnapshot& snapshot);
+
+inline constexpr double barWidth = 25;
+inline constexpr double barHeight = 9;
+inline constexpr double textX = 31;            // the text starts this far from the left edge
+inline constexpr double fontPoints = 12;       // bold, monospaced digits
+inline constexpr double minimumTokenFill = 2.5;
+
+// One status-item picture as plain values, in the image's coordinates (y downwards).
+struct Look {
+    bool anchored = false;
+    Severity severity = Severity::green; // the pace rule's; meaningless when not anchored
+    std::string text;                    // "1.2×", or "–" (U+2013) when not anchored
+    Box bar;                             // the capsule, corner radius bar.height / 2
+    std::optional<Box> elapsedFill;      // drawn at alpha 0.42
+    std::optional<Box> tokenFill;        // drawn at full alpha
+    std::optional<Box> notch;            // cut out (cleared) within the capsule
+
+    bool operator==(const Look&) const = default;
+};
+
+// The look of the meter for the shares (as the pace rule takes them) at an image height in
+// points. Shares are clamped to 0 … 1, a share that is not a number counting as 1.
+Look look(const Reading& reading, double height);
+
+// The width of the status-item image in points for a measured text width.
+double imageWidth(double textWidth);
+
+// One case of the developer menu-bar strip.
+struct StripCase {
+    const char* label;
+    Reading reading;
+};
+
+// The seven cases of the menu-bar strip, top to bottom.
+extern const std::array<StripCase, 7> menuBarStripCases;
+
+// One bar of the developer sample strip.
+struct SampleRow {
+    double fill;
+    double tick;
+    Severity severity;
+};
+
+// The three bars of the sample strip, top to bottom.
+extern const std::array<SampleRow, 3> sampleStripRows;
+
+// The largest pixel side a dump may have; a larger image is refused rather than allocated.
+inline constexpr double maximumImageSide = 16384;
+
+// The pixel size of an image `width` × `height` points at `scale`, truncated toward zero;
+// absent when the scale is not finite or not positive, or either side would be below 1 or
+// above `maximumImageSide`.
+std::optional<std::array<int, 2>> pixelSize(double width, double height, double scale);
+
+// The tray's tooltip: the product name, then the 5-hour window's rate and pace word, e.g.
+// "Brimwell\n1.2× · Over pace", or "Brimwell\nNo usage reading yet" when not anchored.
+std::string trayToolTip(const Reading& reading);
+
+// How the meter image goes into a square tray icon of `side` pixels.
+struct TrayFit {
+    bool textOnly = false; // the bar is dropped so the text keeps a legible size
+    double scale = 1;      // points of the drawn image to icon pixels
+    Box target;            // where the (scaled) image lands in the icon, centred
+};
+
+inline constexpr double minimumTextPixels = 9;
+
+// Letterboxes an image of `width` × `height` points (the full meter) or `textWidth` ×
+// `height` (the text alone) into the square: the full meter when its 12-point text stays at
+// least `minimumTextPixels` tall, else the text alone, never scaled below that either
+// (a text still too wide is centred and cut at the icon's edges). Never scales up past 2.
+TrayFit trayFit(double width, double textWidth, double height, int side);
+
+} // namespace brimwell::MeterLayout

@@ -1,0 +1,44 @@
+#include "RavenmoorApp/Logic/NumberText.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "Platform/Numeric.hpp"
+
+namespace brimwell::NumberText {
+namespace {
+
+const std::string dash = "\u2014";
+
+// 2^63 / 100: a fraction beyond this has no whole percent in a signed 64-bit number.
+constexpr double percentLimit = 9'223'372'036'854'775'808.0 / 100.0;
+
+} // namespace
+
+std::string wholePercent(double fraction) {
+    if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
+    return std::to_string(platform::wholePercent(fraction)) + "%";
+}
+
+std::string fixed(double value, int decimals) {
+    if (!std::isfinite(value)) return dash;
+    decimals = std::clamp(decimals, 0, 9);
+    char buffer[400];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    std::string text(buffer);
+    // snprintf follows LC_NUMERIC; the decimal point we want never depends on it.
+    for (char& c : text) {
+        if (c == ',') c = '.';
+    }
+    // A small negative value that rounds to nothing reads "0.0", not "-0.0".
+    if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+std::string burnRate(double ratio) {
+    const double shown = std::isnan(ratio) ? 0.0 : std::clamp(ratio, 0.0, 9.9);
+    return fixed(shown, 1) + "\u00D7";
+}
+
+} // namespace brimwell::NumberText

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <vector>
+
+#include <QColor>
+#include <QPen>
+#include <QRectF>
+
+#include "RavenmoorApp/Logic/Geometry.hpp"
+
+namespace brimwell::PaintKit {
+
+// Small helpers that keep Qt's defaults out of our drawings: every pen states its cap and
+// join (Qt's default square cap overshoots line ends), dash lengths are given in points
+// (Qt counts them in pen widths), and opacities multiply a colour's own alpha.
+
+// A solid pen of `width` points with the given cap and join and a miter limit equal to the
+// drawings' 10 (Qt measures the limit from the join point in pen widths, hence 5).
+QPen pen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::FlatCap,
+         Qt::PenJoinStyle join = Qt::MiterJoin);
+
+// Sets a dash pattern given in points (on, off, …) from phase 0; a non-positive pen width
+// counts as 1.
+void setDashInPoints(QPen& pen, const std::vector<double>& lengths);
+
+// `color` with its alpha multiplied by `opacity` (0 … 1).
+QColor withOpacity(QColor color, double opacity);
+
+// The logic layer's box as a Qt rectangle.
+inline QRectF toRect(const Box& box) { return {box.x, box.y, box.width, box.height}; }
+
+} // namespace brimwell::PaintKit

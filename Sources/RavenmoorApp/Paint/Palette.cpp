@@ -1,0 +1,53 @@
+#include "RavenmoorApp/Paint/Palette.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace brimwell {
+
+QColor Palette::Pair::resolve(Appearance appearance) const {
+    const Triple& t = appearance == Appearance::dark ? dark : light;
+    // Alpha on the 8-bit scale, as the colour ends up in every image we draw.
+    return QColor(t[0], t[1], t[2], static_cast<int>(std::lround(std::clamp(alpha, 0.0, 1.0) * 255)));
+}
+
+const Palette::Pair Palette::groundPair{{4, 6, 15}, {238, 241, 247}, 1};
+const Palette::Pair Palette::cardPair{{10, 14, 28}, {255, 255, 255}, 1};
+const Palette::Pair Palette::cardRaisedPair{{15, 21, 39}, {248, 250, 254}, 1};
+const Palette::Pair Palette::edgePair{{140, 180, 255}, {92, 118, 168}, 0.22};
+const Palette::Pair Palette::edgeStrongPair{{140, 180, 255}, {70, 96, 146}, 0.45};
+const Palette::Pair Palette::trackFillPair{{140, 180, 255}, {92, 118, 168}, 0.16};
+const Palette::Pair Palette::cyanPair{{79, 216, 255}, {0, 126, 168}, 1};
+const Palette::Pair Palette::violetPair{{167, 123, 255}, {105, 66, 190}, 1};
+const Palette::Pair Palette::goodPair{{77, 255, 176}, {0, 140, 92}, 1};
+const Palette::Pair Palette::warnPair{{255, 194, 77}, {176, 112, 8}, 1};
+const Palette::Pair Palette::critPair{{255, 93, 122}, {202, 40, 68}, 1};
+const Palette::Pair Palette::warnHotPair{{255, 154, 77}, {196, 96, 12}, 1};
+const Palette::Pair Palette::critHotPair{{255, 138, 110}, {214, 84, 60}, 1};
+const Palette::Pair Palette::inkPair{{230, 237, 255}, {16, 20, 30}, 1};
+const Palette::Pair Palette::dimPair{{150, 166, 200}, {88, 100, 122}, 1};
+const Palette::Pair Palette::faintPair{{104, 120, 156}, {134, 145, 166}, 1};
+
+QColor Palette::dynamic(std::array<double, 3> dark, std::array<double, 3> light, Appearance appearance) {
+    const auto& t = appearance == Appearance::dark ? dark : light;
+    return QColor::fromRgbF(static_cast<float>(t[0]), static_cast<float>(t[1]), static_cast<float>(t[2]));
+}
+
+std::vector<Palette::Glow> Palette::nebula(Appearance appearance) {
+    return {
+        {Pair{cyanPair.dark, cyanPair.light, 0.055}.resolve(appearance), 0.1, -0.06, 0.95},
+        {Pair{violetPair.dark, violetPair.light, 0.055}.resolve(appearance), 0.92, 0.06, 0.85},
+        {Pair{goodPair.dark, goodPair.light, 0.03}.resolve(appearance), 0.5, 1.08, 1.05},
+    };
+}
+
+std::array<QColor, 2> severityRamp(Severity severity, Appearance a) {
+    switch (severity) {
+    case Severity::green: return {Palette::good(a), Palette::cyan(a)};
+    case Severity::amber: return {Palette::warn(a), Palette::warnHot(a)};
+    case Severity::red: break;
+    }
+    return {Palette::crit(a), Palette::critHot(a)};
+}
+
+} // namespace brimwell

@@ -1,0 +1,144 @@
+#include "RavenmoorApp/Logic/MeterLayout.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace brimwell {
+namespace {
+
+using MeterLayout::Reading;
+
+WindowState meter(WindowKind kind, double used, double elapsed, bool anchored) {
+    WindowState w;
+    w.kind = kind;
+    w.used = used;
+    w.elapsedFraction = elapsed;
+    w.confidence.anchored = anchored;
+    return w;
+}
+
+TEST(MeterLayout, ReadsTheSessionWindowElseTheBindingOne) {
+    UsageSnapshot s = UsageSnapshot::warmingUp(Date{});
+    EXPECT_EQ(MeterLayout::reading(s), (Reading{0, 0, false}));
+
+    s.binding = WindowKind::weeklyAll;
+    s.meters = {meter(WindowKind::weeklyAll, 0.3, 0.4, true)};
+    EXPECT_EQ(MeterLayout::reading(s), (Reading{0.3, 0.4, true}));
+
+    s.meters.insert(s.meters.begin(), meter(WindowKind::session5h, 0.7, 0.2, false));
+    EXPECT_EQ(MeterLayout::reading(s), (Reading{0.7, 0.2, false}));
+
+    s.meters = {meter(WindowKind::weeklyOpus, 0.9, 0.9, true)}; // binding kind absent
+    EXPECT_EQ(MeterLayout::reading(s), (Reading{0, 0, false}));
+}
+
+TEST(MeterLayout, LookOfTheBar) {
+    struct Case {
+        Reading reading;
+        const char* text;
+        Severity severity;
+        double elapsedWidth; // < 0: none
+        double tokenWidth;   // < 0: none
+        double notchX;       // < 0: none
+    };
+    const Case cases[] = {
+        {{0.3, 0.5, false}, "\u2013", Severity::green, -1, -1, -1},   // idle: track only
+        {{0.001, 0.5, true}, "0.0\u00D7", Severity::green, 12.5, 2.5, 12.0}, // sliver
+        {{0.0, 0.5, true}, "0.0\u00D7", Severity::green, 12.5, -1, 12.0},
+        {{0.5, 0.01, true}, "1.0\u00D7", Severity::green, 0.25, 12.5, -1}, // warm-up, no notch
+        {{0.5, 0.99, true}, "0.5\u00D7", Severity::green, 24.75, 12.5, -1},
+        {{1.4, 0.5, true}, "2.8\u00D7", Severity::red, 12.5, 25, 12.0},
+        {{3, 0.1, true}, "9.9\u00D7", Severity::red, 2.5, 25, 2.0},
+        {{0.62, 0.5, true}, "1.2\u00D7", Severity::amber, 12.5, 15.5, 12.0},
+        {{NAN, 0.5, true}, "0.0\u00D7", Severity::green, 12.5, 25, 12.0}, // NaN share fills
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto look = MeterLayout::look(c.reading, 18);
+        EXPECT_EQ(look.text, c.text);
+        if (c.reading.anchored) {
+            EXPECT_EQ(look.severity, c.severity);
+        }
+        EXPECT_EQ(look.bar, (Box{0.5, 4.5, 25, 9}));
+        EXPECT_EQ(look.elapsedFill.has_value(), c.elapsedWidth >= 0);
+        if (look.elapsedFill) {
+            EXPECT_DOUBLE_EQ(look.elapsedFill->width, c.elapsedWidth);
+        }
+        EXPECT_EQ(look.tokenFill.has_value(), c.tokenWidth >= 0);
+        if (look.tokenFill) {
+            EXPECT_DOUBLE_EQ(look.tokenFill->width, c.tokenWidth);
+        }
+        EXPECT_EQ(look.notch.has_value(), c.notchX >= 0);
+        if (look.notch) {
+            EXPECT_DOUBLE_EQ(look.notch->x, c.notchX);
+            EXPECT_EQ(look.notch->width, 2);
+            EXPECT_EQ(look.notch->y, 3.5);
+            EXPECT_EQ(look.notch->height, 11);
+        }
+    }
+}
+
+TEST(MeterLayout, BarSitsByRoundedHalfHeight) {
+    // y is measured from the top here; from the bottom the bar sits at round(h - 9) / 2.
+    const struct {
+        double height;
+        double top;
+    } cases[] = {{18, 4.5}, {17, 4}, {16.5, 3.5}, {22, 6.5}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(MeterLayout::look({}, c.height).bar.y, c.top) << c.height;
+}
+
+TEST(MeterLayout, ImageWidthAndPixelSize) {
+    EXPECT_EQ(MeterLayout::imageWidth(20.2), 54);
+    EXPECT_EQ(MeterLayout::imageWidth(7), 40);
+
+    EXPECT_EQ(MeterLayout::pixelSize(100, 188, 4), (std::array<int, 2>{400, 752}));
+    EXPECT_EQ(MeterLayout::pixelSize(100.9, 10, 1), (std::array<int, 2>{100, 10}));
+    for (double scale : {0.0, -1.0, std::nan(""), std::numeric_limits<double>::infinity(), 1e-9, 1000.0}) {
+        EXPECT_FALSE(MeterLayout::pixelSize(100, 188, scale)) << scale;
+    }
+    EXPECT_TRUE(MeterLayout::pixelSize(4096, 188, 4));
+    EXPECT_FALSE(MeterLayout::pixelSize(4097, 188, 4));
+}
+
+TEST(MeterLayout, StripCasesReadAsTheirLabelsSay) {
+    const char* texts[] = {"\u2013", "0.4\u00D7", "0.5\u00D7", "1.0\u00D7", "1.2\u00D7", "1.9\u00D7", "1.1\u00D7"};
+    const Severity severities[] = {Severity::green, Severity::green, Severity::green, Severity::green,
+                                   Severity::amber, Severity::red, Severity::amber};
+    for (std::size_t i = 0; i < MeterLayout::menuBarStripCases.size(); ++i) {
+        const auto look = MeterLayout::look(MeterLayout::menuBarStripCases[i].reading, 18);
+        EXPECT_EQ(look.text, texts[i]) << i;
+        if (look.anchored) {
+            EXPECT_EQ(look.severity, severities[i]) << i;
+        }
+    }
+}
+
+TEST(MeterLayout, TrayToolTipAndFit) {
+    EXPECT_EQ(MeterLayout::trayToolTip({0.62, 0.5, true}), "Brimwell\n1.2\u00D7 \u00B7 Over pace");
+    EXPECT_EQ(MeterLayout::trayToolTip({0.62, 0.5, false}), "Brimwell\nNo usage reading yet");
+
+    // A 60 × 18 meter in a 22-pixel tray square would shrink its 12-point text to 4.4 pixels:
+    // the text alone goes in instead, letterboxed.
+    auto fit = MeterLayout::trayFit(60, 28, 18, 22);
+    EXPECT_TRUE(fit.textOnly);
+    EXPECT_NEAR(fit.scale, 22.0 / 28, 1e-12);
+    EXPECT_NEAR(fit.target.y, (22 - 18 * 22.0 / 28) / 2, 1e-12);
+    EXPECT_NEAR(fit.target.x, 0, 1e-12);
+
+    fit = MeterLayout::trayFit(60, 28, 18, 64); // big enough for the whole meter
+    EXPECT_FALSE(fit.textOnly);
+    EXPECT_NEAR(fit.scale, 64.0 / 60, 1e-12);
+
+    fit = MeterLayout::trayFit(60, 28, 18, 256);
+    EXPECT_EQ(fit.scale, 2);
+    EXPECT_EQ(fit.target, (Box{68, 110, 120, 36}));
+
+    fit = MeterLayout::trayFit(60, 28, 18, 8); // never below legibility, even cut
+    EXPECT_TRUE(fit.textOnly);
+    EXPECT_EQ(fit.scale, 0.75);
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,39 @@
+#include "RavenmoorApp/Logic/NumberText.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace brimwell {
+namespace {
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+TEST(NumberText, WholePercent) {
+    const struct {
+        double fraction;
+        const char* text;
+    } cases[] = {
+        {0.0, "0%"},   {0.374, "37%"},  {0.375, "38%"},  {-0.045, "-5%"}, {1.5, "150%"},
+        {0.005, "1%"}, {-0.004, "0%"},  {1e15, "100000000000000000%"},
+        {NAN, "\u2014"}, {inf, "\u2014"}, {-inf, "\u2014"}, {1e17, "\u2014"}, {-1e17, "\u2014"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(NumberText::wholePercent(c.fraction), c.text) << c.fraction;
+}
+
+TEST(NumberText, FixedAndBurnRate) {
+    EXPECT_EQ(NumberText::fixed(1.234, 2), "1.23");
+    EXPECT_EQ(NumberText::fixed(-0.04, 1), "0.0");
+    EXPECT_EQ(NumberText::fixed(-0.06, 1), "-0.1");
+    EXPECT_EQ(NumberText::fixed(NAN, 1), "\u2014");
+    const struct {
+        double ratio;
+        const char* text;
+    } rates[] = {{1.24, "1.2\u00D7"}, {0.0, "0.0\u00D7"}, {-3, "0.0\u00D7"}, {12, "9.9\u00D7"},
+                 {NAN, "0.0\u00D7"},  {inf, "9.9\u00D7"}, {0.96, "1.0\u00D7"}};
+    for (const auto& r : rates) EXPECT_EQ(NumberText::burnRate(r.ratio), r.text) << r.ratio;
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,81 @@
+#include "RavenmoorApp/Paint/IconArt.hpp"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "PaintTestSupport.hpp"
+
+namespace brimwell {
+namespace {
+
+using testing::colorNear;
+
+TEST(IconArt, IconsetFilesAndStoreIcon) {
+    QTemporaryDir root;
+    const QString set = root.filePath("nested/AppIcon.iconset");
+    ASSERT_TRUE(IconArt::dumpIconset(set));
+    for (const auto& file : IconLayout::iconsetSizes) {
+        const QImage image(QDir(set).filePath(QString::fromLatin1(file.name) + ".png"));
+        EXPECT_EQ(image.size(), QSize(file.pixels, file.pixels)) << file.name;
+    }
+    const QImage store(root.filePath("nested/appstore-1024.png"));
+    EXPECT_EQ(store.size(), QSize(1024, 1024));
+    EXPECT_FALSE(QFile::exists(QDir(set).filePath("appstore-1024.png")));
+
+    // The squared store icon is opaque to its corners; the rounded one leaves them clear.
+    EXPECT_EQ(store.pixelColor(0, 0).alpha(), 255);
+    const QImage rounded(QDir(set).filePath("icon_512x512@2x.png"));
+    EXPECT_EQ(rounded.pixelColor(0, 0).alpha(), 0);
+    EXPECT_EQ(rounded.pixelColor(95, 95).alpha(), 0); // inside the inset, outside the corner arc
+}
+
+TEST(IconArt, PicturePixels) {
+    const QImage icon = IconArt::image(1024, false);
+    // The white dot centre at plot (0.5, 0.4): x 512, y from the top 1024 - (88.064 + 0.2 ·
+    // 847.872 + 0.4 · 0.6 · 847.872).
+    const double dotY = 1024 - (88.064 + 0.2 * 847.872 + 0.4 * 0.6 * 847.872);
+    const QColor dot = testing::over(QColor(255, 255, 255, 242), QColor::fromRgbF(0.06f, 0.07f, 0.09f));
+    EXPECT_TRUE(colorNear(icon.pixelColor(512, static_cast<int>(dotY)), dot, 3));
+    // The shadow falls below the tile: just under its bottom edge, below the middle.
+    const QColor shadow = icon.pixelColor(512, 1024 - 88 + 4);
+    EXPECT_GT(shadow.alpha(), 10);
+    EXPECT_LT(shadow.alpha(), 120);
+    EXPECT_EQ(shadow.red(), 0);
+    // The cap line is amber, at plot height 0.94.
+    const double capY = 1024 - (88.064 + 0.2 * 847.872 + 0.94 * 0.6 * 847.872);
+    const QColor cap = icon.pixelColor(88 + 85 + 10, static_cast<int>(capY));
+    EXPECT_GT(cap.red(), 200);
+    EXPECT_GT(cap.red(), cap.blue() + 100);
+}
+
+TEST(IconArt, SmallSizesDropTheDot) {
+    const double plotY = [] {
+        const double inset = 0.086 * 32, tile = 32 - 2 * inset;
+        return 32 - (inset + 0.2 * tile + 0.4 * 0.6 * tile);
+    }();
+    const QImage small = IconArt::image(32, false);
+    const QColor centre = small.pixelColor(16, static_cast<int>(plotY));
+    EXPECT_GT(centre.green(), centre.red() + 60); // the green curve, no white dot
+    const QImage medium = IconArt::image(64, false);
+    const QColor dot = medium.pixelColor(32, static_cast<int>(2 * plotY));
+    EXPECT_GT(dot.red(), 200);
+    EXPECT_GT(dot.blue(), 200);
+    EXPECT_TRUE(IconArt::image(0, false).isNull());
+}
+
+TEST(IconArt, UnwritableFolderIsReported) {
+    QTemporaryDir root;
+    QFile blocker(root.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const WriteResult result = IconArt::dumpIconset(root.filePath("file/AppIcon.iconset"));
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(result.error.isEmpty());
+}
+
+} // namespace
+} // namespace brimwell

@@ -106,6 +106,37 @@ TEST(DeveloperModes, TheFixedOrderDecidesWhichModeRuns) {
     EXPECT_FALSE(std::filesystem::exists(home / "ui"));
 }
 
+TEST(DeveloperModes, ArtworkDumpsWriteSilentlyAndReportAFailure) {
+    ScratchFolder home;
+    auto run = runBrimwell({"--dump-meter", "meter.png"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_EQ(picture(home / "meter.png").size(), QSize(480, 156));
+
+    // --scale may stand before the option it belongs to.
+    runBrimwell({"--dump-menubar", "four.png"}, home.path());
+    const QImage byFour = picture(home / "four.png");
+    run = runBrimwell({"--scale", "2", "--dump-menubar", "two.png"}, home.path());
+    EXPECT_TRUE(run.lines.empty());
+    const QImage byTwo = picture(home / "two.png");
+    ASSERT_FALSE(byFour.isNull());
+    ASSERT_FALSE(byTwo.isNull());
+    EXPECT_EQ(byFour.width(), 2 * byTwo.width());
+
+    run = runBrimwell({"--dump-iconset", "icons/Brimwell.iconset"}, home.path());
+    EXPECT_TRUE(run.lines.empty());
+    EXPECT_FALSE(picture(home / "icons/appstore-1024.png").isNull());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home / "icons/Brimwell.iconset"),
+                            std::filesystem::directory_iterator()),
+              10);
+
+    run = runBrimwell({"--dump-meter", "missing/folder/meter.png"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.lines.size(), 1u);
+    EXPECT_EQ(run.lines[0].rfind("could not write " + (home / "missing/folder/meter.png").string() + ": ", 0), 0u)
+        << run.lines[0];
+}
+
 TEST(DeveloperModes, AnOptionWithoutItsValueStartsTheAppWhichNeedsADisplay) {
     ScratchFolder home;
     for (const QStringList& arguments : {QStringList{"--dump-meter"}, QStringList{"--dump-chart=charts"}}) {

@@ -174,6 +174,7 @@ QImage image(int side, bool squared) {
 }
 
 WriteResult dumpIconset(const QString& directory) {
+    if (directory.isEmpty()) return WriteResult::failure(QStringLiteral("no icon-set folder given"));
     const QString dirPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     QDir().mkpath(dirPath);
     WriteResult result = WriteResult::success();

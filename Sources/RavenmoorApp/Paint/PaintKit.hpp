@@ -3,6 +3,7 @@
 #include <vector>
 
 #include <QColor>
+#include <QPainterPath>
 #include <QPen>
 #include <QRectF>
 
@@ -25,6 +26,12 @@ void setDashInPoints(QPen& pen, const std::vector<double>& lengths);
 
 // `color` with its alpha multiplied by `opacity` (0 … 1).
 QColor withOpacity(QColor color, double opacity);
+
+// A rounded rectangle with continuous corners: each corner eases out of its straight edges
+// over about 1.53 × `radius` instead of meeting them as a quarter circle, the softer shape our
+// panels and badges use. A radius too large for that (more than a third of the shorter side)
+// gives a plain rounded rectangle with the radius clamped to half the shorter side.
+QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 
 // The logic layer's box as a Qt rectangle.
 inline QRectF toRect(const Box& box) { return {box.x, box.y, box.width, box.height}; }

@@ -22,6 +22,15 @@ TEST(IconArt, IconsetFilesAndStoreIcon) {
         const QImage image(QDir(set).filePath(QString::fromLatin1(file.name) + ".png"));
         EXPECT_EQ(image.size(), QSize(file.pixels, file.pixels)) << file.name;
     }
+    // Files of one pixel size are the same drawing under two names.
+    auto bytes = [&](const char* name) {
+        QFile file(QDir(set).filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(bytes("icon_16x16@2x.png"), bytes("icon_32x32.png"));
+    EXPECT_EQ(bytes("icon_256x256@2x.png"), bytes("icon_512x512.png"));
+    EXPECT_NE(bytes("icon_16x16.png"), bytes("icon_32x32.png"));
+
     const QImage store(root.filePath("nested/appstore-1024.png"));
     EXPECT_EQ(store.size(), QSize(1024, 1024));
     EXPECT_FALSE(QFile::exists(QDir(set).filePath("appstore-1024.png")));
@@ -75,6 +84,7 @@ TEST(IconArt, UnwritableFolderIsReported) {
     const WriteResult result = IconArt::dumpIconset(root.filePath("file/AppIcon.iconset"));
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_FALSE(IconArt::dumpIconset(QString()));
 }
 
 } // namespace

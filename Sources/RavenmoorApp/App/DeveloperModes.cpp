@@ -62,6 +62,11 @@ void DeveloperModes::preferOffscreenWithoutDisplay() {
 
 void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
     preferOffscreenWithoutDisplay();
+    if (choice.mode == LaunchMode::notifyTest) {
+        // The probe makes its own application object, a windowless one, when it runs at all.
+        std::cout << "the notification probe is not built yet\n";
+        return;
+    }
     QApplication app(argc, argv);
     const auto path = pathOf(choice);
     switch (choice.mode) {
@@ -80,7 +85,6 @@ void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
         reportFailure(IconArt::dumpIconset(qtPath(path)), path);
         return;
     case LaunchMode::notifyTest:
-        std::cout << "the notification probe is not built yet\n";
         return;
     case LaunchMode::dumpChartLive:
         dumpChartLive(path);

@@ -9,6 +9,7 @@
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
+#include "RavenmoorApp/Widgets/DashboardView.hpp"
 
 #include <QApplication>
 #include <QCursor>
@@ -42,46 +43,18 @@ Readiness readinessOf(UsageStore::Readiness readiness) {
     return Readiness::warmingUp;
 }
 
-// The dashboard window's content until the dashboard view joins the app: the window ground
-// with one line.
-class DashboardPlaceholder : public QWidget {
-public:
-    explicit DashboardPlaceholder(QWidget* parent = nullptr) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        label_ = new QLabel(this);
-        label_->setTextFormat(Qt::PlainText);
-        label_->setText(tr("The week view is on its way."));
-        label_->setAlignment(Qt::AlignCenter);
-        column->addWidget(label_);
-    }
-    void setAppearance(Appearance appearance) {
-        appearance_ = appearance;
-        QPalette p = label_->palette();
-        p.setColor(QPalette::WindowText, Palette::dim(appearance));
-        label_->setPalette(p);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintHudGround(painter, QRectF(rect()), appearance_, DisplayOptions::shared().flags());
-    }
-
-private:
-    QLabel* label_;
-    Appearance appearance_ = Appearance::dark;
-};
-
-// The dashboard's content for `store`. One place to change when the dashboard view arrives.
-QWidget* makeDashboardContent(UsageStore&, Appearance appearance) {
-    auto* placeholder = new DashboardPlaceholder;
-    placeholder->setAppearance(appearance);
-    return placeholder;
+// The dashboard's content for `store`: the dashboard view following the store's shown
+// snapshot and the desktop's display options.
+DashboardView* makeDashboardContent(UsageStore& store, Appearance appearance) {
+    auto* dashboard = new DashboardView;
+    dashboard->setAppearance(appearance);
+    dashboard->bindDisplayOptions(DisplayOptions::shared());
+    dashboard->bindStore(store);
+    return dashboard;
 }
 
 void setDashboardAppearance(QWidget* dashboard, Appearance appearance) {
-    if (auto* placeholder = dynamic_cast<DashboardPlaceholder*>(dashboard)) placeholder->setAppearance(appearance);
+    if (auto* view = dynamic_cast<DashboardView*>(dashboard)) view->setAppearance(appearance);
 }
 
 // Opens the desktop's notification settings where there is a known panel for them (GNOME);
@@ -204,7 +177,9 @@ void AppScenes::placePopover() {
 
 void AppScenes::openDashboard() {
     if (!dashboard_) {
-        dashboard_ = makeDashboardContent(store_, appearance_.appearance());
+        auto* dashboard = makeDashboardContent(store_, appearance_.appearance());
+        dashboard->weekBody()->onOpenSettings = [this] { openSettings(); };
+        dashboard_ = dashboard;
         dashboard_->setWindowTitle(tr("Brimwell \u2014 Dashboard"));
         dashboard_->resize(720, 620);
     }

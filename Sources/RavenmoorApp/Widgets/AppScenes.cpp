@@ -1,9 +1,7 @@
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
 
 #include "RavenmoorApp/Logic/PreviewData.hpp"
-#include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
-#include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
@@ -14,13 +12,10 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QLabel>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>

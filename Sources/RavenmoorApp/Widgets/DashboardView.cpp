@@ -150,6 +150,8 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
     setAppearance(Appearance::dark);
 }
 
+QWidget* WeekBodyView::banner() const { return banner_; }
+
 void WeekBodyView::setZone(const platform::TimeZone& zone) {
     zone_ = zone;
     refresh();

@@ -59,6 +59,7 @@ public:
     WhatIfPanelView* whatIfPanel() const { return whatIf_; }
     QToolButton* sessionLogToggle() const { return logToggle_; }
     SessionRowsView* sessionLog() const { return log_; }
+    QWidget* banner() const;
 
 private:
     void refresh();

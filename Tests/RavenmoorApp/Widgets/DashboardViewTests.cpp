@@ -63,11 +63,23 @@ TEST(DashboardView, RendersTheFourWeeksInBothAppearances) {
                 for (int dx = -2; dx <= 2; ++dx)
                     hits += near(image.pixelColor(2 * tick.x() + dx, 2 * tick.y() + dy), tint, 40);
             EXPECT_GT(hits, 3) << what;
+            EXPECT_EQ(view.weekBody()->banner()->isVisibleTo(&view), scene.series.scale == SeriesScale::typicalWeeks)
+                << what;
             EXPECT_EQ(view.weekBody()->whatIfPanel()->isVisibleTo(&view),
                       scene.series.scale == SeriesScale::capFraction && scene.series.whatIf.has_value())
                 << what;
         }
     }
+}
+
+TEST(DashboardView, ASampleWeekOnTypicalWeeksKeepsTheBannerAndNoPanel) {
+    auto s = chartScenes()[3].series; // no gauge
+    s.whatIf = chartScenes()[0].series.whatIf;
+    DashboardView view;
+    view.setSnapshot(snapshotOf(s), true);
+    renderWidget(view, QSize(900, 1100));
+    EXPECT_TRUE(view.weekBody()->banner()->isVisibleTo(&view));
+    EXPECT_FALSE(view.weekBody()->whatIfPanel()->isVisibleTo(&view));
 }
 
 TEST(DashboardView, NoWeekShowsTheEmptyStateAndOtherTabsStillDraw) {

@@ -96,7 +96,6 @@ void openNotificationSettings() {
 AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance, QObject* parent)
     : QObject(parent), store_(store), defaults_(defaults), appearance_(appearance),
       popover_(std::make_unique<NowView>()), settings_(std::make_unique<SettingsView>()) {
-    settings_->setWindowTitle(tr("Brimwell \u2014 Settings"));
 
     auto refreshPopover = [this] { popover_->setState(popoverState()); };
     for (auto signal : {&UsageStore::snapshotChanged, &UsageStore::sampleSnapshotChanged,

@@ -1,25 +1,21 @@
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
 
 #include "RavenmoorApp/Logic/PreviewData.hpp"
-#include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
-#include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
+#include "RavenmoorApp/Widgets/DashboardView.hpp"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QLabel>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -40,48 +36,6 @@ Readiness readinessOf(UsageStore::Readiness readiness) {
     case UsageStore::Readiness::warmingUp: break;
     }
     return Readiness::warmingUp;
-}
-
-// The dashboard window's content until the dashboard view joins the app: the window ground
-// with one line.
-class DashboardPlaceholder : public QWidget {
-public:
-    explicit DashboardPlaceholder(QWidget* parent = nullptr) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        label_ = new QLabel(this);
-        label_->setTextFormat(Qt::PlainText);
-        label_->setText(tr("The week view is on its way."));
-        label_->setAlignment(Qt::AlignCenter);
-        column->addWidget(label_);
-    }
-    void setAppearance(Appearance appearance) {
-        appearance_ = appearance;
-        QPalette p = label_->palette();
-        p.setColor(QPalette::WindowText, Palette::dim(appearance));
-        label_->setPalette(p);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintHudGround(painter, QRectF(rect()), appearance_, DisplayOptions::shared().flags());
-    }
-
-private:
-    QLabel* label_;
-    Appearance appearance_ = Appearance::dark;
-};
-
-// The dashboard's content for `store`. One place to change when the dashboard view arrives.
-QWidget* makeDashboardContent(UsageStore&, Appearance appearance) {
-    auto* placeholder = new DashboardPlaceholder;
-    placeholder->setAppearance(appearance);
-    return placeholder;
-}
-
-void setDashboardAppearance(QWidget* dashboard, Appearance appearance) {
-    if (auto* placeholder = dynamic_cast<DashboardPlaceholder*>(dashboard)) placeholder->setAppearance(appearance);
 }
 
 // Opens the desktop's notification settings where there is a known panel for them (GNOME);
@@ -203,7 +157,12 @@ void AppScenes::placePopover() {
 
 void AppScenes::openDashboard() {
     if (!dashboard_) {
-        dashboard_ = makeDashboardContent(store_, appearance_.appearance());
+        auto* view = new DashboardView;
+        view->bindStore(store_);
+        view->bindDisplayOptions(DisplayOptions::shared());
+        view->setAppearance(appearance_.appearance());
+        view->weekBody()->onOpenSettings = [this] { openSettings(); };
+        dashboard_ = view;
         dashboard_->setWindowTitle(tr("Brimwell \u2014 Dashboard"));
         dashboard_->resize(720, 620);
     }
@@ -240,7 +199,7 @@ void AppScenes::updateTrayIcon() {
 void AppScenes::applyAppearance(Appearance appearance) {
     const DisplayFlags flags = DisplayOptions::shared().flags();
     popover_->setAppearance(appearance, flags);
-    if (dashboard_) setDashboardAppearance(dashboard_, appearance);
+    if (auto* view = qobject_cast<DashboardView*>(dashboard_.data())) view->setAppearance(appearance);
 }
 
 bool AppScenes::eventFilter(QObject* watched, QEvent* event) {

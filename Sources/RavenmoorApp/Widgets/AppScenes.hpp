@@ -23,8 +23,8 @@ class UserDefaults;
 // whose icon is the live meter, redrawn on every new snapshot and never from the sample;
 // activating it opens or closes the popover as a frameless popup near the pointer. Without
 // a tray host the popover is a normal window shown at start, so the app works on any
-// desktop. One dashboard window and one settings window, raised again rather than
-// duplicated. Every window follows the appearance controller. Main thread only.
+// desktop. One dashboard window (the dashboard view) and one settings window, raised again
+// rather than duplicated. Every window follows the appearance controller. Main thread only.
 class AppScenes : public QObject {
     Q_OBJECT
 public:

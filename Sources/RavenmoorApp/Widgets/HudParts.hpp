@@ -88,9 +88,9 @@ private:
 };
 
 // The popover header's chip: a dot and a label in one colour over a faint wash of it.
-class ChipView : public QWidget {
+class HeaderChip : public QWidget {
 public:
-    explicit ChipView(QWidget* parent = nullptr);
+    explicit HeaderChip(QWidget* parent = nullptr);
     void setChip(const QString& label, const QColor& color);
     const QString& label() const { return label_; }
     QSize sizeHint() const override;

@@ -18,7 +18,7 @@ class QAbstractButton;
 namespace brimwell {
 
 class ChipButton;
-class ChipView;
+class HeaderChip;
 class FirstRunCard;
 class GlyphButton;
 class PaintedView;
@@ -95,9 +95,9 @@ private:
     PopoverModel::Body body_ = PopoverModel::Body::warming;
 
     PaintedView* wordmark_;
-    ChipView* sampleChip_;
+    HeaderChip* sampleChip_;
     ChipButton* exit_;
-    ChipView* confidenceChip_;
+    HeaderChip* confidenceChip_;
     WindowCard* session_;
     WeekMiniCard* weekMini_;
     WindowCard* weekWindow_;

@@ -51,13 +51,13 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     : QObject(parent), store_(store), defaults_(defaults), appearance_(appearance),
       popover_(std::make_unique<NowView>()), settings_(std::make_unique<SettingsView>()) {
 
-    auto refreshPopover = [this] { popover_->setState(popoverState()); };
+    auto refreshPopover = [this] { popover_->setState(popoverStateOf(store_)); };
     for (auto signal : {&UsageStore::snapshotChanged, &UsageStore::sampleSnapshotChanged,
                         &UsageStore::readinessChanged, &UsageStore::installStateChanged,
                         &UsageStore::lastErrorChanged, &UsageStore::isRefreshingChanged}) {
         connect(&store_, signal, popover_.get(), refreshPopover);
     }
-    auto refreshSettings = [this] { settings_->setState(settingsState()); };
+    auto refreshSettings = [this] { settings_->setState(settingsStateOf(store_, defaults_)); };
     for (auto signal : {&UsageStore::installStateChanged, &UsageStore::lastErrorChanged,
                         &UsageStore::notificationAuthorizationChanged}) {
         connect(&store_, signal, settings_.get(), refreshSettings);
@@ -94,8 +94,8 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     connect(&DisplayOptions::shared(), &DisplayOptions::increaseContrastChanged, this, refreshFlags);
 
     applyAppearance(appearance_.appearance());
-    popover_->setState(popoverState());
-    settings_->setState(settingsState());
+    popover_->setState(popoverStateOf(store_));
+    settings_->setState(settingsStateOf(store_, defaults_));
     sincePopoverClosed_.invalidate();
     popover_->installEventFilter(this);
 }
@@ -120,7 +120,7 @@ void AppScenes::show() {
     // No tray host: the popover is the app's window.
     popover_->setWindowFlags(Qt::Window);
     popover_->setWindowTitle(QStringLiteral("Brimwell"));
-    popover_->setState(popoverState());
+    popover_->setState(popoverStateOf(store_));
     popover_->show();
 }
 
@@ -132,7 +132,7 @@ void AppScenes::togglePopover() {
     // A click on the tray item first closes an open popup (it is a click outside it); the
     // activation that follows must not open it again.
     if (sincePopoverClosed_.isValid() && sincePopoverClosed_.elapsed() < 250) return;
-    popover_->setState(popoverState());
+    popover_->setState(popoverStateOf(store_));
     placePopover();
     popover_->show();
     popover_->raise();
@@ -179,14 +179,14 @@ void AppScenes::openSettings() {
     settings_->activateWindow();
 }
 
-PopoverState AppScenes::popoverState() const {
-    return {store_.snapshot(),        store_.sampleSnapshot(), readinessOf(store_.readiness()),
-            store_.installState(),    store_.lastError(),      store_.isRefreshing()};
+PopoverState popoverStateOf(const UsageStore& store) {
+    return {store.snapshot(),     store.sampleSnapshot(), readinessOf(store.readiness()),
+            store.installState(), store.lastError(),      store.isRefreshing()};
 }
 
-SettingsState AppScenes::settingsState() const {
-    return {store_.installState(), store_.lastError(), store_.notificationAuthorization(),
-            AppSettings::thresholdAlertsEnabled(defaults_), AppSettings::appearancePreference(defaults_)};
+SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defaults) {
+    return {store.installState(), store.lastError(), store.notificationAuthorization(),
+            AppSettings::thresholdAlertsEnabled(defaults), AppSettings::appearancePreference(defaults)};
 }
 
 void AppScenes::updateTrayIcon() {

@@ -19,6 +19,9 @@ namespace brimwell {
 
 class BadgeView;
 class ChipButton;
+class PaceOverspendNoteView;
+class PaceRailsView;
+class PaceRatioView;
 class PaintedView;
 class TextLine;
 
@@ -56,7 +59,7 @@ public:
     QString timeLeftText() const;
     QString resetText() const;
     QString overspendText() const;
-    const PaceRailsSpec& rails() const { return rails_; }
+    const PaceRailsSpec& rails() const;
 
 protected:
     void applyColors() override;
@@ -65,14 +68,12 @@ private:
     bool weekly_;
     TextLine* title_;
     BadgeView* badge_;
-    PaintedView* ratio_;
+    PaceRatioView* ratio_;
     TextLine* timeLeft_;
     TextLine* left_;
     TextLine* reset_;
-    TextLine* overspend_;
-    PaintedView* railsView_;
-    PaceRatioSpec ratioSpec_;
-    PaceRailsSpec rails_;
+    PaceOverspendNoteView* overspend_;
+    PaceRailsView* railsView_;
 };
 
 // The engine's recommendation, with a chip that copies its command.

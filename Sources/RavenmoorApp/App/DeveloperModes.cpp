@@ -1,4 +1,5 @@
 #include "RavenmoorApp/App/DeveloperModes.hpp"
+#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
 #include "RavenmoorApp/Paint/IconArt.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
@@ -64,7 +65,7 @@ void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
     preferOffscreenWithoutDisplay();
     if (choice.mode == LaunchMode::notifyTest) {
         // The probe makes its own application object, a windowless one, when it runs at all.
-        std::cout << "the notification probe is not built yet\n";
+        runNotificationProbe(argc, argv);
         return;
     }
     QApplication app(argc, argv);

@@ -1,4 +1,5 @@
 #include "RavenmoorApp/App/DeveloperModes.hpp"
+#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
 #include "RavenmoorApp/Paint/IconArt.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"

@@ -52,9 +52,9 @@ private:
     Appearance appearance_ = Appearance::dark;
 };
 
-class ChipView : public QWidget {
+class WhatIfChipView : public QWidget {
 public:
-    explicit ChipView(QWidget* parent = nullptr);
+    explicit WhatIfChipView(QWidget* parent = nullptr);
     // The chip's text, or none to hide it.
     void setChip(std::optional<std::string> text, Appearance a);
     QSize sizeHint() const override;

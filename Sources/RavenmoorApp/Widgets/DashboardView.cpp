@@ -86,7 +86,7 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
     words->addWidget(body_);
     header->addLayout(words, 1);
     header->addSpacing(12);
-    chip_ = new ChipView(week_);
+    chip_ = new WhatIfChipView(week_);
     header->addWidget(chip_, 0, Qt::AlignTop);
     column->addLayout(header);
 

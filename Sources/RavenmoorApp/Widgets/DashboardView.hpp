@@ -25,7 +25,7 @@ class WeekChartView;
 class WhatIfPanelView;
 class StatTilesView;
 class LegendView;
-class ChipView;
+class WhatIfChipView;
 class BannerView;
 class SessionRowsView;
 class ModelsTabView;
@@ -76,7 +76,7 @@ private:
     QWidget* week_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* body_ = nullptr;
-    ChipView* chip_ = nullptr;
+    WhatIfChipView* chip_ = nullptr;
     BannerView* banner_ = nullptr;
     QPushButton* settings_ = nullptr;
     WhatIfPanelView* whatIf_ = nullptr;

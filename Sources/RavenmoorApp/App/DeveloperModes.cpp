@@ -5,7 +5,6 @@
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 #include "RavenmoorApp/Widgets/DumpChart.hpp"
 #include "RavenmoorApp/Widgets/DumpUI.hpp"
-#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
 #include <QApplication>
 #include <QtGlobal>

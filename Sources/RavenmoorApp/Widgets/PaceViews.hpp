@@ -21,6 +21,7 @@ class TextLine;
 class PaceRatioView : public QWidget {
 public:
     explicit PaceRatioView(QWidget* parent = nullptr);
+    // The shares of cap and time spent; `size` is the multiplier's font size.
     void setReading(double tokensUsed, double timeUsed, double size = 27);
     void setAppearance(Appearance appearance);
     QSize sizeHint() const override;
@@ -38,6 +39,7 @@ private:
 class PaceOverspendNoteView : public QWidget {
 public:
     explicit PaceOverspendNoteView(QWidget* parent = nullptr);
+    // The shares of cap and time spent; hides the view when there is nothing to say.
     void setReading(double tokensUsed, double timeUsed);
     void setAppearance(Appearance appearance);
     QString text() const;

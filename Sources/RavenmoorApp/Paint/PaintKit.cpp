@@ -8,8 +8,8 @@ QPen pen(const QColor& color, double width, Qt::PenCapStyle cap, Qt::PenJoinStyl
     QPen p(color);
     p.setWidthF(width);
     p.setCapStyle(cap);
-    p.setJoinStyle(join);
-    p.setMiterLimit(5);
+    p.setJoinStyle(join == Qt::MiterJoin ? Qt::SvgMiterJoin : join);
+    p.setMiterLimit(10);
     return p;
 }
 

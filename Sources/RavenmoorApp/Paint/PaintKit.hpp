@@ -15,8 +15,9 @@ namespace brimwell::PaintKit {
 // join (Qt's default square cap overshoots line ends), dash lengths are given in points
 // (Qt counts them in pen widths), and opacities multiply a colour's own alpha.
 
-// A solid pen of `width` points with the given cap and join and a miter limit equal to the
-// drawings' 10 (Qt measures the limit from the join point in pen widths, hence 5).
+// A solid pen of `width` points with the given cap and join. A miter join keeps the drawings'
+// miter limit of 10 and turns into a bevel past it: Qt's own MiterJoin clips a long spike
+// at the limit instead, so the pen uses Qt's SVG miter join, which bevels like our drawings.
 QPen pen(const QColor& color, double width, Qt::PenCapStyle cap = Qt::FlatCap,
          Qt::PenJoinStyle join = Qt::MiterJoin);
 

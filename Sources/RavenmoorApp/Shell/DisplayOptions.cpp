@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -18,8 +19,19 @@ const QString contrastKey = QStringLiteral("contrast");
 
 // The portal wraps values in one or two variants depending on its version.
 QVariant unwrap(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
+    for (int depth = 0; depth < 4; ++depth) {
+        if (value.userType() == qMetaTypeId<QDBusVariant>()) {
+            value = value.value<QDBusVariant>().variant();
+        } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
+            const auto argument = value.value<QDBusArgument>();
+            if (argument.currentType() != QDBusArgument::VariantType) break;
+            QDBusVariant inner;
+            argument >> inner;
+            value = inner.variant();
+        } else {
+            break;
+        }
+    }
     return value;
 }
 
@@ -30,7 +42,7 @@ DisplayOptions::DisplayOptions(QObject* parent) : QObject(parent) {}
 DisplayOptions& DisplayOptions::shared() {
     static DisplayOptions* instance = [] {
         auto* options = new DisplayOptions; // lives to the process's end
-        options->watchPortal();
+        options->follow(QDBusConnection::sessionBus());
         return options;
     }();
     return *instance;
@@ -43,11 +55,11 @@ void DisplayOptions::apply(DisplayFlags reading) {
     if (old.increaseContrast != reading.increaseContrast) emit increaseContrastChanged();
 }
 
-void DisplayOptions::watchPortal() {
-    auto bus = QDBusConnection::sessionBus();
+void DisplayOptions::follow(const QDBusConnection& connection) {
+    auto bus = connection;
     if (!bus.isConnected()) return;
     bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+                SLOT(onPortalSettingChanged(QDBusMessage)));
     auto call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call.setArguments({appearanceNamespace, contrastKey});
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
@@ -59,9 +71,10 @@ void DisplayOptions::watchPortal() {
     });
 }
 
-void DisplayOptions::onPortalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value) {
-    if (nameSpace != appearanceNamespace || key != contrastKey) return;
-    apply({flags_.reduceTransparency, unwrap(value.variant()).toUInt() == 1});
+void DisplayOptions::onPortalSettingChanged(const QDBusMessage& message) {
+    const auto args = message.arguments();
+    if (args.size() != 3 || args[0].toString() != appearanceNamespace || args[1].toString() != contrastKey) return;
+    apply({flags_.reduceTransparency, unwrap(args[2]).toUInt() == 1});
 }
 
 } // namespace brimwell

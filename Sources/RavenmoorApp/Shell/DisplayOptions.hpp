@@ -2,7 +2,8 @@
 
 #include "RavenmoorApp/Logic/Appearance.hpp"
 
-#include <QDBusVariant>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 
 namespace brimwell {
@@ -26,19 +27,21 @@ public:
     // changed announces itself, an unchanged one stays silent.
     void apply(DisplayFlags reading);
 
-    // An instance that asks no one (for tests of the observation rule).
+    // An instance that asks no one until follow() is called.
     explicit DisplayOptions(QObject* parent = nullptr);
+
+    // Reads the portal's contrast setting on `bus` (without waiting for the answer) and
+    // follows its changes from then on. Without a portal nothing changes. Never throws.
+    void follow(const QDBusConnection& bus);
 
 signals:
     void reduceTransparencyChanged();
     void increaseContrastChanged();
 
 private slots:
-    void onPortalSettingChanged(const QString& nameSpace, const QString& key, const QDBusVariant& value);
+    void onPortalSettingChanged(const QDBusMessage& message);
 
 private:
-    void watchPortal();
-
     DisplayFlags flags_;
 };
 

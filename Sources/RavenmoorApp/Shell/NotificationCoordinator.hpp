@@ -56,7 +56,9 @@ public:
 
     // The last permission read; notDetermined until the first answer.
     NotificationAuthorization authorization() const { return authorization_; }
+    // The two machines as the last pass left them.
     const PersistedState& state() const { return state_; }
+    // The notifier banners go to (the probe and the tests reach it here).
     Notifier& notifier() { return *notifier_; }
 
     // The state in `file`: the two-key form, else the bare pace machine with default

@@ -50,8 +50,8 @@ public:
     };
     using SnapshotFunction = std::function<UsageSnapshot(const SnapshotInput&, Date now)>;
 
-    // Where the store finds its files and parts. The defaults are the application's own;
-    // tests point them elsewhere.
+    // Where the store finds its files and parts. application() fills in the application's
+    // own; tests and benchmarks fill in their own (a support folder is required).
     struct Options {
         std::filesystem::path support;                    // AppPaths::support()
         std::optional<std::filesystem::path> logsRoot;    // ~/.claude/projects when absent

@@ -76,6 +76,18 @@ TEST(IconArt, SmallSizesDropTheDot) {
     EXPECT_TRUE(IconArt::image(0, false).isNull());
 }
 
+TEST(IconArt, ShadowBlurFollowsTheSize) {
+    // The blur is 0.028 × side: under half a pixel at 16, so nothing reaches the margin 1.4
+    // pixels beside the tile; at 1024 it spreads about 29 pixels below the tile's edge.
+    const QImage small = IconArt::image(16, false);
+    for (QPoint margin : {QPoint(0, 8), QPoint(15, 8), QPoint(8, 0)}) {
+        EXPECT_EQ(small.pixelColor(margin).alpha(), 0) << margin.x() << "," << margin.y();
+    }
+    const QImage large = IconArt::image(1024, false);
+    EXPECT_GT(large.pixelColor(512, 1024 - 88 + 20).alpha(), 0);
+    EXPECT_EQ(large.pixelColor(512, 1024 - 88 + 60).alpha(), 0);
+}
+
 TEST(IconArt, UnwritableFolderIsReported) {
     QTemporaryDir root;
     QFile blocker(root.filePath("file"));

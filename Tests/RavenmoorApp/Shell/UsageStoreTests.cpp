@@ -241,6 +241,22 @@ TEST_F(UsageStoreTest, TheLoopRunsAgainAfterItsIntervalWithoutOverlapping) {
     EXPECT_EQ(store.lastError(), std::nullopt);
 }
 
+TEST_F(UsageStoreTest, NotificationPermissionIsMirroredWhenReRead) {
+    UsageStore store(options());
+    EXPECT_EQ(store.notificationAuthorization(), NotificationAuthorization::authorized);
+    QSignalSpy changes(&store, &UsageStore::notificationAuthorizationChanged);
+    notes->answer = NotificationAuthorization::denied;
+    bool done = false;
+    store.refreshNotificationAuthorization([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(store.notificationAuthorization(), NotificationAuthorization::denied);
+    EXPECT_EQ(changes.count(), 1);
+
+    store.sendTestNotification(); // the settings window offers it only when allowed; the store does not check
+    ASSERT_EQ(notes->posted.size(), 1u);
+    EXPECT_EQ(notes->posted[0].identifier, "vrx-test-1797518000");
+}
+
 TEST(UsageStoreDemoGauge, OnlyExactlyOneAsksForIt) {
     const std::vector<std::pair<const char*, bool>> cases{
         {"1", true}, {nullptr, false}, {"", false}, {"0", false}, {"01", false},

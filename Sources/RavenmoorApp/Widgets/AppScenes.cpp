@@ -1,0 +1,263 @@
+#include "RavenmoorApp/Widgets/AppScenes.hpp"
+
+#include "RavenmoorApp/Logic/PreviewData.hpp"
+#include "RavenmoorApp/Paint/HUDSurface.hpp"
+#include "RavenmoorApp/Paint/MeterArt.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "RavenmoorApp/Shell/DisplayOptions.hpp"
+#include "RavenmoorApp/Shell/UsageStore.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "RavenmoorApp/Widgets/AppearanceController.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <chrono>
+
+namespace brimwell {
+namespace {
+
+Date systemNow() {
+    using namespace std::chrono;
+    return Date::since1970(duration<double>(system_clock::now().time_since_epoch()).count());
+}
+
+Readiness readinessOf(UsageStore::Readiness readiness) {
+    switch (readiness) {
+    case UsageStore::Readiness::noLogsFound: return Readiness::noLogsFound;
+    case UsageStore::Readiness::noUsageYet: return Readiness::noUsageYet;
+    case UsageStore::Readiness::ready: return Readiness::ready;
+    case UsageStore::Readiness::warmingUp: break;
+    }
+    return Readiness::warmingUp;
+}
+
+// The dashboard window's content until the dashboard view joins the app: the window ground
+// with one line.
+class DashboardPlaceholder : public QWidget {
+public:
+    explicit DashboardPlaceholder(QWidget* parent = nullptr) : QWidget(parent) {
+        auto* column = new QVBoxLayout(this);
+        label_ = new QLabel(this);
+        label_->setTextFormat(Qt::PlainText);
+        label_->setText(tr("The week view is on its way."));
+        label_->setAlignment(Qt::AlignCenter);
+        column->addWidget(label_);
+    }
+    void setAppearance(Appearance appearance) {
+        appearance_ = appearance;
+        QPalette p = label_->palette();
+        p.setColor(QPalette::WindowText, Palette::dim(appearance));
+        label_->setPalette(p);
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        paintHudGround(painter, QRectF(rect()), appearance_, DisplayOptions::shared().flags());
+    }
+
+private:
+    QLabel* label_;
+    Appearance appearance_ = Appearance::dark;
+};
+
+// The dashboard's content for `store`. One place to change when the dashboard view arrives.
+QWidget* makeDashboardContent(UsageStore&, Appearance appearance) {
+    auto* placeholder = new DashboardPlaceholder;
+    placeholder->setAppearance(appearance);
+    return placeholder;
+}
+
+void setDashboardAppearance(QWidget* dashboard, Appearance appearance) {
+    if (auto* placeholder = dynamic_cast<DashboardPlaceholder*>(dashboard)) placeholder->setAppearance(appearance);
+}
+
+// Opens the desktop's notification settings where there is a known panel for them (GNOME);
+// elsewhere there is nothing to open and the button does nothing.
+void openNotificationSettings() {
+    const QString panel = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
+    if (!panel.isEmpty()) QProcess::startDetached(panel, {QStringLiteral("notifications")});
+}
+
+} // namespace
+
+AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance, QObject* parent)
+    : QObject(parent), store_(store), defaults_(defaults), appearance_(appearance),
+      popover_(std::make_unique<NowView>()), settings_(std::make_unique<SettingsView>()) {
+    settings_->setWindowTitle(tr("Brimwell \u2014 Settings"));
+
+    auto refreshPopover = [this] { popover_->setState(popoverState()); };
+    for (auto signal : {&UsageStore::snapshotChanged, &UsageStore::sampleSnapshotChanged,
+                        &UsageStore::readinessChanged, &UsageStore::installStateChanged,
+                        &UsageStore::lastErrorChanged, &UsageStore::isRefreshingChanged}) {
+        connect(&store_, signal, popover_.get(), refreshPopover);
+    }
+    auto refreshSettings = [this] { settings_->setState(settingsState()); };
+    for (auto signal : {&UsageStore::installStateChanged, &UsageStore::lastErrorChanged,
+                        &UsageStore::notificationAuthorizationChanged}) {
+        connect(&store_, signal, settings_.get(), refreshSettings);
+    }
+    connect(&defaults_, &UserDefaults::changed, settings_.get(), refreshSettings);
+    connect(&store_, &UsageStore::snapshotChanged, this, [this] { updateTrayIcon(); });
+
+    connect(popover_.get(), &NowView::refreshRequested, &store_, [this] { store_.refreshNow(); });
+    connect(popover_.get(), &NowView::sampleRequested, &store_,
+            [this] { store_.setSampleSnapshot(PreviewData::overPace(systemNow())); });
+    connect(popover_.get(), &NowView::exitSampleRequested, &store_, [this] { store_.setSampleSnapshot(std::nullopt); });
+    connect(popover_.get(), &NowView::dashboardRequested, this, [this] { openDashboard(); });
+    connect(popover_.get(), &NowView::settingsRequested, this, [this] { openSettings(); });
+    connect(popover_.get(), &NowView::quitRequested, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    connect(settings_.get(), &SettingsView::installRequested, &store_, [this] { store_.installShim(); });
+    connect(settings_.get(), &SettingsView::uninstallRequested, &store_, [this] { store_.uninstallShim(); });
+    connect(settings_.get(), &SettingsView::thresholdAlertsChosen, this,
+            [this](bool on) { defaults_.setValue(AppSettings::thresholdAlertsEnabledKey, on); });
+    connect(settings_.get(), &SettingsView::appearanceChosen, this, [this](AppearancePreference choice) {
+        defaults_.setValue(AppSettings::appearancePreferenceKey,
+                           std::string(AppearancePreferences::rawText(choice)));
+    });
+    connect(settings_.get(), &SettingsView::testNotificationRequested, &store_,
+            [this] { store_.sendTestNotification(); });
+    connect(settings_.get(), &SettingsView::openNotificationSettingsRequested, this,
+            [] { openNotificationSettings(); });
+    connect(settings_.get(), &SettingsView::appeared, &store_, [this] { store_.refreshNotificationAuthorization(); });
+
+    connect(&appearance_, &AppearanceController::appearanceChanged, this,
+            [this](Appearance a) { applyAppearance(a); });
+    auto refreshFlags = [this] { applyAppearance(appearance_.appearance()); };
+    connect(&DisplayOptions::shared(), &DisplayOptions::reduceTransparencyChanged, this, refreshFlags);
+    connect(&DisplayOptions::shared(), &DisplayOptions::increaseContrastChanged, this, refreshFlags);
+
+    applyAppearance(appearance_.appearance());
+    popover_->setState(popoverState());
+    settings_->setState(settingsState());
+    sincePopoverClosed_.invalidate();
+    popover_->installEventFilter(this);
+}
+
+AppScenes::~AppScenes() {
+    delete dashboard_;
+}
+
+void AppScenes::show() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+        tray_ = new QSystemTrayIcon(this);
+        tray_->setToolTip(QStringLiteral("Brimwell"));
+        updateTrayIcon();
+        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
+        });
+        tray_->show();
+        return;
+    }
+    // No tray host: the popover is the app's window.
+    popover_->setWindowFlags(Qt::Window);
+    popover_->setWindowTitle(QStringLiteral("Brimwell"));
+    popover_->setState(popoverState());
+    popover_->show();
+}
+
+void AppScenes::togglePopover() {
+    if (popover_->isVisible()) {
+        popover_->hide();
+        return;
+    }
+    // A click on the tray item first closes an open popup (it is a click outside it); the
+    // activation that follows must not open it again.
+    if (sincePopoverClosed_.isValid() && sincePopoverClosed_.elapsed() < 250) return;
+    popover_->setState(popoverState());
+    placePopover();
+    popover_->show();
+    popover_->raise();
+    popover_->activateWindow();
+}
+
+void AppScenes::placePopover() {
+    const QPoint pointer = QCursor::pos();
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QSize size = popover_->size();
+    QPoint topLeft(pointer.x() - size.width() / 2, pointer.y() + 8);
+    if (screen) {
+        const QRect area = screen->availableGeometry();
+        // A tray at the bottom of the screen opens the popover upwards.
+        if (pointer.y() > area.center().y()) topLeft.setY(pointer.y() - 8 - size.height());
+        topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
+    popover_->move(topLeft);
+}
+
+void AppScenes::openDashboard() {
+    if (!dashboard_) {
+        dashboard_ = makeDashboardContent(store_, appearance_.appearance());
+        dashboard_->setWindowTitle(tr("Brimwell \u2014 Dashboard"));
+        dashboard_->resize(720, 620);
+    }
+    if (popover_->windowFlags().testFlag(Qt::Popup)) popover_->hide();
+    dashboard_->show();
+    dashboard_->raise();
+    dashboard_->activateWindow();
+}
+
+void AppScenes::openSettings() {
+    if (popover_->windowFlags().testFlag(Qt::Popup)) popover_->hide();
+    settings_->show();
+    settings_->raise();
+    settings_->activateWindow();
+}
+
+PopoverState AppScenes::popoverState() const {
+    return {store_.snapshot(),        store_.sampleSnapshot(), readinessOf(store_.readiness()),
+            store_.installState(),    store_.lastError(),      store_.isRefreshing()};
+}
+
+SettingsState AppScenes::settingsState() const {
+    return {store_.installState(), store_.lastError(), store_.notificationAuthorization(),
+            AppSettings::thresholdAlertsEnabled(defaults_), AppSettings::appearancePreference(defaults_)};
+}
+
+void AppScenes::updateTrayIcon() {
+    if (!tray_) return;
+    QIcon icon;
+    for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(MeterArt::trayIcon(store_.snapshot(), side)));
+    tray_->setIcon(icon);
+}
+
+void AppScenes::applyAppearance(Appearance appearance) {
+    const DisplayFlags flags = DisplayOptions::shared().flags();
+    popover_->setAppearance(appearance, flags);
+    if (dashboard_) setDashboardAppearance(dashboard_, appearance);
+}
+
+bool AppScenes::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == popover_.get() && event->type() == QEvent::Hide) sincePopoverClosed_.start();
+    return QObject::eventFilter(watched, event);
+}
+
+int runApplication(QApplication& app) {
+    QApplication::setApplicationName(QStringLiteral("Brimwell"));
+    UserDefaults& defaults = UserDefaults::standard();
+    AppearanceController appearance(app, defaults);
+    UsageStore store;
+    AppScenes scenes(store, defaults, appearance);
+    appearance.start();
+    scenes.show();
+    return app.exec();
+}
+
+} // namespace brimwell

@@ -3,6 +3,7 @@
 #include "ScratchFolder.hpp"
 #include "ShiftedLogs.hpp"
 
+#include "RavenmoorApp/Paint/Theme.hpp"
 #include "RavenmoorApp/Shell/LiveChart.hpp"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +73,22 @@ const std::vector<std::string> chartFiles{
 
 QImage picture(const std::filesystem::path& path) {
     return QImage(QString::fromStdString(path.string()));
+}
+
+// Pixels of the session bars' colours above the legend (the bottom 70 pixels): how much
+// of the chart is drawn as use.
+int barPixels(const QImage& image, Appearance appearance) {
+    const QRgb colours[] = {chartBucketColor(ChartBucket::opus, appearance).rgb(),
+                            chartBucketColor(ChartBucket::sonnet, appearance).rgb(),
+                            chartBucketColor(ChartBucket::other, appearance).rgb()};
+    int count = 0;
+    for (int y = 0; y < image.height() - 70; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            count += static_cast<int>(std::count(std::begin(colours), std::end(colours), pixel));
+        }
+    }
+    return count;
 }
 
 TEST(DeveloperModes, ChartDumpCreatesItsFolderAndWritesEightPicturesInOrder) {
@@ -169,6 +189,9 @@ TEST_F(LiveChartTest, ReadsTheLogsIntoTheDatabaseAndShowsTheirWeek) {
         ASSERT_FALSE(image.isNull()) << file;
         EXPECT_EQ(image.width(), 2 * (860 + 36)) << file;
     }
+    // The week's sessions stand in the chart as bars of the logs' models.
+    const QImage dark = picture(home / "live/week-live-dark.png");
+    EXPECT_GT(barPixels(dark, Appearance::dark), 2000);
 
     // The same data path in process: the week holds the logs' use, and the database the
     // binary filled is read again without a second copy of any event.
@@ -182,6 +205,16 @@ TEST_F(LiveChartTest, ReadsTheLogsIntoTheDatabaseAndShowsTheirWeek) {
     EXPECT_GT(snapshot->weekSeries->usedNow, 0);
     EXPECT_FALSE(snapshot->weekSeries->sessions.empty());
     EXPECT_GT(snapshot->models.byClass.size(), 1u);
+}
+
+TEST(DeveloperModes, LiveChartOfAHomeWithoutLogsHasNoBars) {
+    ScratchFolder home;
+    const auto run = runBrimwell({"--dump-chart-live", "live"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, prefixed("wrote ", {"week-live-light.png", "week-live-dark.png"}));
+    const QImage dark = picture(home / "live/week-live-dark.png");
+    ASSERT_FALSE(dark.isNull());
+    EXPECT_EQ(barPixels(dark, Appearance::dark), 0);
 }
 
 TEST_F(LiveChartTest, ABrokenDatabaseIsReportedAndNothingIsDrawn) {

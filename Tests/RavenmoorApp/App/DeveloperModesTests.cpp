@@ -107,6 +107,34 @@ TEST(DeveloperModes, ChartDumpCreatesItsFolderAndWritesEightPicturesInOrder) {
     }
 }
 
+TEST(DeveloperModes, UIDumpWritesThirteenScreenshotsInOrder) {
+    ScratchFolder home;
+    const auto run = runBrimwell({"--dump-ui", "shots"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> files{
+        "now-light.png",          "now-dark.png",           "models-dark.png",
+        "history-dark.png",       "settings.png",           "now-first-run-no-logs.png",
+        "now-first-run-no-usage.png", "bars.png",           "week-tab-dark.png",
+        "week-tab-light.png",     "week-tab-calm-dark.png", "week-tab-calm-light.png",
+        "now-sample.png",
+    };
+    EXPECT_EQ(run.lines, prefixed("wrote ", files));
+    const auto image = [&](const char* file) { return picture(home / "shots" / file); };
+    // Two pixels per point at each view's own size, or the frame it is given.
+    EXPECT_EQ(image("now-dark.png").width(), 2 * 344);
+    EXPECT_EQ(image("now-sample.png").width(), 2 * 344);
+    EXPECT_EQ(image("models-dark.png").size(), QSize(1280, 600));
+    EXPECT_EQ(image("history-dark.png").size(), QSize(1280, 600));
+    EXPECT_EQ(image("settings.png").size(), QSize(920, 1120));
+    EXPECT_EQ(image("week-tab-light.png").width(), 1800);
+    EXPECT_EQ(image("week-tab-calm-dark.png").width(), 1800);
+    // The grey behind a view: white level 0.12 dark, 0.95 light.
+    EXPECT_EQ(image("bars.png").pixelColor(2, 2), QColor(31, 31, 31));
+    EXPECT_EQ(image("settings.png").pixelColor(2, 2), QColor(242, 242, 242));
+    // The first-run popovers are shorter than the one with readings.
+    EXPECT_LT(image("now-first-run-no-logs.png").height(), image("now-dark.png").height());
+}
+
 TEST(DeveloperModes, AnUnwritableFolderSaysSoInsteadOfWrote) {
     ScratchFolder home;
     testing::writeFile(home / "occupied", "a file, not a folder");

@@ -4,6 +4,7 @@
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 #include "RavenmoorApp/Widgets/DumpChart.hpp"
 #include "RavenmoorApp/Widgets/DumpUI.hpp"
+#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -64,7 +65,7 @@ void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
     preferOffscreenWithoutDisplay();
     if (choice.mode == LaunchMode::notifyTest) {
         // The probe makes its own application object, a windowless one, when it runs at all.
-        std::cout << "the notification probe is not built yet\n";
+        runNotificationProbe(argc, argv);
         return;
     }
     QApplication app(argc, argv);

@@ -38,20 +38,6 @@ Readiness readinessOf(UsageStore::Readiness readiness) {
     return Readiness::warmingUp;
 }
 
-// The dashboard's content for `store`: the dashboard view following the store's shown
-// snapshot and the desktop's display options.
-DashboardView* makeDashboardContent(UsageStore& store, Appearance appearance) {
-    auto* dashboard = new DashboardView;
-    dashboard->setAppearance(appearance);
-    dashboard->bindDisplayOptions(DisplayOptions::shared());
-    dashboard->bindStore(store);
-    return dashboard;
-}
-
-void setDashboardAppearance(QWidget* dashboard, Appearance appearance) {
-    if (auto* view = dynamic_cast<DashboardView*>(dashboard)) view->setAppearance(appearance);
-}
-
 // Opens the desktop's notification settings where there is a known panel for them (GNOME);
 // elsewhere there is nothing to open and the button does nothing.
 void openNotificationSettings() {
@@ -64,15 +50,14 @@ void openNotificationSettings() {
 AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance, QObject* parent)
     : QObject(parent), store_(store), defaults_(defaults), appearance_(appearance),
       popover_(std::make_unique<NowView>()), settings_(std::make_unique<SettingsView>()) {
-    settings_->setWindowTitle(tr("Brimwell \u2014 Settings"));
 
-    auto refreshPopover = [this] { popover_->setState(popoverState()); };
+    auto refreshPopover = [this] { popover_->setState(popoverStateOf(store_)); };
     for (auto signal : {&UsageStore::snapshotChanged, &UsageStore::sampleSnapshotChanged,
                         &UsageStore::readinessChanged, &UsageStore::installStateChanged,
                         &UsageStore::lastErrorChanged, &UsageStore::isRefreshingChanged}) {
         connect(&store_, signal, popover_.get(), refreshPopover);
     }
-    auto refreshSettings = [this] { settings_->setState(settingsState()); };
+    auto refreshSettings = [this] { settings_->setState(settingsStateOf(store_, defaults_)); };
     for (auto signal : {&UsageStore::installStateChanged, &UsageStore::lastErrorChanged,
                         &UsageStore::notificationAuthorizationChanged}) {
         connect(&store_, signal, settings_.get(), refreshSettings);
@@ -109,8 +94,8 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     connect(&DisplayOptions::shared(), &DisplayOptions::increaseContrastChanged, this, refreshFlags);
 
     applyAppearance(appearance_.appearance());
-    popover_->setState(popoverState());
-    settings_->setState(settingsState());
+    popover_->setState(popoverStateOf(store_));
+    settings_->setState(settingsStateOf(store_, defaults_));
     sincePopoverClosed_.invalidate();
     popover_->installEventFilter(this);
 }
@@ -135,7 +120,7 @@ void AppScenes::show() {
     // No tray host: the popover is the app's window.
     popover_->setWindowFlags(Qt::Window);
     popover_->setWindowTitle(QStringLiteral("Brimwell"));
-    popover_->setState(popoverState());
+    popover_->setState(popoverStateOf(store_));
     popover_->show();
 }
 
@@ -147,7 +132,7 @@ void AppScenes::togglePopover() {
     // A click on the tray item first closes an open popup (it is a click outside it); the
     // activation that follows must not open it again.
     if (sincePopoverClosed_.isValid() && sincePopoverClosed_.elapsed() < 250) return;
-    popover_->setState(popoverState());
+    popover_->setState(popoverStateOf(store_));
     placePopover();
     popover_->show();
     popover_->raise();
@@ -172,9 +157,12 @@ void AppScenes::placePopover() {
 
 void AppScenes::openDashboard() {
     if (!dashboard_) {
-        auto* dashboard = makeDashboardContent(store_, appearance_.appearance());
-        dashboard->weekBody()->onOpenSettings = [this] { openSettings(); };
-        dashboard_ = dashboard;
+        auto* view = new DashboardView;
+        view->bindStore(store_);
+        view->bindDisplayOptions(DisplayOptions::shared());
+        view->setAppearance(appearance_.appearance());
+        view->weekBody()->onOpenSettings = [this] { openSettings(); };
+        dashboard_ = view;
         dashboard_->setWindowTitle(tr("Brimwell \u2014 Dashboard"));
         dashboard_->resize(720, 620);
     }
@@ -191,14 +179,14 @@ void AppScenes::openSettings() {
     settings_->activateWindow();
 }
 
-PopoverState AppScenes::popoverState() const {
-    return {store_.snapshot(),        store_.sampleSnapshot(), readinessOf(store_.readiness()),
-            store_.installState(),    store_.lastError(),      store_.isRefreshing()};
+PopoverState popoverStateOf(const UsageStore& store) {
+    return {store.snapshot(),     store.sampleSnapshot(), readinessOf(store.readiness()),
+            store.installState(), store.lastError(),      store.isRefreshing()};
 }
 
-SettingsState AppScenes::settingsState() const {
-    return {store_.installState(), store_.lastError(), store_.notificationAuthorization(),
-            AppSettings::thresholdAlertsEnabled(defaults_), AppSettings::appearancePreference(defaults_)};
+SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defaults) {
+    return {store.installState(), store.lastError(), store.notificationAuthorization(),
+            AppSettings::thresholdAlertsEnabled(defaults), AppSettings::appearancePreference(defaults)};
 }
 
 void AppScenes::updateTrayIcon() {
@@ -211,7 +199,7 @@ void AppScenes::updateTrayIcon() {
 void AppScenes::applyAppearance(Appearance appearance) {
     const DisplayFlags flags = DisplayOptions::shared().flags();
     popover_->setAppearance(appearance, flags);
-    if (dashboard_) setDashboardAppearance(dashboard_, appearance);
+    if (auto* view = qobject_cast<DashboardView*>(dashboard_.data())) view->setAppearance(appearance);
 }
 
 bool AppScenes::eventFilter(QObject* watched, QEvent* event) {

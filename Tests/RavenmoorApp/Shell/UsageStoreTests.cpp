@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <sys/stat.h>
 
 namespace brimwell {
@@ -255,6 +256,24 @@ TEST_F(UsageStoreTest, NotificationPermissionIsMirroredWhenReRead) {
     store.sendTestNotification(); // the settings window offers it only when allowed; the store does not check
     ASSERT_EQ(notes->posted.size(), 1u);
     EXPECT_EQ(notes->posted[0].identifier, "vrx-test-1797518000");
+}
+
+TEST_F(UsageStoreTest, AStoreDestroyedWhileItsPassRunsLeavesNothingBehind) {
+    probe->close();
+    // The snapshot thread is held inside the pass and let go only while the store is being
+    // destroyed, so its result arrives for a store that is gone.
+    std::thread releaser([p = probe] {
+        for (int i = 0; i < 1000 && p->calls == 0; ++i) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+        p->open();
+    });
+    {
+        UsageStore store(options());
+        EXPECT_TRUE(spinUntil([&] { return probe->calls == 1; }));
+    }
+    releaser.join();
+    spinFor(200ms);
+    EXPECT_EQ(probe->running, 0);
 }
 
 TEST(UsageStoreDemoGauge, OnlyExactlyOneAsksForIt) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <QPainter>
+#include <QPainterPath>
 
 #include "RavenmoorApp/Logic/ModelsMix.hpp"
 #include "RavenmoorApp/Logic/SessionDetail.hpp"
 #include "RavenmoorApp/Paint/DashPaint.hpp"
+#include "RavenmoorApp/Paint/Glyphs.hpp"
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/PaintKit.hpp"
@@ -196,6 +198,50 @@ void paintModelsView(QPainter& p, const QRectF& rect, const ModelBreakdown& mode
         paintHudPanelBackground(p, card, std::nullopt, 14, a, flags);
         mixCard(&p, card, models, a);
         paintHudPanelBorder(p, card, std::nullopt, 14, a, flags);
+    }
+    p.restore();
+}
+
+void paintTabGlyph(QPainter& p, const QRectF& rect, TabGlyph glyph, const QColor& color) {
+    if (glyph == TabGlyph::week) {
+        paintGlyph(p, rect, Glyph::chart, color);
+        return;
+    }
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    const double line = std::max(1.0, side / 12);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(PaintKit::pen(color, line, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    const QRectF inner = box.adjusted(line, line, -line, -line);
+    if (glyph == TabGlyph::models) {
+        // A disc with one slice pulled out.
+        p.drawArc(inner, 90 * 16, 270 * 16);
+        const QPointF c = inner.center();
+        p.drawLine(c, QPointF(c.x(), inner.top()));
+        p.drawLine(c, QPointF(inner.right(), c.y()));
+        const QRectF slice = inner.translated(side * 0.08, -side * 0.08);
+        QPainterPath wedge;
+        wedge.moveTo(slice.center());
+        wedge.arcTo(slice, 0, 90);
+        wedge.closeSubpath();
+        p.fillPath(wedge, color);
+    } else {
+        // A page with two rings on top and a row of days.
+        const QRectF page = inner.adjusted(0, side * 0.12, 0, 0);
+        p.drawRoundedRect(page, side * 0.12, side * 0.12);
+        p.drawLine(QPointF(page.left(), page.top() + side * 0.22), QPointF(page.right(), page.top() + side * 0.22));
+        for (double fx : {0.3, 0.7}) {
+            const double x = page.left() + page.width() * fx;
+            p.drawLine(QPointF(x, inner.top()), QPointF(x, page.top() + side * 0.08));
+        }
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (int i = 0; i < 3; ++i) {
+            const double x = page.left() + page.width() * (0.25 + 0.25 * i);
+            p.drawEllipse(QPointF(x, page.top() + page.height() * 0.62), line, line);
+        }
     }
     p.restore();
 }

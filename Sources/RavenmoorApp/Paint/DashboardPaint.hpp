@@ -63,6 +63,11 @@ double calendarViewHeight(const CalendarMetrics& m);
 void paintCalendarView(QPainter& p, const QRectF& rect, const CalendarGrid& grid, double scrollX, Appearance a,
                        const CalendarMetrics& m = {}, DisplayFlags flags = {});
 
+// The small line icons of the dashboard's tabs: the week's chart, the models' pie, the
+// history's calendar. Drawn in `color`, centred in `rect` and fitted to its shorter side.
+enum class TabGlyph { week, models, history };
+void paintTabGlyph(QPainter& p, const QRectF& rect, TabGlyph glyph, const QColor& color);
+
 // The colour of a heat level: 0 faint secondary, 1 ... 4 the opus orange at rising opacity,
 // anything else clear.
 QColor calendarLevelColor(int level, Appearance a);

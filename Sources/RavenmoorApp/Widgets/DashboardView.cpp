@@ -1,6 +1,8 @@
 #include "RavenmoorApp/Widgets/DashboardView.hpp"
 
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +15,7 @@
 #include "RavenmoorApp/Logic/DashboardModel.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "RavenmoorApp/Paint/DashPaint.hpp"
+#include "RavenmoorApp/Paint/DashboardPaint.hpp"
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
@@ -49,6 +52,16 @@ std::optional<Dashboard::Tint> standingTint(const std::optional<WeekCopy::Standi
     case WeekCopy::Standing::over: break;
     }
     return Dashboard::Tint::crit;
+}
+
+// A tab's icon drawn for the appearance, at the screen's pixel ratio.
+QIcon tabIcon(TabGlyph glyph, Appearance a, double dpr) {
+    QPixmap pixmap(QSize(16, 16) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    paintTabGlyph(p, QRectF(0, 0, 16, 16), glyph, DashPaint::primary(a));
+    return QIcon(pixmap);
 }
 
 } // namespace
@@ -295,6 +308,10 @@ void DashboardView::setAppearance(Appearance a) {
     setPalette(palette);
     weekBody_->setAppearance(a);
     history_->setAppearance(a);
+    const double dpr = devicePixelRatioF();
+    tabs_->setTabIcon(0, tabIcon(TabGlyph::week, a, dpr));
+    tabs_->setTabIcon(1, tabIcon(TabGlyph::models, a, dpr));
+    tabs_->setTabIcon(2, tabIcon(TabGlyph::history, a, dpr));
     models_->setAppearance(a);
     update();
 }

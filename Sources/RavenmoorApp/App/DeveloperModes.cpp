@@ -1,10 +1,10 @@
 #include "RavenmoorApp/App/DeveloperModes.hpp"
-#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
 #include "RavenmoorApp/Paint/IconArt.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 #include "RavenmoorApp/Widgets/DumpChart.hpp"
 #include "RavenmoorApp/Widgets/DumpUI.hpp"
+#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
 #include <QApplication>
 #include <QtGlobal>

@@ -1,7 +1,6 @@
 #include "RavenmoorApp/Logic/MiniChartModel.hpp"
 
 #include "RavenmoorApp/Logic/NumberText.hpp"
-#include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -76,8 +75,7 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
     }
     out.landingY = y;
     if (s.scale == SeriesScale::capFraction) {
-        const std::string digits = TextFormat::wholePercent(landing);
-        out.landingLabel = digits == "\u2014" ? digits : digits + "%";
+        out.landingLabel = NumberText::wholePercent(landing);
     } else {
         out.landingLabel = std::isfinite(landing) ? NumberText::fixed(landing, 1) + "\u00D7" : "\u2014";
     }

@@ -3,7 +3,6 @@
 #include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
 #include "RavenmoorApp/Logic/NumberText.hpp"
-#include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,10 +22,7 @@ Severity level(double tokensUsed, double timeUsed) {
     return Severity::green;
 }
 
-std::string percent(double share) {
-    const std::string digits = TextFormat::wholePercent(share);
-    return digits == "\u2014" ? digits : digits + "%";
-}
+std::string percent(double share) { return NumberText::wholePercent(share); }
 
 std::string overspendPhrase(double tokensUsed, double timeUsed) {
     const double points = (tokensUsed - timeUsed) * 100;

@@ -1,25 +1,21 @@
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
 
 #include "RavenmoorApp/Logic/PreviewData.hpp"
-#include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
-#include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
+#include "RavenmoorApp/Widgets/DashboardView.hpp"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QLabel>
-#include <QPainter>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -42,48 +38,6 @@ Readiness readinessOf(UsageStore::Readiness readiness) {
     return Readiness::warmingUp;
 }
 
-// The dashboard window's content until the dashboard view joins the app: the window ground
-// with one line.
-class DashboardPlaceholder : public QWidget {
-public:
-    explicit DashboardPlaceholder(QWidget* parent = nullptr) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        label_ = new QLabel(this);
-        label_->setTextFormat(Qt::PlainText);
-        label_->setText(tr("The week view is on its way."));
-        label_->setAlignment(Qt::AlignCenter);
-        column->addWidget(label_);
-    }
-    void setAppearance(Appearance appearance) {
-        appearance_ = appearance;
-        QPalette p = label_->palette();
-        p.setColor(QPalette::WindowText, Palette::dim(appearance));
-        label_->setPalette(p);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        paintHudGround(painter, QRectF(rect()), appearance_, DisplayOptions::shared().flags());
-    }
-
-private:
-    QLabel* label_;
-    Appearance appearance_ = Appearance::dark;
-};
-
-// The dashboard's content for `store`. One place to change when the dashboard view arrives.
-QWidget* makeDashboardContent(UsageStore&, Appearance appearance) {
-    auto* placeholder = new DashboardPlaceholder;
-    placeholder->setAppearance(appearance);
-    return placeholder;
-}
-
-void setDashboardAppearance(QWidget* dashboard, Appearance appearance) {
-    if (auto* placeholder = dynamic_cast<DashboardPlaceholder*>(dashboard)) placeholder->setAppearance(appearance);
-}
-
 // Opens the desktop's notification settings where there is a known panel for them (GNOME);
 // elsewhere there is nothing to open and the button does nothing.
 void openNotificationSettings() {
@@ -96,15 +50,14 @@ void openNotificationSettings() {
 AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance, QObject* parent)
     : QObject(parent), store_(store), defaults_(defaults), appearance_(appearance),
       popover_(std::make_unique<NowView>()), settings_(std::make_unique<SettingsView>()) {
-    settings_->setWindowTitle(tr("Brimwell \u2014 Settings"));
 
-    auto refreshPopover = [this] { popover_->setState(popoverState()); };
+    auto refreshPopover = [this] { popover_->setState(popoverStateOf(store_)); };
     for (auto signal : {&UsageStore::snapshotChanged, &UsageStore::sampleSnapshotChanged,
                         &UsageStore::readinessChanged, &UsageStore::installStateChanged,
                         &UsageStore::lastErrorChanged, &UsageStore::isRefreshingChanged}) {
         connect(&store_, signal, popover_.get(), refreshPopover);
     }
-    auto refreshSettings = [this] { settings_->setState(settingsState()); };
+    auto refreshSettings = [this] { settings_->setState(settingsStateOf(store_, defaults_)); };
     for (auto signal : {&UsageStore::installStateChanged, &UsageStore::lastErrorChanged,
                         &UsageStore::notificationAuthorizationChanged}) {
         connect(&store_, signal, settings_.get(), refreshSettings);
@@ -141,8 +94,8 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     connect(&DisplayOptions::shared(), &DisplayOptions::increaseContrastChanged, this, refreshFlags);
 
     applyAppearance(appearance_.appearance());
-    popover_->setState(popoverState());
-    settings_->setState(settingsState());
+    popover_->setState(popoverStateOf(store_));
+    settings_->setState(settingsStateOf(store_, defaults_));
     sincePopoverClosed_.invalidate();
     popover_->installEventFilter(this);
 }
@@ -167,7 +120,7 @@ void AppScenes::show() {
     // No tray host: the popover is the app's window.
     popover_->setWindowFlags(Qt::Window);
     popover_->setWindowTitle(QStringLiteral("Brimwell"));
-    popover_->setState(popoverState());
+    popover_->setState(popoverStateOf(store_));
     popover_->show();
 }
 
@@ -179,7 +132,7 @@ void AppScenes::togglePopover() {
     // A click on the tray item first closes an open popup (it is a click outside it); the
     // activation that follows must not open it again.
     if (sincePopoverClosed_.isValid() && sincePopoverClosed_.elapsed() < 250) return;
-    popover_->setState(popoverState());
+    popover_->setState(popoverStateOf(store_));
     placePopover();
     popover_->show();
     popover_->raise();
@@ -204,7 +157,12 @@ void AppScenes::placePopover() {
 
 void AppScenes::openDashboard() {
     if (!dashboard_) {
-        dashboard_ = makeDashboardContent(store_, appearance_.appearance());
+        auto* view = new DashboardView;
+        view->bindStore(store_);
+        view->bindDisplayOptions(DisplayOptions::shared());
+        view->setAppearance(appearance_.appearance());
+        view->weekBody()->onOpenSettings = [this] { openSettings(); };
+        dashboard_ = view;
         dashboard_->setWindowTitle(tr("Brimwell \u2014 Dashboard"));
         dashboard_->resize(720, 620);
     }
@@ -221,14 +179,14 @@ void AppScenes::openSettings() {
     settings_->activateWindow();
 }
 
-PopoverState AppScenes::popoverState() const {
-    return {store_.snapshot(),        store_.sampleSnapshot(), readinessOf(store_.readiness()),
-            store_.installState(),    store_.lastError(),      store_.isRefreshing()};
+PopoverState popoverStateOf(const UsageStore& store) {
+    return {store.snapshot(),     store.sampleSnapshot(), readinessOf(store.readiness()),
+            store.installState(), store.lastError(),      store.isRefreshing()};
 }
 
-SettingsState AppScenes::settingsState() const {
-    return {store_.installState(), store_.lastError(), store_.notificationAuthorization(),
-            AppSettings::thresholdAlertsEnabled(defaults_), AppSettings::appearancePreference(defaults_)};
+SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defaults) {
+    return {store.installState(), store.lastError(), store.notificationAuthorization(),
+            AppSettings::thresholdAlertsEnabled(defaults), AppSettings::appearancePreference(defaults)};
 }
 
 void AppScenes::updateTrayIcon() {
@@ -241,7 +199,7 @@ void AppScenes::updateTrayIcon() {
 void AppScenes::applyAppearance(Appearance appearance) {
     const DisplayFlags flags = DisplayOptions::shared().flags();
     popover_->setAppearance(appearance, flags);
-    if (dashboard_) setDashboardAppearance(dashboard_, appearance);
+    if (auto* view = qobject_cast<DashboardView*>(dashboard_.data())) view->setAppearance(appearance);
 }
 
 bool AppScenes::eventFilter(QObject* watched, QEvent* event) {

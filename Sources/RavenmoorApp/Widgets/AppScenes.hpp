@@ -23,8 +23,8 @@ class UserDefaults;
 // whose icon is the live meter, redrawn on every new snapshot and never from the sample;
 // activating it opens or closes the popover as a frameless popup near the pointer. Without
 // a tray host the popover is a normal window shown at start, so the app works on any
-// desktop. One dashboard window and one settings window, raised again rather than
-// duplicated. Every window follows the appearance controller. Main thread only.
+// desktop. One dashboard window (the dashboard view) and one settings window, raised again
+// rather than duplicated. Every window follows the appearance controller. Main thread only.
 class AppScenes : public QObject {
     Q_OBJECT
 public:
@@ -48,8 +48,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    PopoverState popoverState() const;
-    SettingsState settingsState() const;
     void updateTrayIcon();
     void applyAppearance(Appearance appearance);
     void placePopover();
@@ -63,6 +61,13 @@ private:
     QPointer<QWidget> dashboard_;
     QElapsedTimer sincePopoverClosed_;
 };
+
+// What the popover shows of `store` now: its snapshot, sample, readiness, install state, last
+// error and refreshing flag. For the scenes and the interface dumps.
+PopoverState popoverStateOf(const UsageStore& store);
+
+// What the settings window shows of `store` and of the user settings in `defaults`.
+SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defaults);
 
 // Runs the application's user interface on `app` until it is quit: builds the store, the
 // appearance controller and the scenes, then the event loop. Returns the loop's exit code.

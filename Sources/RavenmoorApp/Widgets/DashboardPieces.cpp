@@ -63,9 +63,9 @@ void LegendView::paintEvent(QPaintEvent*) {
     paintLegend(p, QRectF(0, 0, width(), height()), lines_, buckets_, tint_, appearance_);
 }
 
-WhatIfChipView::WhatIfChipView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+WeekChipView::WeekChipView(QWidget* parent) : QWidget(parent) { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
 
-void WhatIfChipView::setChip(std::optional<std::string> text, Appearance a) {
+void WeekChipView::setChip(std::optional<std::string> text, Appearance a) {
     appearance_ = a;
     setVisible(text.has_value());
     if (text && *text != text_) {
@@ -75,12 +75,12 @@ void WhatIfChipView::setChip(std::optional<std::string> text, Appearance a) {
     update();
 }
 
-QSize WhatIfChipView::sizeHint() const {
+QSize WeekChipView::sizeHint() const {
     const QSizeF s = chipSize(text_);
     return {static_cast<int>(std::ceil(s.width())), static_cast<int>(std::ceil(s.height()))};
 }
 
-void WhatIfChipView::paintEvent(QPaintEvent*) {
+void WeekChipView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     paintChip(p, QPointF(0, 0), text_, appearance_);
 }

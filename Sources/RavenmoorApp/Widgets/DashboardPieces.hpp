@@ -52,9 +52,9 @@ private:
     Appearance appearance_ = Appearance::dark;
 };
 
-class WhatIfChipView : public QWidget {
+class WeekChipView : public QWidget {
 public:
-    explicit WhatIfChipView(QWidget* parent = nullptr);
+    explicit WeekChipView(QWidget* parent = nullptr);
     // The chip's text, or none to hide it.
     void setChip(std::optional<std::string> text, Appearance a);
     QSize sizeHint() const override;

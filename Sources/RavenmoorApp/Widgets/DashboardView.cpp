@@ -86,7 +86,7 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
     words->addWidget(body_);
     header->addLayout(words, 1);
     header->addSpacing(12);
-    chip_ = new WhatIfChipView(week_);
+    chip_ = new WeekChipView(week_);
     header->addWidget(chip_, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -149,6 +149,8 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
 
     setAppearance(Appearance::dark);
 }
+
+QWidget* WeekBodyView::banner() const { return banner_; }
 
 void WeekBodyView::setZone(const platform::TimeZone& zone) {
     zone_ = zone;

@@ -25,7 +25,7 @@ class WeekChartView;
 class WhatIfPanelView;
 class StatTilesView;
 class LegendView;
-class WhatIfChipView;
+class WeekChipView;
 class BannerView;
 class SessionRowsView;
 class ModelsTabView;
@@ -59,6 +59,7 @@ public:
     WhatIfPanelView* whatIfPanel() const { return whatIf_; }
     QToolButton* sessionLogToggle() const { return logToggle_; }
     SessionRowsView* sessionLog() const { return log_; }
+    QWidget* banner() const;
 
 private:
     void refresh();
@@ -76,7 +77,7 @@ private:
     QWidget* week_ = nullptr;
     QLabel* headline_ = nullptr;
     QLabel* body_ = nullptr;
-    WhatIfChipView* chip_ = nullptr;
+    WeekChipView* chip_ = nullptr;
     BannerView* banner_ = nullptr;
     QPushButton* settings_ = nullptr;
     WhatIfPanelView* whatIf_ = nullptr;

@@ -126,17 +126,17 @@ void BadgeView::paintEvent(QPaintEvent*) {
     paintStatusBadge(painter, QRectF(QPointF(0, 0), statusBadgeSize(label_)), label_, severity_, appearance_);
 }
 
-// ---- ChipView ----
+// ---- HeaderChip ----
 
 namespace {
 QFont chipFont() { return HUDType::chakraFont(11, QFont::DemiBold); }
 } // namespace
 
-ChipView::ChipView(QWidget* parent) : QWidget(parent) {
+HeaderChip::HeaderChip(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void ChipView::setChip(const QString& label, const QColor& color) {
+void HeaderChip::setChip(const QString& label, const QColor& color) {
     if (label == label_ && color == color_) return;
     label_ = label;
     color_ = color;
@@ -144,13 +144,13 @@ void ChipView::setChip(const QString& label, const QColor& color) {
     update();
 }
 
-QSize ChipView::sizeHint() const {
+QSize HeaderChip::sizeHint() const {
     const QFontMetricsF metrics(chipFont());
     return QSize(static_cast<int>(std::ceil(8 + 6 + 4 + metrics.horizontalAdvance(label_) + 8)),
                  static_cast<int>(std::ceil(metrics.height() + 7)));
 }
 
-void ChipView::paintEvent(QPaintEvent*) {
+void HeaderChip::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath back;

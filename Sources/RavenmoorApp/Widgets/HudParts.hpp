@@ -43,11 +43,14 @@ public:
 
     TextLine(const QFont& font, Fit fit, QWidget* parent = nullptr);
 
+    // The text, drawn as given (never as markup); an unchanged text repaints nothing.
     void setText(const QString& text);
     void setColor(const QColor& color);
     void setFont(const QFont& font);
+    // Letter spacing in points, added after every character.
     void setTracking(double points);
     void setAlignment(Qt::Alignment alignment);
+    // How far shrinkThenElide may scale the font down (0.8: to 80 %).
     void setMinimumScale(double scale) { minimumScale_ = scale; }
     const QString& text() const { return text_; }
 
@@ -72,6 +75,7 @@ private:
 class BadgeView : public QWidget {
 public:
     explicit BadgeView(QWidget* parent = nullptr);
+    // The badge's text and the severity that colours it.
     void setBadge(const QString& label, Severity severity);
     void setAppearance(Appearance appearance);
     const QString& label() const { return label_; }
@@ -88,9 +92,10 @@ private:
 };
 
 // The popover header's chip: a dot and a label in one colour over a faint wash of it.
-class ChipView : public QWidget {
+class HeaderChip : public QWidget {
 public:
-    explicit ChipView(QWidget* parent = nullptr);
+    explicit HeaderChip(QWidget* parent = nullptr);
+    // The chip's text and its one colour (dot, text, and the wash at 0.16).
     void setChip(const QString& label, const QColor& color);
     const QString& label() const { return label_; }
     QSize sizeHint() const override;
@@ -124,10 +129,14 @@ private:
 // optionally with a glyph before the text and without a wash.
 class ChipButton : public QAbstractButton {
 public:
+    // `padX` and `padY` points of padding around the label.
     ChipButton(const QFont& font, double padX, double padY, QWidget* parent = nullptr);
     void setColor(const QColor& color);
+    // A glyph `glyphSize` points square before the text, or none.
     void setGlyph(std::optional<Glyph> glyph, double glyphSize = 0);
+    // Whether the faint wash of the colour backs the label (true by default).
     void setWash(bool wash);
+    // The button's text; the size follows it.
     void setLabel(const QString& text);
     QSize sizeHint() const override;
 
@@ -170,7 +179,9 @@ class PaintedView : public QWidget {
 public:
     using PaintFunction = std::function<void(QPainter&, const QRectF&)>;
     explicit PaintedView(QWidget* parent = nullptr) : QWidget(parent) {}
+    // What draws the face, called with the widget's whole rectangle on every repaint.
     void setPaint(PaintFunction paint);
+    // The size the view asks its layout for.
     void setHint(QSize hint);
     QSize sizeHint() const override { return hint_; }
 

@@ -46,11 +46,11 @@ NowView::NowView(QWidget* parent)
     wordmark_->setFixedSize(Wordmark::size(11).toSize() + QSize(2, 2));
     wordmark_->setAccessibleName(QString::fromUtf8(Wordmark::accessibleName));
     wordmark_->setPaint([this](QPainter& painter, const QRectF& rect) { Wordmark::paint(painter, rect, 11, appearance_); });
-    sampleChip_ = new ChipView(this);
+    sampleChip_ = new HeaderChip(this);
     exit_ = new ChipButton(HUDType::chakraFont(10.5, QFont::DemiBold), 0, 0, this);
     exit_->setWash(false);
     exit_->setLabel(tr("Exit"));
-    confidenceChip_ = new ChipView(this);
+    confidenceChip_ = new HeaderChip(this);
     header->addWidget(wordmark_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     header->addWidget(sampleChip_, 0, Qt::AlignVCenter);

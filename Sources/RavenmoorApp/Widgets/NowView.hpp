@@ -18,7 +18,7 @@ class QAbstractButton;
 namespace brimwell {
 
 class ChipButton;
-class ChipView;
+class HeaderChip;
 class FirstRunCard;
 class GlyphButton;
 class PaintedView;
@@ -49,12 +49,14 @@ class NowView : public QWidget {
 public:
     static constexpr int fixedWidth = 344;
 
-    // `zone` and `clock` give the wall clock of the time texts (the machine's by default).
+    // The popover in the warming-up state; time texts on the machine's clock and zone.
     explicit NowView(QWidget* parent = nullptr);
+    // The clock and zone of the time texts, in place of the machine's (tests, dumps).
     void setClock(std::function<Date()> clock, platform::TimeZone zone);
 
     // Shows `state`; the time-left texts are read against the clock now.
     void setState(const PopoverState& state);
+    // Redraws every part for `appearance` and the desktop's display options.
     void setAppearance(Appearance appearance, DisplayFlags flags);
     Appearance appearance() const { return appearance_; }
 
@@ -95,9 +97,9 @@ private:
     PopoverModel::Body body_ = PopoverModel::Body::warming;
 
     PaintedView* wordmark_;
-    ChipView* sampleChip_;
+    HeaderChip* sampleChip_;
     ChipButton* exit_;
-    ChipView* confidenceChip_;
+    HeaderChip* confidenceChip_;
     WindowCard* session_;
     WeekMiniCard* weekMini_;
     WindowCard* weekWindow_;

@@ -10,8 +10,10 @@
 namespace brimwell {
 
 QImage PictureFile::render(QWidget& widget, const QColor& background) {
-    // Laid out off screen: the layout is activated without a window ever being mapped.
+    // Shown but never mapped: the widget and its children get their show and layout events,
+    // as views that size themselves on showing expect, without a window on any screen.
     widget.setAttribute(Qt::WA_DontShowOnScreen);
+    widget.show();
     widget.ensurePolished();
     if (widget.layout() != nullptr) {
         widget.layout()->activate();
@@ -28,6 +30,7 @@ QImage PictureFile::render(QWidget& widget, const QColor& background) {
     image.setDevicePixelRatio(pixelsPerPoint);
     image.fill(background);
     widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    widget.hide();
     return image;
 }
 

@@ -8,6 +8,7 @@
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Paint/WeekMiniChartPaint.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
+#include "RavenmoorApp/Widgets/PaceViews.hpp"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -38,10 +39,6 @@ QColor tintColor(WeekCopy::Tint tint, Appearance appearance) {
     case WeekCopy::Tint::cyan: break;
     }
     return Palette::cyan(appearance);
-}
-
-QSize ceilSize(QSizeF size) {
-    return QSize(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
 }
 
 } // namespace
@@ -77,8 +74,7 @@ WindowCard::WindowCard(QString title, bool weekly, QWidget* parent) : HudCard(pa
     column->addLayout(header);
 
     auto* readout = new QHBoxLayout;
-    ratio_ = new PaintedView(this);
-    ratio_->setAttribute(Qt::WA_Hover);
+    ratio_ = new PaceRatioView(this);
     readout->addWidget(ratio_, 0, Qt::AlignBottom);
     readout->addSpacing(8);
     readout->addStretch(1);
@@ -100,10 +96,10 @@ WindowCard::WindowCard(QString title, bool weekly, QWidget* parent) : HudCard(pa
     readout->addLayout(times);
     column->addLayout(readout);
 
-    overspend_ = new TextLine(HUDType::chakraFont(10.5, QFont::Normal), TextLine::Fit::whole, this);
+    overspend_ = new PaceOverspendNoteView(this);
     column->addWidget(overspend_, 0, Qt::AlignLeft);
 
-    railsView_ = new PaintedView(this);
+    railsView_ = new PaceRailsView(this);
     column->addWidget(railsView_);
     applyColors();
 }
@@ -112,31 +108,16 @@ void WindowCard::setMeter(const WindowState& meter, Date now, const platform::Ti
     const auto status = Pace::status(meter.used, meter.elapsedFraction);
     badge_->setBadge(q(status.label), status.severity);
 
-    ratioSpec_ = {meter.used, meter.elapsedFraction, 27};
-    const auto ratio = PaceRailsModel::ratio(meter.used, meter.elapsedFraction);
-    ratio_->setHint(ceilSize(paceRatioSize(ratioSpec_)));
-    ratio_->setToolTip(q(ratio.help));
-    ratio_->setAccessibleName(q(ratio.accessibilityLabel));
-    ratio_->setAccessibleDescription(q(ratio.help));
-    ratio_->setPaint([this](QPainter& painter, const QRectF& rect) {
-        paintPaceRatio(painter, rect, ratioSpec_, appearance());
-    });
+    ratio_->setReading(meter.used, meter.elapsedFraction, 27);
 
     timeLeft_->setText(q(PopoverModel::timeLeft(now, meter.resetsAt)));
     const QString resetClock = q(PopoverModel::clock(meter.resetsAt, weekly_, zone));
     reset_->setText(tr("resets ") + resetClock);
 
-    const QString note = q(PaceRailsModel::overspendPhrase(meter.used, meter.elapsedFraction));
-    overspend_->setText(note);
-    overspend_->setVisible(!note.isEmpty());
-
-    rails_ = {meter.used, meter.elapsedFraction, 12, 7,
-              std::pair{q(PopoverModel::clock(meter.windowStart, weekly_, zone)), resetClock}};
-    railsView_->setHint(QSize(0, static_cast<int>(std::ceil(paceRailsHeight(rails_) + 5))));
-    railsView_->setFixedHeight(static_cast<int>(std::ceil(paceRailsHeight(rails_) + 5)));
-    railsView_->setPaint([this](QPainter& painter, const QRectF& rect) {
-        paintPaceRails(painter, rect.adjusted(0, 5, 0, 0), rails_, appearance());
-    });
+    overspend_->setReading(meter.used, meter.elapsedFraction);
+    railsView_->setSpec({meter.used, meter.elapsedFraction, 12, 7,
+                         std::pair{q(PopoverModel::clock(meter.windowStart, weekly_, zone)), resetClock}},
+                        5);
 }
 
 void WindowCard::applyColors() {
@@ -146,15 +127,16 @@ void WindowCard::applyColors() {
     timeLeft_->setColor(Palette::ink(a));
     left_->setColor(Palette::dim(a));
     reset_->setColor(Palette::dim(a));
-    overspend_->setColor(Palette::dim(a));
-    ratio_->update();
-    railsView_->update();
+    overspend_->setAppearance(a);
+    ratio_->setAppearance(a);
+    railsView_->setAppearance(a);
 }
 
 QString WindowCard::badgeText() const { return badge_->label(); }
 QString WindowCard::timeLeftText() const { return timeLeft_->text(); }
 QString WindowCard::resetText() const { return reset_->text(); }
 QString WindowCard::overspendText() const { return overspend_->text(); }
+const PaceRailsSpec& WindowCard::rails() const { return railsView_->spec(); }
 
 // ---- RecommendationRow ----
 

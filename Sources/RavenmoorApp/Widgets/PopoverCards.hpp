@@ -19,6 +19,9 @@ namespace brimwell {
 
 class BadgeView;
 class ChipButton;
+class PaceOverspendNoteView;
+class PaceRailsView;
+class PaceRatioView;
 class PaintedView;
 class TextLine;
 
@@ -30,6 +33,7 @@ class TextLine;
 class HudCard : public QWidget {
 public:
     explicit HudCard(QWidget* parent = nullptr) : QWidget(parent) {}
+    // Redraws the card and re-colours its children for `appearance` and the display options.
     void setAppearance(Appearance appearance, DisplayFlags flags);
     Appearance appearance() const { return appearance_; }
 
@@ -47,6 +51,7 @@ private:
 // the pace rails.
 class WindowCard : public HudCard {
 public:
+    // `title` is shown upper-cased; a `weekly` card reads its clocks as "Mon 9 AM".
     WindowCard(QString title, bool weekly, QWidget* parent = nullptr);
     // Shows `meter` as of `now`; clock texts on `zone`'s wall clock.
     void setMeter(const WindowState& meter, Date now, const platform::TimeZone& zone);
@@ -56,7 +61,7 @@ public:
     QString timeLeftText() const;
     QString resetText() const;
     QString overspendText() const;
-    const PaceRailsSpec& rails() const { return rails_; }
+    const PaceRailsSpec& rails() const;
 
 protected:
     void applyColors() override;
@@ -65,20 +70,20 @@ private:
     bool weekly_;
     TextLine* title_;
     BadgeView* badge_;
-    PaintedView* ratio_;
+    PaceRatioView* ratio_;
     TextLine* timeLeft_;
     TextLine* left_;
     TextLine* reset_;
-    TextLine* overspend_;
-    PaintedView* railsView_;
-    PaceRatioSpec ratioSpec_;
-    PaceRailsSpec rails_;
+    PaceOverspendNoteView* overspend_;
+    PaceRailsView* railsView_;
 };
 
 // The engine's recommendation, with a chip that copies its command.
 class RecommendationRow : public HudCard {
 public:
     explicit RecommendationRow(QWidget* parent = nullptr);
+    // Shows the title, the detail when there is one and the command chip when there is a
+    // command; the chip's "Copied" flag is kept.
     void setRecommendation(const Recommendation& recommendation);
     bool copied() const { return copied_; }
     ChipButton* commandChip() const { return chip_; }
@@ -105,7 +110,9 @@ private:
 class WeekMiniCard : public HudCard {
 public:
     explicit WeekMiniCard(QWidget* parent = nullptr);
+    // Shows `series` with its compact week texts; dates on `zone`'s wall clock.
     void setSeries(const WeekSeries& series, const platform::TimeZone& zone);
+    // What a click on the card calls.
     void onOpenDashboard(std::function<void()> open) { open_ = std::move(open); }
 
     QString headlineText() const;
@@ -132,7 +139,9 @@ private:
 class FirstRunCard : public HudCard {
 public:
     explicit FirstRunCard(QWidget* parent = nullptr);
+    // The title and body for why nothing can be shown yet.
     void setReadiness(Readiness readiness);
+    // What "See a sample week" calls.
     void onSample(std::function<void()> sample) { sample_ = std::move(sample); }
     QLabel* titleLabel() const { return title_; }
     ChipButton* sampleButton() const { return button_; }

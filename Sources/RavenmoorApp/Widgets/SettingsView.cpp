@@ -103,7 +103,7 @@ QString SettingsView::helperButtonText(State state) {
 }
 
 SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
-    setWindowTitle(tr("Brimwell Settings"));
+    setWindowTitle(tr("Brimwell \u2014 Settings"));
     setFixedSize(460, 560);
     auto* content = this;
     auto* column = new QVBoxLayout(content);

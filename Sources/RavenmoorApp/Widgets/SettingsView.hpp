@@ -39,6 +39,7 @@ class SettingsView : public QWidget {
     Q_OBJECT
 public:
     explicit SettingsView(QWidget* parent = nullptr);
+    // Shows `state`; setting it reports nothing back through the signals.
     void setState(const SettingsState& state);
 
     // For tests and the app test.

@@ -1,9 +1,13 @@
 #include "RavenmoorApp/Widgets/WeekPictureView.hpp"
 
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "RavenmoorApp/Logic/WeekPicture.hpp"
+#include "RavenmoorApp/Logic/WhatIfPanel.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Paint/Theme.hpp"
+#include "RavenmoorApp/Widgets/WeekChartView.hpp"
+#include "RavenmoorApp/Widgets/WhatIfPanelView.hpp"
 
 #include <QFont>
 #include <QHBoxLayout>
@@ -39,26 +43,8 @@ QColor tintColour(WeekPicture::Tint tint, Appearance a) {
     return Palette::good(a);
 }
 
-enum class Standing { comfortable, close, over };
-
-struct Tile {
-    QString value;
-    QString unit;
-    QString label;
-    std::optional<Standing> standing;
-};
-
-struct Words {
-    QString headline;
-    std::vector<Tile> tiles;
-};
-
-Words weekWords(const WeekSeries& series) {
-    Words words;
-    words.headline = QStringLiteral("Week at %1%").arg(std::lround(series.usedNow * 100));
-    words.tiles.push_back({QString::number(std::lround(series.usedNow * 100)), QStringLiteral("%"),
-                           QStringLiteral("used so far"), std::nullopt});
-    return words;
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
 }
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour) {
@@ -74,11 +60,12 @@ QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour)
 // One stat tile: value and unit over the label, on a rounded card coloured by its standing.
 class StatTile : public QWidget {
 public:
-    StatTile(const Tile& tile, Appearance a) {
+    StatTile(const WeekCopy::Stat& tile, Appearance a) {
         if (tile.standing) {
-            const QColor tone = *tile.standing == Standing::over    ? Palette::crit(a)
-                                : *tile.standing == Standing::close ? Palette::warn(a)
-                                                                    : Palette::good(a);
+            using S = WeekCopy::Standing;
+            const QColor tone = *tile.standing == S::over    ? Palette::crit(a)
+                                : *tile.standing == S::close ? Palette::warn(a)
+                                                             : Palette::good(a);
             fill_ = tone;
             fill_.setAlphaF(0.1);
             outline_ = tone;
@@ -92,17 +79,19 @@ public:
         column->setSpacing(2);
         auto* valueRow = new QHBoxLayout;
         valueRow->setSpacing(1);
-        auto* value = plainLabel(tile.value, HUDType::chakraFont(21, QFont::Bold), primaryText(a));
+        auto* value = plainLabel(text(tile.value), HUDType::chakraFont(21, QFont::Bold), primaryText(a));
         valueRow->addWidget(value, 0, Qt::AlignBaseline);
-        if (!tile.unit.isEmpty()) {
-            valueRow->addWidget(plainLabel(tile.unit, HUDType::chakraFont(13, QFont::DemiBold), secondaryText(a)), 0, Qt::AlignBaseline);
+        if (!tile.unit.empty()) {
+            valueRow->addWidget(plainLabel(text(tile.unit), HUDType::chakraFont(13, QFont::DemiBold), secondaryText(a)), 0, Qt::AlignBaseline);
         }
         valueRow->addStretch(1);
         column->addLayout(valueRow);
-        auto* label = plainLabel(tile.label, HUDType::chakraFont(10, QFont::Medium), secondaryText(a));
+        auto* label = plainLabel(text(tile.label), HUDType::chakraFont(10, QFont::Medium), secondaryText(a));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setMinimumHeight(24);
+        // At most two lines, never cut: the label keeps the height of two when it wraps.
+        label->setMaximumHeight(std::max(24, 2 * label->fontMetrics().lineSpacing()));
         column->addWidget(label);
     }
 
@@ -160,10 +149,13 @@ QLayout* legend(const WeekSeries& series, Appearance a) {
     return row;
 }
 
-QWidget* weekChart(const WeekSeries&, const QColor&, std::optional<double>) {
-    auto* chart = new QWidget;
-    chart->setFixedSize(static_cast<int>(chartWidth), static_cast<int>(chartHeight));
-    return chart;
+Dashboard::Tint chartTint(WeekPicture::Tint tint) {
+    switch (tint) {
+    case WeekPicture::Tint::crit: return Dashboard::Tint::crit;
+    case WeekPicture::Tint::warn: return Dashboard::Tint::warn;
+    case WeekPicture::Tint::good: break;
+    }
+    return Dashboard::Tint::good;
 }
 
 } // namespace
@@ -171,8 +163,10 @@ QWidget* weekChart(const WeekSeries&, const QColor&, std::optional<double>) {
 WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& name, Appearance appearance,
                                  QWidget* parent)
     : QWidget(parent), appearance_(appearance) {
-    const QColor tint = tintColour(WeekPicture::tint(series), appearance);
-    const Words words = weekWords(series);
+    const auto zone = platform::TimeZone::current();
+    const WeekPicture::Tint tint = WeekPicture::tint(series);
+    const QColor tintColor = tintColour(tint, appearance);
+    const WeekCopy::Content words = WeekCopy::content(series, zone);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(18, 18, 18, 18);
@@ -181,19 +175,45 @@ WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& na
 
     QFont headlineFont = HUDType::chakraFont(22, QFont::DemiBold);
     headlineFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    column->addWidget(plainLabel(words.headline, headlineFont, tint), 0, Qt::AlignLeft);
+    column->addWidget(plainLabel(text(words.headline), headlineFont, tintColor), 0, Qt::AlignLeft);
 
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(9);
-    for (const auto& tile : words.tiles) {
-        tiles->addWidget(new StatTile(tile, appearance), 1);
+    for (const auto& stat : words.stats) {
+        tiles->addWidget(new StatTile(stat, appearance), 1);
     }
     column->addLayout(tiles);
 
+    // The "over" week shows one what-if choice, fixed: nothing here reacts to a press.
+    WhatIf::Choice choice;
+    if (WeekPicture::showsWhatIfChoice(name)) {
+        choice = {ModelClass::sonnet, EffortLevel::medium};
+    }
     std::optional<double> factor;
-    column->addWidget(weekChart(series, tint, factor), 0, Qt::AlignLeft);
+    if (series.whatIf) {
+        auto* panel = new WhatIfPanelView;
+        panel->setAppearance(appearance);
+        panel->setInputs(series, *series.whatIf, choice, zone);
+        panel->setFixedWidth(static_cast<int>(chartWidth));
+        panel->setFixedHeight(panel->heightForWidth(static_cast<int>(chartWidth)));
+        column->addWidget(panel, 0, Qt::AlignLeft);
+        if (choice.model || choice.effort) {
+            factor = series.whatIf->factor(choice.model, choice.effort);
+        }
+    }
+
+    WeekChartModel model;
+    model.series = series;
+    model.tint = chartTint(tint);
+    model.whatIfFactor = factor;
+    model.zone = zone;
+    auto* chart = new WeekChartView;
+    chart->setAppearance(appearance);
+    chart->setModel(std::move(model));
+    chart->setFixedSize(static_cast<int>(chartWidth), static_cast<int>(chartHeight));
+    column->addWidget(chart, 0, Qt::AlignLeft);
+
     column->addLayout(legend(series, appearance));
-    (void)name;
 }
 
 QColor WeekPictureView::background() const {

@@ -3,6 +3,7 @@
 #include "ScratchFolder.hpp"
 #include "ShiftedLogs.hpp"
 
+#include "RavenmoorApp/Paint/Theme.hpp"
 #include "RavenmoorApp/Shell/LiveChart.hpp"
 
 #include <QCoreApplication>
@@ -12,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +75,22 @@ QImage picture(const std::filesystem::path& path) {
     return QImage(QString::fromStdString(path.string()));
 }
 
+// Pixels of the session bars' colours above the legend (the bottom 70 pixels): how much
+// of the chart is drawn as use.
+int barPixels(const QImage& image, Appearance appearance) {
+    const QRgb colours[] = {chartBucketColor(ChartBucket::opus, appearance).rgb(),
+                            chartBucketColor(ChartBucket::sonnet, appearance).rgb(),
+                            chartBucketColor(ChartBucket::other, appearance).rgb()};
+    int count = 0;
+    for (int y = 0; y < image.height() - 70; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y) | 0xff000000u;
+            count += static_cast<int>(std::count(std::begin(colours), std::end(colours), pixel));
+        }
+    }
+    return count;
+}
+
 TEST(DeveloperModes, ChartDumpCreatesItsFolderAndWritesEightPicturesInOrder) {
     ScratchFolder home;
     const auto run = runBrimwell({"--dump-chart", "out/charts"}, home.path());
@@ -85,6 +105,34 @@ TEST(DeveloperModes, ChartDumpCreatesItsFolderAndWritesEightPicturesInOrder) {
         const bool dark = file.find("-dark") != std::string::npos;
         EXPECT_EQ(image.pixelColor(1, 1), dark ? QColor(4, 6, 15) : QColor(238, 241, 247)) << file;
     }
+}
+
+TEST(DeveloperModes, UIDumpWritesThirteenScreenshotsInOrder) {
+    ScratchFolder home;
+    const auto run = runBrimwell({"--dump-ui", "shots"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    const std::vector<std::string> files{
+        "now-light.png",          "now-dark.png",           "models-dark.png",
+        "history-dark.png",       "settings.png",           "now-first-run-no-logs.png",
+        "now-first-run-no-usage.png", "bars.png",           "week-tab-dark.png",
+        "week-tab-light.png",     "week-tab-calm-dark.png", "week-tab-calm-light.png",
+        "now-sample.png",
+    };
+    EXPECT_EQ(run.lines, prefixed("wrote ", files));
+    const auto image = [&](const char* file) { return picture(home / "shots" / file); };
+    // Two pixels per point at each view's own size, or the frame it is given.
+    EXPECT_EQ(image("now-dark.png").width(), 2 * 344);
+    EXPECT_EQ(image("now-sample.png").width(), 2 * 344);
+    EXPECT_EQ(image("models-dark.png").size(), QSize(1280, 600));
+    EXPECT_EQ(image("history-dark.png").size(), QSize(1280, 600));
+    EXPECT_EQ(image("settings.png").size(), QSize(920, 1120));
+    EXPECT_EQ(image("week-tab-light.png").width(), 1800);
+    EXPECT_EQ(image("week-tab-calm-dark.png").width(), 1800);
+    // The grey behind a view: white level 0.12 dark, 0.95 light.
+    EXPECT_EQ(image("bars.png").pixelColor(2, 2), QColor(31, 31, 31));
+    EXPECT_EQ(image("settings.png").pixelColor(2, 2), QColor(242, 242, 242));
+    // The first-run popovers are shorter than the one with readings.
+    EXPECT_LT(image("now-first-run-no-logs.png").height(), image("now-dark.png").height());
 }
 
 TEST(DeveloperModes, AnUnwritableFolderSaysSoInsteadOfWrote) {
@@ -169,6 +217,9 @@ TEST_F(LiveChartTest, ReadsTheLogsIntoTheDatabaseAndShowsTheirWeek) {
         ASSERT_FALSE(image.isNull()) << file;
         EXPECT_EQ(image.width(), 2 * (860 + 36)) << file;
     }
+    // The week's sessions stand in the chart as bars of the logs' models.
+    const QImage dark = picture(home / "live/week-live-dark.png");
+    EXPECT_GT(barPixels(dark, Appearance::dark), 2000);
 
     // The same data path in process: the week holds the logs' use, and the database the
     // binary filled is read again without a second copy of any event.
@@ -182,6 +233,16 @@ TEST_F(LiveChartTest, ReadsTheLogsIntoTheDatabaseAndShowsTheirWeek) {
     EXPECT_GT(snapshot->weekSeries->usedNow, 0);
     EXPECT_FALSE(snapshot->weekSeries->sessions.empty());
     EXPECT_GT(snapshot->models.byClass.size(), 1u);
+}
+
+TEST(DeveloperModes, LiveChartOfAHomeWithoutLogsHasNoBars) {
+    ScratchFolder home;
+    const auto run = runBrimwell({"--dump-chart-live", "live"}, home.path());
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines, prefixed("wrote ", {"week-live-light.png", "week-live-dark.png"}));
+    const QImage dark = picture(home / "live/week-live-dark.png");
+    ASSERT_FALSE(dark.isNull());
+    EXPECT_EQ(barPixels(dark, Appearance::dark), 0);
 }
 
 TEST_F(LiveChartTest, ABrokenDatabaseIsReportedAndNothingIsDrawn) {

@@ -63,11 +63,23 @@ TEST(DashboardView, RendersTheFourWeeksInBothAppearances) {
                 for (int dx = -2; dx <= 2; ++dx)
                     hits += near(image.pixelColor(2 * tick.x() + dx, 2 * tick.y() + dy), tint, 40);
             EXPECT_GT(hits, 3) << what;
+            EXPECT_EQ(view.weekBody()->banner()->isVisibleTo(&view), scene.series.scale == SeriesScale::typicalWeeks)
+                << what;
             EXPECT_EQ(view.weekBody()->whatIfPanel()->isVisibleTo(&view),
                       scene.series.scale == SeriesScale::capFraction && scene.series.whatIf.has_value())
                 << what;
         }
     }
+}
+
+TEST(DashboardView, ASampleWeekOnTypicalWeeksKeepsTheBannerAndNoPanel) {
+    auto s = chartScenes()[3].series; // no gauge
+    s.whatIf = chartScenes()[0].series.whatIf;
+    DashboardView view;
+    view.setSnapshot(snapshotOf(s), true);
+    renderWidget(view, QSize(900, 1100));
+    EXPECT_TRUE(view.weekBody()->banner()->isVisibleTo(&view));
+    EXPECT_FALSE(view.weekBody()->whatIfPanel()->isVisibleTo(&view));
 }
 
 TEST(DashboardView, NoWeekShowsTheEmptyStateAndOtherTabsStillDraw) {
@@ -269,6 +281,39 @@ TEST(DashboardView, ReducedTransparencyDrawsAFlatGround) {
     const QColor flat = corner();
     EXPECT_EQ(flat, Palette::ground(Appearance::light));
     EXPECT_NE(glowing, flat);
+}
+
+} // namespace
+} // namespace brimwell
+
+#include "RavenmoorApp/Logic/ChartScenarios.hpp"
+
+namespace brimwell {
+namespace {
+
+// The four weeks of the chart pictures, through the real engine, drawn by the dashboard.
+TEST(DashboardView, RendersTheEnginesChartScenarios) {
+    const Date now = testing::at(84);
+    for (const auto& scenario : ChartScenarios::all()) {
+        const auto snapshot = ChartScenarios::snapshot(scenario, now, testing::utc());
+        ASSERT_TRUE(snapshot.weekSeries) << scenario.name;
+        const auto& s = *snapshot.weekSeries;
+        for (Appearance a : {Appearance::dark, Appearance::light}) {
+            DashboardView view;
+            view.setAppearance(a);
+            view.setSnapshot(snapshot, false);
+            const QImage image = renderWidget(view, QSize(900, 1100));
+            ASSERT_EQ(image.size(), QSize(900, 1100)) << scenario.name;
+            auto* chart = view.weekBody()->chart();
+            const auto f = WeekChart::frame(s, chart->width(), chart->height());
+            const QColor tint = DashPaint::tint(Dashboard::weekTint(s), a);
+            const QPoint tick = chart->mapTo(&view, QPoint(int(f.top.right() + 3), int(f.topY(s.coneLikelyEnd.used))));
+            int hits = 0;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) hits += near(image.pixelColor(tick.x() + dx, tick.y() + dy), tint, 40);
+            EXPECT_GT(hits, 2) << scenario.name;
+        }
+    }
 }
 
 } // namespace

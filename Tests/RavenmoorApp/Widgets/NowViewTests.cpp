@@ -64,6 +64,7 @@ TEST_F(NowViewTest, FirstRunCards) {
     EXPECT_EQ(view.firstRunCard()->titleLabel()->text(), "Waiting for your first turn");
     EXPECT_EQ(view.chipText(), "Estimated");
 
+    testing::keepImage(testing::renderWidget(view), "popover-first-run");
     QSignalSpy sampleAsked(&view, &NowView::sampleRequested);
     QTest::mouseClick(view.firstRunCard()->sampleButton(), Qt::LeftButton);
     EXPECT_EQ(sampleAsked.count(), 1);
@@ -82,6 +83,7 @@ TEST_F(NowViewTest, SampleModeShowsTheSampleWithExit) {
     EXPECT_TRUE(view.recommendationRow()->isVisibleTo(&view));
     EXPECT_EQ(view.statusText(), "updated 1:00 PM"); // the sample's own time
 
+    testing::keepImage(testing::renderWidget(view), "popover-sample");
     QSignalSpy exitAsked(&view, &NowView::exitSampleRequested);
     QSignalSpy dashboardAsked(&view, &NowView::dashboardRequested);
     QTest::mouseClick(view.exitButton(), Qt::LeftButton);

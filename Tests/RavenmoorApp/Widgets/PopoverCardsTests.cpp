@@ -76,3 +76,38 @@ TEST(WeekMiniCard, TextsAndClick) {
 
 } // namespace
 } // namespace brimwell
+
+#include "RavenmoorApp/Widgets/PaceViews.hpp"
+
+namespace brimwell {
+namespace {
+
+// The three pace views as the interface dump lays them out: half-way through a window.
+TEST(PaceViews, HalfTimeReadings) {
+    struct Case {
+        double rate;
+        const char* note;
+        const char* label;
+    } cases[] = {
+        {0.35, "", "Burn rate 0.3 times, Under pace"},
+        {1.0, "", "Burn rate 1.0 times, On pace"},
+        {1.15, "7% overspent", "Burn rate 1.1 times, Over pace"},
+        {1.6, "30% overspent", "Burn rate 1.6 times, Overusing"},
+    };
+    for (const auto& c : cases) {
+        PaceRatioView ratio;
+        PaceOverspendNoteView note;
+        PaceRailsView rails;
+        ratio.setReading(c.rate * 0.5, 0.5);
+        note.setReading(c.rate * 0.5, 0.5);
+        rails.setSpec({c.rate * 0.5, 0.5, 12, 7, std::nullopt});
+        EXPECT_EQ(ratio.accessibleName(), c.label) << c.rate;
+        EXPECT_TRUE(ratio.toolTip().startsWith("Burn rate = tokens spent")) << c.rate;
+        EXPECT_EQ(note.text(), c.note) << c.rate;
+        EXPECT_EQ(note.isHidden(), std::string(c.note).empty()) << c.rate;
+        EXPECT_EQ(rails.height(), 37);
+    }
+}
+
+} // namespace
+} // namespace brimwell

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTabWidget>
 
 #include <benchmark/benchmark.h>
@@ -120,7 +121,14 @@ void hoverRepaint(benchmark::State& state) {
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(chart, &move);
         paint(*chart, image);
-        if (QWidget* tooltip = chart->tooltip()) paint(*tooltip, card);
+        // The card fades in on the event loop, which does not run here: paint its content as
+        // its paint event does.
+        if (const auto target = chart->hoverTarget()) {
+            const auto content = ChartTooltip::content(*target, chart->model().series, chart->model().zone);
+            card.fill(Qt::transparent);
+            QPainter p(&card);
+            paintChartTooltip(p, QRectF(QPointF(8, 8), chartTooltipSize(content)), content, Appearance::dark);
+        }
         benchmark::DoNotOptimize(image.bits());
     }
 }

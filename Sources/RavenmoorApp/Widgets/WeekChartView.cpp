@@ -1,19 +1,49 @@
 #include "RavenmoorApp/Widgets/WeekChartView.hpp"
 
+#include <QGraphicsOpacityEffect>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QPainter>
 
 namespace brimwell {
 
-// The card beside the pointer; drawn by paintChartTooltip, transparent to the mouse.
+// The card beside the pointer; drawn by paintChartTooltip, transparent to the mouse. It
+// fades in when a target appears and out when it goes; its animation belongs to it, so a
+// closed window takes the animation with it.
 class ChartTooltipView : public QWidget {
 public:
-    explicit ChartTooltipView(QWidget* parent) : QWidget(parent) {
+    explicit ChartTooltipView(QWidget* parent)
+        : QWidget(parent), effect_(new QGraphicsOpacityEffect(this)), fade_(new QPropertyAnimation(effect_, "opacity", this)) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
+        effect_->setOpacity(0);
+        setGraphicsEffect(effect_);
+        fade_->setDuration(120);
+        QObject::connect(fade_, &QPropertyAnimation::finished, this, [this] {
+            if (!showing_) hide();
+        });
+        hide();
     }
+
+    // Shows the card, fading it in from wherever a fade left it.
+    void appear() {
+        if (!showing_ && isHidden()) effect_->setOpacity(0);
+        showing_ = true;
+        show();
+        raise();
+        fadeTo(1);
+    }
+
+    // Fades the card out, then hides it.
+    void disappear() {
+        if (!showing_) return;
+        showing_ = false;
+        fadeTo(0);
+    }
+
+    bool showing() const { return showing_; }
 
     void setContent(ChartTooltip::Content content, Appearance a) {
         content_ = std::move(content);
@@ -34,8 +64,18 @@ protected:
     }
 
 private:
+    void fadeTo(double opacity) {
+        fade_->stop();
+        fade_->setStartValue(effect_->opacity());
+        fade_->setEndValue(opacity);
+        fade_->start();
+    }
+
     ChartTooltip::Content content_;
     Appearance appearance_ = Appearance::dark;
+    QGraphicsOpacityEffect* effect_;
+    QPropertyAnimation* fade_;
+    bool showing_ = false;
 };
 
 WeekChartView::WeekChartView(QWidget* parent) : QWidget(parent) {
@@ -69,7 +109,7 @@ void WeekChartView::setAppearance(Appearance a) {
 
 std::optional<WeekChart::HoverTarget> WeekChartView::hoverTarget() const { return target_; }
 
-QWidget* WeekChartView::tooltip() const { return tooltip_ && !tooltip_->isHidden() ? tooltip_.data() : nullptr; }
+QWidget* WeekChartView::tooltip() const { return tooltip_ && tooltip_->showing() ? tooltip_.data() : nullptr; }
 
 void WeekChartView::paintEvent(QPaintEvent*) {
     const QRectF rect(0, 0, width(), height());
@@ -123,7 +163,7 @@ void WeekChartView::setHover(std::optional<PointD> hover) {
 
 void WeekChartView::updateTooltip() {
     if (!target_ || !model_.hover) {
-        if (tooltip_) tooltip_->hide();
+        if (tooltip_) tooltip_->disappear();
         return;
     }
     QWidget* host = window();
@@ -135,8 +175,7 @@ void WeekChartView::updateTooltip() {
     const PointD origin = WeekChart::tooltipOrigin(*model_.hover, width(), height());
     const QPoint inHost = mapTo(host, QPoint(static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y))));
     tooltip_->move(inHost - QPoint(ChartTooltipView::margin, ChartTooltipView::margin));
-    tooltip_->show();
-    tooltip_->raise();
+    tooltip_->appear();
 }
 
 } // namespace brimwell

@@ -131,10 +131,14 @@ TEST(WeekChartView, HoverFollowsTheMouseAndTheTooltipIsNotClippedByTheChart) {
 
     QTest::mouseMove(chart, QPoint(int(f.px(at(120))), int(f.top.midY())));
     ASSERT_TRUE(chart->hoverTarget());
+    QWidget* card = chart->tooltip();
+    ASSERT_NE(card, nullptr);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(chart, &leave);
     EXPECT_FALSE(chart->hoverTarget());
     EXPECT_EQ(chart->tooltip(), nullptr);
+    // The card fades out, then is gone.
+    EXPECT_TRUE(QTest::qWaitFor([card] { return card->isHidden(); }, 2000));
 }
 
 TEST(WeekChartView, HoverSurvivesANewSnapshot) {

@@ -19,6 +19,20 @@ namespace brimwell {
 
 namespace {
 
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// The offscreen platform warns on every widget shown off screen that it cannot pass size
+// hints to a window manager it does not have; the pictures need none, and the warning would
+// bury the lines that matter.
+void quietOffscreenHints(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
+        return;
+    }
+    if (qtDefaultHandler != nullptr) {
+        qtDefaultHandler(type, context, message);
+    }
+}
+
 std::filesystem::path pathOf(const LaunchChoice& choice) {
     std::error_code error;
     auto folder = std::filesystem::current_path(error);
@@ -68,6 +82,7 @@ void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
         runNotificationProbe(argc, argv);
         return;
     }
+    qtDefaultHandler = qInstallMessageHandler(quietOffscreenHints);
     QApplication app(argc, argv);
     const auto path = pathOf(choice);
     switch (choice.mode) {

@@ -145,8 +145,9 @@ Date UsageStore::now() const { return options_.clock ? options_.clock() : system
 
 // ---- The loop ----
 
-void UsageStore::start() {
-    const auto generation = ++loopGeneration_;
+void UsageStore::start() { openDatabase(++loopGeneration_); }
+
+void UsageStore::openDatabase(std::uint64_t generation) {
     const auto path = options_.support / "usage.db";
     postTo(&workers_->database, [this, path, generation] {
         std::shared_ptr<IngestStore> opened;
@@ -160,6 +161,10 @@ void UsageStore::start() {
             if (generation != loopGeneration_) return; // a newer loop took over
             if (!opened) {
                 setLastError(error);
+                // A folder or disk that was not ready at launch must not leave the app dead
+                // until someone presses refresh: the loop tries again at its own pace.
+                waitThen(generation, bootClockNow() + options_.loopInterval,
+                         [this, generation] { openDatabase(generation); });
                 return;
             }
             store_ = opened;
@@ -172,22 +177,24 @@ void UsageStore::loopTick(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     refresh([this, generation] {
         // The wait starts when the refresh returns, so a slow pass never shortens it.
-        waitThenTick(generation, bootClockNow() + options_.loopInterval);
+        waitThen(generation, bootClockNow() + options_.loopInterval, [this, generation] { loopTick(generation); });
     });
 }
 
 // Qt's timers stop counting while the machine sleeps; the loop's wait must not, or the first
 // pass after a long sleep would come up to 30 s late. The wait is taken in short steps
 // against a clock that counts through sleep.
-void UsageStore::waitThenTick(std::uint64_t generation, std::chrono::nanoseconds deadline) {
+void UsageStore::waitThen(std::uint64_t generation, std::chrono::nanoseconds deadline, std::function<void()> next) {
     if (generation != loopGeneration_) return;
     const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - bootClockNow());
     if (remaining <= std::chrono::milliseconds::zero()) {
-        loopTick(generation);
+        next();
         return;
     }
     QTimer::singleShot(std::min<std::chrono::milliseconds>(remaining, std::chrono::seconds(5)), Qt::PreciseTimer, this,
-                       [this, generation, deadline] { waitThenTick(generation, deadline); });
+                       [this, generation, deadline, next = std::move(next)]() mutable {
+                           waitThen(generation, deadline, std::move(next));
+                       });
 }
 
 void UsageStore::startGaugeWatch() {

@@ -34,7 +34,9 @@ class UserDefaults;
 // an assignment changes the value. Database work runs on a worker thread of the store's own
 // (one at a time, in order) and the snapshot on a second one; their results come back by
 // queued calls, so the main thread never waits on either. Passes never overlap: requests
-// during a pass collapse into exactly one more pass.
+// during a pass collapse into exactly one more pass. A database that cannot be opened leaves
+// the store warming up with the error's text; the loop tries again every interval, and the
+// refresh button at once.
 class UsageStore : public QObject {
     Q_OBJECT
 public:
@@ -148,8 +150,9 @@ private:
 
     void build(Options options);
     void start();
+    void openDatabase(std::uint64_t generation);
     void loopTick(std::uint64_t generation);
-    void waitThenTick(std::uint64_t generation, std::chrono::nanoseconds bootClockDeadline);
+    void waitThen(std::uint64_t generation, std::chrono::nanoseconds bootClockDeadline, std::function<void()> next);
     void drain(std::function<void()> done);
     struct Pass;
     void runRefresh(std::function<void()> done);

@@ -4,23 +4,18 @@
 #include "RavenmoorApp/Logic/Screenshots.hpp"
 #include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
-#include "RavenmoorApp/Logic/PaceRailsModel.hpp"
-#include "RavenmoorApp/Paint/HUDType.hpp"
-#include "RavenmoorApp/Paint/PaceRailsPaint.hpp"
-#include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
 #include "RavenmoorApp/Widgets/DashboardPieces.hpp"
 #include "RavenmoorApp/Widgets/DashboardView.hpp"
-#include "RavenmoorApp/Widgets/HudParts.hpp"
 #include "RavenmoorApp/Widgets/NowView.hpp"
+#include "RavenmoorApp/Widgets/PaceViews.hpp"
 #include "RavenmoorApp/Widgets/PictureFile.hpp"
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <cmath>
 #include <memory>
 
 namespace brimwell {
@@ -104,18 +99,8 @@ std::unique_ptr<QWidget> weekTab(const UsageStore& store, Appearance a) {
     return view;
 }
 
-// A painted part of the pace bars, as tall as it draws.
-QWidget* painted(PaintedView::PaintFunction paint, QSizeF size) {
-    auto* view = new PaintedView;
-    view->setPaint(std::move(paint));
-    const QSize whole(static_cast<int>(std::ceil(size.width())), static_cast<int>(std::ceil(size.height())));
-    view->setHint(whole);
-    view->setFixedSize(whole);
-    return view;
-}
-
 // Five windows half-way through, spending at the bar ratios: the readout, the overspend
-// note and the rails of each.
+// note and the rails of each, 320 points wide.
 std::unique_ptr<QWidget> paceBars(Appearance a) {
     auto view = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(view.get());
@@ -124,24 +109,24 @@ std::unique_ptr<QWidget> paceBars(Appearance a) {
     for (const double ratio : Screenshots::barRatios) {
         const double tokens = ratio * 0.5;
         const double time = 0.5;
-        auto* entry = new QVBoxLayout;
-        entry->setSpacing(8);
-        const PaceRatioSpec readout{tokens, time, 27};
-        entry->addWidget(painted([readout, a](QPainter& p, const QRectF& r) { paintPaceRatio(p, r, readout, a); },
-                                 paceRatioSize(readout)),
-                         0, Qt::AlignLeft);
-        const auto note = QString::fromStdString(PaceRailsModel::overspendPhrase(tokens, time));
-        if (!note.isEmpty()) {
-            auto* line = new TextLine(HUDType::chakraFont(10.5, QFont::Normal), TextLine::Fit::whole);
-            line->setText(note);
-            line->setColor(Palette::dim(a));
-            entry->addWidget(line, 0, Qt::AlignLeft);
-        }
-        const PaceRailsSpec rails{tokens, time, 12, 7, std::nullopt};
-        entry->addWidget(painted([rails, a](QPainter& p, const QRectF& r) { paintPaceRails(p, r, rails, a); },
-                                 QSizeF(320, paceRailsHeight(rails))),
-                         0, Qt::AlignLeft);
-        column->addLayout(entry);
+        auto* entry = new QWidget;
+        entry->setFixedWidth(320);
+        auto* parts = new QVBoxLayout(entry);
+        parts->setContentsMargins(0, 0, 0, 0);
+        parts->setSpacing(8);
+        auto* readout = new PaceRatioView;
+        readout->setReading(tokens, time, 27);
+        readout->setAppearance(a);
+        parts->addWidget(readout, 0, Qt::AlignLeft);
+        auto* note = new PaceOverspendNoteView;
+        note->setReading(tokens, time);
+        note->setAppearance(a);
+        parts->addWidget(note, 0, Qt::AlignLeft);
+        auto* rails = new PaceRailsView;
+        rails->setSpec({tokens, time, 12, 7, std::nullopt});
+        rails->setAppearance(a);
+        parts->addWidget(rails);
+        column->addWidget(entry, 0, Qt::AlignLeft);
     }
     return view;
 }

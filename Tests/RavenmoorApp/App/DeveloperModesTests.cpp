@@ -6,7 +6,7 @@
 #include "RavenmoorApp/Paint/Theme.hpp"
 #include "RavenmoorApp/Shell/LiveChart.hpp"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -259,7 +259,9 @@ TEST_F(LiveChartTest, ABrokenDatabaseIsReportedAndNothingIsDrawn) {
 } // namespace brimwell
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // CTest names the offscreen platform only after it has listed the cases.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

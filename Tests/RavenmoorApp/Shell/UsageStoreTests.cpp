@@ -327,6 +327,23 @@ TEST_F(UsageStoreTest, ADatabaseThatCannotOpenShowsItsErrorUntilRefreshOpensItAg
     ASSERT_TRUE(spinUntil([&] { return !store.isRefreshing(); }));
 }
 
+TEST_F(UsageStoreTest, TheLoopKeepsTryingADatabaseThatCouldNotOpen) {
+    testing::writeFile(support, "a file where the support folder should be");
+    auto o = options();
+    o.loopInterval = 150ms;
+    UsageStore store(std::move(o));
+    ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }));
+    spinFor(400ms); // a few failed tries: still warming up, still the error
+    EXPECT_FALSE(store.hasDatabase());
+    EXPECT_TRUE(store.lastError());
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::warmingUp);
+
+    std::filesystem::remove(support);
+    ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() && probe->calls > 0 && !store.isRefreshInFlight(); }));
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
+}
+
 TEST_F(UsageStoreTest, RefreshButtonIsIgnoredDuringItsHoldAndOnlyMarksAPassInFlight) {
     UsageStore store(options());
     settle(store);

@@ -289,17 +289,18 @@ bool mayBeAssistant(const char* p, std::size_t n) {
 }
 
 // Whether the value and everything in it is valid JSON, read through On-Demand, which
-// (unlike the DOM) takes integers beyond 64 bits as numbers.
-bool isWholeValue(od::value value) {
+// (unlike the DOM) takes integers beyond 64 bits as numbers. Nesting deeper than the DOM
+// allows is refused as the DOM refuses it, which also bounds the recursion.
+bool isWholeValue(od::value value, int depth) {
     od::json_type type;
-    if (value.type().get(type)) return false;
+    if (depth > static_cast<int>(simdjson::DEFAULT_MAX_DEPTH) || value.type().get(type)) return false;
     switch (type) {
     case od::json_type::array: {
         od::array array;
         if (value.get_array().get(array)) return false;
         for (auto element : array) {
             od::value item;
-            if (element.get(item) || !isWholeValue(item)) return false;
+            if (element.get(item) || !isWholeValue(item, depth + 1)) return false;
         }
         return true;
     }
@@ -309,7 +310,8 @@ bool isWholeValue(od::value value) {
         for (auto result : object) {
             od::field field;
             std::string_view key;
-            if (std::move(result).get(field) || field.unescaped_key().get(key) || !isWholeValue(field.value())) return false;
+            if (std::move(result).get(field) || field.unescaped_key().get(key)) return false;
+            if (!isWholeValue(field.value(), depth + 1)) return false;
         }
         return true;
     }
@@ -339,13 +341,12 @@ bool isWholeJson(const char* data, std::size_t length, std::size_t capacity) {
     const auto error =
         validator.parse(reinterpret_cast<const std::uint8_t*>(data), length, /*realloc_if_needed=*/false).get(root);
     if (error != simdjson::NUMBER_ERROR) return !error;
-    // The DOM refuses integers beyond 64 bits, which JSON allows; a line with a number it
-    // refused is walked again.
-    // A parser of its own: the caller's strings still live in the main one.
+    // The DOM refuses integers beyond 64 bits, which JSON allows: a line with a number it
+    // refused is walked again, by a parser of its own (the caller's strings live in the first).
     thread_local od::parser walker;
     od::document doc;
     od::value value;
-    if (walker.iterate(data, length, capacity).get(doc) || doc.get_value().get(value) || !isWholeValue(value)) {
+    if (walker.iterate(data, length, capacity).get(doc) || doc.get_value().get(value) || !isWholeValue(value, 1)) {
         return false;
     }
     const char* rest = nullptr;

@@ -97,6 +97,13 @@ TEST(LogLineParser, OnlyLinesThatAreWholeJsonCount) {
         {synthetic + R"J(},"junk":[,]})J", Kind::ignored},
         {usage + R"J(},"junk":[123456789012345678901234567890,tru]})J", Kind::ignored},
         {usage + R"J(},"junk":[123456789012345678901234567890],"k":{"a" 1}})J", Kind::ignored},
+        // Deeper than the DOM allows, behind a number only the second walk reads.
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + std::string(100'000, '[') +
+             std::string(100'000, ']') + "}",
+         Kind::ignored},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + std::string(1'000, '[') +
+             std::string(1'000, ']') + "}",
+         Kind::usage},
         // Valid JSON the parser need not read still counts, however large its numbers.
         {usage + R"J(},"junk":123456789012345678901234567890})J", Kind::usage},
         {usage + R"J(,"content":[1,2,{"x":[null,-1.5e300]}]}})J", Kind::usage},

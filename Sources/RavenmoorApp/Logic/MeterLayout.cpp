@@ -93,7 +93,9 @@ TrayFit trayFit(double width, double textWidth, double height, int side) {
     if (!(fit.scale >= minimumScale)) {
         fit.textOnly = true;
         width = textWidth;
-        fit.scale = std::max(std::min({s / width, s / height, 2.0}), minimumScale);
+        // Even when the text alone cannot keep a legible size it is shrunk to fit whole:
+        // a rate cut at the icon's edge (".2×") would read as another number.
+        fit.scale = std::min({s / width, s / height, 2.0});
     }
     const double w = width * fit.scale;
     const double h = height * fit.scale;

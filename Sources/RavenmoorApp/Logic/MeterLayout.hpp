@@ -82,6 +82,8 @@ std::optional<std::array<int, 2>> pixelSize(double width, double height, double 
 // The tray's tooltip: the product name, then the 5-hour window's rate and pace word, e.g.
 // "Brimwell\n1.2× · Over pace", or "Brimwell\nNo usage reading yet" when not anchored.
 std::string trayToolTip(const Reading& reading);
+// The same for a snapshot's live meter.
+inline std::string trayToolTip(const UsageSnapshot& snapshot) { return trayToolTip(reading(snapshot)); }
 
 // How the meter image goes into a square tray icon of `side` pixels.
 struct TrayFit {
@@ -94,8 +96,8 @@ inline constexpr double minimumTextPixels = 9;
 
 // Letterboxes an image of `width` × `height` points (the full meter) or `textWidth` ×
 // `height` (the text alone) into the square: the full meter when its 12-point text stays at
-// least `minimumTextPixels` tall, else the text alone, never scaled below that either
-// (a text still too wide is centred and cut at the icon's edges). Never scales up past 2.
+// least `minimumTextPixels` tall, else the text alone as large as fits (only an icon too
+// small even for that shrinks it further, whole, never cut). Never scales up past 2.
 TrayFit trayFit(double width, double textWidth, double height, int side);
 
 } // namespace brimwell::MeterLayout

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 #include "Platform/Numeric.hpp"
 
@@ -24,13 +24,11 @@ std::string wholePercent(double fraction) {
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return dash;
     decimals = std::clamp(decimals, 0, 9);
+    // to_chars, unlike printf, never looks at LC_NUMERIC, which the GUI application sets to
+    // the desktop's locale.
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
-    // snprintf follows LC_NUMERIC; the decimal point we want never depends on it.
-    for (char& c : text) {
-        if (c == ',') c = '.';
-    }
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, written.ptr);
     // A small negative value that rounds to nothing reads "0.0", not "-0.0".
     if (text.front() == '-' && text.find_first_not_of("0.", 1) == std::string::npos) text.erase(0, 1);
     return text;

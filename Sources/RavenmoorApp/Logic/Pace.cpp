@@ -1,25 +1,24 @@
 #include "RavenmoorApp/Logic/Pace.hpp"
 
 #include <cmath>
-#include <cstdio>
+#include <charconv>
 
 namespace brimwell::Pace {
 namespace {
 
 constexpr double warmUpTime = 0.06;
 
-bool inWarmUp(double timeUsed) { return !(timeUsed >= warmUpTime); }
+// A time share that is not a number is no warm-up: its rate is not a number either, which
+// the rule reads as "Under pace" rather than as a calm 1.0.
+bool inWarmUp(double timeUsed) { return timeUsed < warmUpTime; }
 
 // "%.1f" without the C library's locale: the decimal point is a full stop whatever
-// locale the process runs in.
+// locale the process runs in (the GUI application adopts the desktop's, whose point may be
+// a comma or U+066B).
 std::string oneDecimal(double value) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.1f", value);
-    std::string text(buffer);
-    for (char& c : text) {
-        if (c == ',') c = '.';
-    }
-    return text;
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    return std::string(buffer, written.ptr);
 }
 
 std::string percent(double share) { return oneDecimal(share * 100) + "%"; }

@@ -71,10 +71,7 @@ PanelStyle hudPanelStyle(std::optional<QColor> tint, Appearance a, DisplayFlags 
 }
 
 QPainterPath hudPanelShape(const QRectF& rect, double radius) {
-    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    QPainterPath path;
-    path.addRoundedRect(rect, r, r);
-    return path;
+    return PaintKit::continuousRoundedRect(rect, radius);
 }
 
 void paintHudPanelBackground(QPainter& painter, const QRectF& rect, std::optional<QColor> tint, double radius,

@@ -38,8 +38,8 @@ struct PanelStyle {
 // The style of a card; never fails.
 PanelStyle hudPanelStyle(std::optional<QColor> tint, Appearance appearance, DisplayFlags flags);
 
-// The card's outline: a rounded rectangle of `radius` (clamped to half the shorter side),
-// for clipping the content.
+// The card's outline: a rounded rectangle of `radius` with continuous corners, for clipping
+// the content.
 QPainterPath hudPanelShape(const QRectF& rect, double radius);
 
 // Draws the card behind the content: fill, sheen and tint wash.

@@ -81,12 +81,15 @@ HUDType::Faces HUDType::registerFaces(const QString& folder) {
 
 QString HUDType::fontFolder() {
     if (!folderOverride().isEmpty()) return folderOverride();
-    if (QCoreApplication::instance()) {
-        const QDir exe(QCoreApplication::applicationDirPath());
-        for (const char* relative : {"../Resources/Fonts", "Resources/Fonts"}) {
-            const QString candidate = QDir::cleanPath(exe.filePath(QString::fromLatin1(relative)));
-            if (QFileInfo(candidate).isDir()) return candidate;
-        }
+    if (!QCoreApplication::instance()) return QString::fromUtf8(BRIMWELL_FONT_DIR);
+    return fontFolderFor(QCoreApplication::applicationDirPath());
+}
+
+QString HUDType::fontFolderFor(const QString& executableDir) {
+    const QDir exe(executableDir);
+    for (const char* relative : {"../Resources/Fonts", "Resources/Fonts"}) {
+        const QString candidate = QDir::cleanPath(exe.filePath(QString::fromLatin1(relative)));
+        if (QFileInfo(candidate).isDir()) return candidate;
     }
     return QString::fromUtf8(BRIMWELL_FONT_DIR);
 }
@@ -94,6 +97,10 @@ QString HUDType::fontFolder() {
 void HUDType::setFontFolder(const QString& folder) { folderOverride() = folder; }
 
 const HUDType::Faces& HUDType::faces() {
+    // The font database needs a GUI application; asked before there is one, answer with the
+    // system fonts without spending the process's one registration.
+    static const Faces none;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return none;
     static const Faces faces = registerFaces(fontFolder());
     return faces;
 }

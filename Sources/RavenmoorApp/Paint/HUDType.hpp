@@ -40,11 +40,17 @@ struct HUDType {
     // ./Resources/Fonts), else the source tree's font folder this build was configured with.
     static QString fontFolder();
 
+    // The font folder for a program living in `executableDir`: the bundle's
+    // Contents/Resources/Fonts when the program is Contents/MacOS/<name> (or sits in Contents/),
+    // else the source tree's font folder. Never fails; the folder may not exist.
+    static QString fontFolderFor(const QString& executableDir);
+
     // Points the process at another font folder. Only effective before the first font is
     // asked for; registration happens once and is never retried.
     static void setFontFolder(const QString& folder);
 
-    // The faces of this process, registered from fontFolder() on first use.
+    // The faces of this process, registered from fontFolder() on first use while a
+    // QGuiApplication exists (none registered before that).
     static const Faces& faces();
 
     // True when all six files were registered for this process.

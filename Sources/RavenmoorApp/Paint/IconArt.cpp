@@ -71,7 +71,8 @@ QImage tileShadow(const QPainterPath& tile, double side, QPointF offset, double 
         for (int x = 0; x < n; ++x) mask[static_cast<std::size_t>(y * n + x)] = row[x] / 255.0f;
     }
     const double sigma = blur / 2;
-    const int radius = static_cast<int>(std::lround(std::sqrt(4 * sigma * sigma + 1) / 2));
+    // Three passes of a box 2r + 1 wide have the variance 3((2r + 1)² − 1) / 12 = σ².
+    const int radius = static_cast<int>(std::lround((std::sqrt(4 * sigma * sigma + 1) - 1) / 2));
     if (radius > 0) {
         for (int pass = 0; pass < 3; ++pass) {
             boxPass(mask, n, n, radius, true);
@@ -174,6 +175,7 @@ QImage image(int side, bool squared) {
 }
 
 WriteResult dumpIconset(const QString& directory) {
+    if (directory.isEmpty()) return WriteResult::failure(QStringLiteral("no icon-set folder given"));
     const QString dirPath = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
     QDir().mkpath(dirPath);
     WriteResult result = WriteResult::success();

@@ -41,13 +41,4 @@ std::vector<Palette::Glow> Palette::nebula(Appearance appearance) {
     };
 }
 
-std::array<QColor, 2> severityRamp(Severity severity, Appearance a) {
-    switch (severity) {
-    case Severity::green: return {Palette::good(a), Palette::cyan(a)};
-    case Severity::amber: return {Palette::warn(a), Palette::warnHot(a)};
-    case Severity::red: break;
-    }
-    return {Palette::crit(a), Palette::critHot(a)};
-}
-
 } // namespace brimwell

@@ -6,7 +6,6 @@
 #include <QColor>
 
 #include "RavenmoorApp/Logic/Appearance.hpp"
-#include "UsageModel/Verdict.hpp"
 
 namespace brimwell {
 
@@ -71,9 +70,5 @@ struct Palette {
     // The three glows of the window ground (cyan, violet, good), drawn in this order.
     static std::vector<Glow> nebula(Appearance appearance);
 };
-
-// The base and the hotter end of a severity's gradient: green → good, cyan; amber → warn,
-// warnHot; red → crit, critHot.
-std::array<QColor, 2> severityRamp(Severity severity, Appearance appearance);
 
 } // namespace brimwell

@@ -14,4 +14,13 @@ QColor chartBucketColor(ChartBucket bucket, Appearance a) {
     return Palette::dynamic({0.1, 0.62, 0.44}, {0.1, 0.61, 0.43}, a);
 }
 
+std::array<QColor, 2> severityRamp(Severity severity, Appearance a) {
+    switch (severity) {
+    case Severity::green: return {Palette::good(a), Palette::cyan(a)};
+    case Severity::amber: return {Palette::warn(a), Palette::warnHot(a)};
+    case Severity::red: break;
+    }
+    return {Palette::crit(a), Palette::critHot(a)};
+}
+
 } // namespace brimwell

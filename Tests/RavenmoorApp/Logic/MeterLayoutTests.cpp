@@ -135,9 +135,10 @@ TEST(MeterLayout, TrayToolTipAndFit) {
     EXPECT_EQ(fit.scale, 2);
     EXPECT_EQ(fit.target, (Box{68, 110, 120, 36}));
 
-    fit = MeterLayout::trayFit(60, 28, 18, 8); // never below legibility, even cut
+    fit = MeterLayout::trayFit(60, 28, 18, 16); // too small for a legible rate: whole, not cut
     EXPECT_TRUE(fit.textOnly);
-    EXPECT_EQ(fit.scale, 0.75);
+    EXPECT_NEAR(fit.scale, 16.0 / 28, 1e-12);
+    EXPECT_NEAR(fit.target.x, 0, 1e-12);
 }
 
 } // namespace

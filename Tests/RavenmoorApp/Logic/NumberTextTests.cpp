@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Support/ForeignNumericLocale.hpp"
+
 namespace brimwell {
 namespace {
 
@@ -33,6 +35,17 @@ TEST(NumberText, FixedAndBurnRate) {
     } rates[] = {{1.24, "1.2\u00D7"}, {0.0, "0.0\u00D7"}, {-3, "0.0\u00D7"}, {12, "9.9\u00D7"},
                  {NAN, "0.0\u00D7"},  {inf, "9.9\u00D7"}, {0.96, "1.0\u00D7"}};
     for (const auto& r : rates) EXPECT_EQ(NumberText::burnRate(r.ratio), r.text) << r.ratio;
+}
+
+TEST(NumberText, DecimalPointIsAFullStopInEveryLocale) {
+    for (const char* point : {"<U002C>", "<U066B>"}) { // a German and a Pashto desktop
+        const testing::ForeignNumericLocale locale(point);
+        if (!locale.active()) GTEST_SKIP() << "localedef cannot build a locale here";
+        EXPECT_EQ(NumberText::burnRate(1.24), "1.2\u00D7") << point;
+        EXPECT_EQ(NumberText::fixed(-1.255, 2), "-1.25") << point;
+        EXPECT_EQ(NumberText::fixed(1234567.5, 1), "1234567.5") << point;
+        EXPECT_EQ(NumberText::wholePercent(0.375), "38%") << point;
+    }
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 #include "RavenmoorApp/Logic/Pace.hpp"
 
-#include <clocale>
 #include <cmath>
+#include <utility>
 
 #include <gtest/gtest.h>
+
+#include "Support/ForeignNumericLocale.hpp"
 
 namespace brimwell {
 namespace {
@@ -35,9 +37,14 @@ TEST(Pace, StatusThresholds) {
         EXPECT_NEAR(s.ratio, c.ratio, 1e-12) << c.tokens << " / " << c.time;
         EXPECT_EQ(s.severity, c.severity) << c.tokens << " / " << c.time;
     }
-    const auto nan = Pace::status(std::nan(""), 0.5);
-    EXPECT_EQ(nan.label, "Under pace");
-    EXPECT_EQ(nan.severity, Severity::green);
+    // A rate that is not a number, from either share, is "Under pace"; only a time share
+    // below 0.06 is the warm-up.
+    for (const auto& [tokens, time] : {std::pair{std::nan(""), 0.5}, std::pair{0.5, std::nan("")}}) {
+        const auto nan = Pace::status(tokens, time);
+        EXPECT_EQ(nan.label, "Under pace") << tokens << " / " << time;
+        EXPECT_TRUE(std::isnan(nan.ratio)) << tokens << " / " << time;
+        EXPECT_EQ(nan.severity, Severity::green);
+    }
 }
 
 TEST(Pace, Explanation) {
@@ -58,10 +65,13 @@ TEST(Pace, Explanation) {
 }
 
 TEST(Pace, ExplanationIgnoresTheProcessLocale) {
-    const char* german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-    if (german == nullptr) GTEST_SKIP() << "no German locale on this machine";
-    EXPECT_NE(Pace::explanation(0.6, 0.5).find("60.0% \u00F7 50.0% \u2248 1.2\u00D7"), std::string::npos);
-    std::setlocale(LC_NUMERIC, "C");
+    for (const char* point : {"<U002C>", "<U066B>"}) { // a German and a Pashto desktop
+        const testing::ForeignNumericLocale locale(point);
+        if (!locale.active()) GTEST_SKIP() << "localedef cannot build a locale here";
+        EXPECT_NE(Pace::explanation(0.6, 0.5).find("60.0% \u00F7 50.0% \u2248 1.2\u00D7"), std::string::npos)
+            << point;
+        EXPECT_NE(Pace::explanation(0.3, 0.05).find("Only 5.0% into"), std::string::npos) << point;
+    }
 }
 
 } // namespace

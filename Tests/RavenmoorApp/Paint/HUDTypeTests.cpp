@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -54,11 +56,14 @@ TEST(HUDType, ShippedFacesRegisterAndAreUsed) {
 }
 
 TEST(HUDType, PointsAreLogicalPixels) {
-    // The offscreen screen reports 96 DPI: 12 logical pixels are 9 Qt points, and a 12-point
-    // font is 12 pixels tall in its em on a 96-DPI image.
-    EXPECT_DOUBLE_EQ(HUDType::qtPointSize(12), 9.0);
-    QFont font = HUDType::chakraFont(24, QFont::Normal);
-    EXPECT_EQ(QFontInfo(font).pixelSize(), 24);
+    // A Qt point is 1/72 inch: at the offscreen screen's 96 DPI, 12 logical pixels are 9
+    // points. Whatever the DPI, the font comes out at the size asked for in pixels.
+    const double dpi = QGuiApplication::primaryScreen()->logicalDotsPerInchY();
+    EXPECT_DOUBLE_EQ(HUDType::qtPointSize(12), 12 * 72 / dpi);
+    if (dpi == 96) {
+        EXPECT_DOUBLE_EQ(HUDType::qtPointSize(12), 9.0);
+    }
+    EXPECT_EQ(QFontInfo(HUDType::chakraFont(24, QFont::Normal)).pixelSize(), 24);
 }
 
 TEST(HUDType, OneMissingFileFallsBackToSystemFonts) {
@@ -95,6 +100,22 @@ TEST(HUDType, ProcessFacesComeFromTheSourceTreeOutsideABundle) {
     EXPECT_EQ(QDir(HUDType::fontFolder()).canonicalPath(), QDir(shippedFonts).canonicalPath());
     EXPECT_TRUE(HUDType::registered());
     EXPECT_EQ(QFontInfo(Typo::eyebrow()).styleName(), "Bold");
+}
+
+TEST(HUDType, BundleFontsAreFoundBesideTheProgram) {
+    QTemporaryDir root;
+    const QString macos = root.filePath("Brimwell.app/Contents/MacOS");
+    const QString fonts = root.filePath("Brimwell.app/Contents/Resources/Fonts");
+    ASSERT_TRUE(QDir().mkpath(macos));
+    EXPECT_EQ(QDir(HUDType::fontFolderFor(macos)).canonicalPath(), QDir(shippedFonts).canonicalPath());
+
+    ASSERT_TRUE(QDir().mkpath(fonts));
+    for (const char* name : HUDType::fileNames) {
+        const QString file = QString::fromLatin1(name) + ".ttf";
+        ASSERT_TRUE(QFile::copy(QDir(shippedFonts).filePath(file), QDir(fonts).filePath(file)));
+    }
+    EXPECT_EQ(HUDType::fontFolderFor(macos), QDir::cleanPath(fonts));
+    EXPECT_TRUE(HUDType::registerFaces(HUDType::fontFolderFor(macos)).registered);
 }
 
 TEST(HUDType, WordmarkTracking) {

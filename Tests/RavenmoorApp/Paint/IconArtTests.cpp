@@ -22,6 +22,15 @@ TEST(IconArt, IconsetFilesAndStoreIcon) {
         const QImage image(QDir(set).filePath(QString::fromLatin1(file.name) + ".png"));
         EXPECT_EQ(image.size(), QSize(file.pixels, file.pixels)) << file.name;
     }
+    // Files of one pixel size are the same drawing under two names.
+    auto bytes = [&](const char* name) {
+        QFile file(QDir(set).filePath(QString::fromLatin1(name)));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    EXPECT_EQ(bytes("icon_16x16@2x.png"), bytes("icon_32x32.png"));
+    EXPECT_EQ(bytes("icon_256x256@2x.png"), bytes("icon_512x512.png"));
+    EXPECT_NE(bytes("icon_16x16.png"), bytes("icon_32x32.png"));
+
     const QImage store(root.filePath("nested/appstore-1024.png"));
     EXPECT_EQ(store.size(), QSize(1024, 1024));
     EXPECT_FALSE(QFile::exists(QDir(set).filePath("appstore-1024.png")));
@@ -67,6 +76,18 @@ TEST(IconArt, SmallSizesDropTheDot) {
     EXPECT_TRUE(IconArt::image(0, false).isNull());
 }
 
+TEST(IconArt, ShadowBlurFollowsTheSize) {
+    // The blur is 0.028 × side: under half a pixel at 16, so nothing reaches the margin 1.4
+    // pixels beside the tile; at 1024 it spreads about 29 pixels below the tile's edge.
+    const QImage small = IconArt::image(16, false);
+    for (QPoint margin : {QPoint(0, 8), QPoint(15, 8), QPoint(8, 0)}) {
+        EXPECT_EQ(small.pixelColor(margin).alpha(), 0) << margin.x() << "," << margin.y();
+    }
+    const QImage large = IconArt::image(1024, false);
+    EXPECT_GT(large.pixelColor(512, 1024 - 88 + 20).alpha(), 0);
+    EXPECT_EQ(large.pixelColor(512, 1024 - 88 + 60).alpha(), 0);
+}
+
 TEST(IconArt, UnwritableFolderIsReported) {
     QTemporaryDir root;
     QFile blocker(root.filePath("file"));
@@ -75,6 +96,7 @@ TEST(IconArt, UnwritableFolderIsReported) {
     const WriteResult result = IconArt::dumpIconset(root.filePath("file/AppIcon.iconset"));
     EXPECT_FALSE(result);
     EXPECT_FALSE(result.error.isEmpty());
+    EXPECT_FALSE(IconArt::dumpIconset(QString()));
 }
 
 } // namespace

@@ -1,0 +1,177 @@
+// The usage store as the app runs it, on a generated year of a million events stored from
+// 3,000 logs that no longer change: the first pass after start (opening the database, the
+// no-change sync, loading every event, the snapshot) and the idle pass of the 30-second
+// loop (discovery, no-change sync, gauge read, snapshot, publishing, notifications), with
+// the idle pass's CPU time split into the main thread's share and the workers'.
+//
+// The logs and the database are made once into $BRIMWELL_APPSTORE_DIR (default
+// <tmp>/brimwell-appstore-bench) and reused; delete the folder to start over.
+#include "common/HistoryGenerator.hpp"
+
+#include "RavenmoorApp/Shell/UsageStore.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "UsageIngest/IngestStore.hpp"
+#include "UsageIngest/LogDiscovery.hpp"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+namespace brimwell::bench {
+namespace {
+
+constexpr int logCount = 3'000;
+
+std::filesystem::path benchRoot() {
+    if (const char* dir = std::getenv("BRIMWELL_APPSTORE_DIR"); dir && *dir) return dir;
+    return std::filesystem::temp_directory_path() / "brimwell-appstore-bench";
+}
+
+Date historyNow;
+
+std::string isoTime(Date t) {
+    const double s = t.secondsSince1970();
+    const auto whole = static_cast<std::time_t>(s);
+    std::tm tm{};
+    gmtime_r(&whole, &tm);
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((s - static_cast<double>(whole)) * 1000));
+    return buf;
+}
+
+// Writes the history's events as assistant lines spread over the logs, stores them once,
+// and leaves the latest gauge reading beside the database.
+void prepare() {
+    const auto root = benchRoot();
+    auto history = HistoryGenerator::generate({});
+    historyNow = history.now;
+    if (std::filesystem::exists(root / "ready")) return;
+    std::filesystem::remove_all(root);
+    std::vector<std::ofstream> logs;
+    for (int i = 0; i < logCount; ++i) {
+        const auto file = root / "projects" / ("-home-dev-project-" + std::to_string(i % 60)) /
+                          ("session-" + std::to_string(i) + ".jsonl");
+        std::filesystem::create_directories(file.parent_path());
+        logs.emplace_back(file, std::ios::binary);
+    }
+    for (std::size_t i = 0; i < history.events.size(); ++i) {
+        const auto& e = history.events[i];
+        auto& out = logs[i % logCount];
+        out << "{\"parentUuid\":null,\"sessionId\":\"" << e.sessionId << "\",\"type\":\"assistant\",\"timestamp\":\""
+            << isoTime(e.ts) << "\",\"requestId\":\"req_" << i << "\",\"message\":{\"id\":\"msg_" << i
+            << "\",\"model\":\"" << e.model << "\",\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"ok\"}],"
+            << "\"usage\":{\"input_tokens\":" << e.input << ",\"cache_creation_input_tokens\":" << e.cacheCreation
+            << ",\"cache_read_input_tokens\":" << e.cacheRead << ",\"output_tokens\":" << e.output << "}}}\n";
+    }
+    logs.clear();
+    const auto support = root / "support";
+    std::filesystem::create_directories(support);
+    {
+        IngestStore store(support / "usage.db");
+        const auto stats = store.sync(LogDiscovery(root / "projects").discover());
+        std::fprintf(stderr, "stored %lld events from %lld logs\n", static_cast<long long>(store.eventSpan().count),
+                     static_cast<long long>(stats.filesScanned));
+    }
+    std::ofstream(support / "gauge.json", std::ios::binary) << *history.gauge.encode();
+    std::ofstream(root / "ready") << "ok\n";
+}
+
+class SilentNotifier : public Notifier {
+public:
+    void requestAuthorization(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
+    void authorizationStatus(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
+    void post(const NotificationRequest&) override {}
+    std::vector<std::string> deliveredIdentifiers() const override { return {}; }
+};
+
+UserDefaults& benchDefaults() {
+    static UserDefaults defaults(benchRoot() / "config" / "defaults.json");
+    return defaults;
+}
+
+UsageStore::Options storeOptions() {
+    UsageStore::Options o;
+    o.support = benchRoot() / "support";
+    o.logsRoot = benchRoot() / "projects";
+    o.settingsURL = benchRoot() / "claude" / "settings.json";
+    o.makeNotifier = [] { return std::make_unique<SilentNotifier>(); };
+    o.defaults = &benchDefaults();
+    o.loopInterval = std::chrono::hours(1);
+    o.clock = [] { return historyNow; };
+    return o;
+}
+
+void waitForPass(UsageStore& store) {
+    QEventLoop loop;
+    QObject::connect(&store, &UsageStore::passFinished, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double cpuMs(clockid_t clock) {
+    timespec ts{};
+    clock_gettime(clock, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// From the store's creation to the end of its first pass: every event loaded and the first
+// snapshot published.
+void BM_FirstPassAfterStart(benchmark::State& state) {
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        UsageStore store(storeOptions());
+        waitForPass(store);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        if (store.lastError()) state.SkipWithError(store.lastError()->c_str());
+    }
+}
+
+// One pass of the loop when nothing changed. Wall time is the pass from request to
+// publication; main_cpu_ms is the main thread's CPU time in it, worker_cpu_ms the rest of
+// the process's (the database and snapshot threads).
+void BM_IdlePass(benchmark::State& state) {
+    UsageStore store(storeOptions());
+    waitForPass(store);
+    double mainMs = 0;
+    double workerMs = 0;
+    for (auto _ : state) {
+        const double main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = std::chrono::steady_clock::now();
+        store.refresh();
+        waitForPass(store);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double main = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
+        mainMs += main;
+        workerMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0 - main;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["main_cpu_ms"] = mainMs / n;
+    state.counters["worker_cpu_ms"] = workerMs / n;
+    if (store.lastError()) state.SkipWithError(store.lastError()->c_str());
+}
+
+BENCHMARK(BM_FirstPassAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_IdlePass)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+
+} // namespace
+} // namespace brimwell::bench
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const auto start = std::chrono::steady_clock::now();
+    brimwell::bench::prepare();
+    std::fprintf(stderr, "history in %s ready in %.1f s\n", brimwell::bench::benchRoot().c_str(),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

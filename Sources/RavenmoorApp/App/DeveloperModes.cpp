@@ -1,0 +1,114 @@
+#include "RavenmoorApp/App/DeveloperModes.hpp"
+
+#include "RavenmoorApp/Paint/IconArt.hpp"
+#include "RavenmoorApp/Paint/MeterArt.hpp"
+#include "RavenmoorApp/Widgets/DumpChart.hpp"
+#include "RavenmoorApp/Widgets/DumpUI.hpp"
+#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace brimwell {
+
+namespace {
+
+QtMessageHandler qtDefaultHandler = nullptr;
+
+// The offscreen platform warns on every widget shown off screen that it cannot pass size
+// hints to a window manager it does not have; the pictures need none, and the warning would
+// bury the lines that matter.
+void quietOffscreenHints(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.contains(QLatin1String("does not support propagateSizeHints"))) {
+        return;
+    }
+    if (qtDefaultHandler != nullptr) {
+        qtDefaultHandler(type, context, message);
+    }
+}
+
+std::filesystem::path pathOf(const LaunchChoice& choice) {
+    std::error_code error;
+    auto folder = std::filesystem::current_path(error);
+    return LaunchOptions::resolvedPath(choice.value, error ? std::filesystem::path() : folder);
+}
+
+// The artwork dumps stay silent when they succeed; a failure gets its line, so a script
+// can tell the two apart even though the exit status is 0 either way.
+void reportFailure(const WriteResult& result, const std::filesystem::path& path) {
+    if (!result) {
+        std::cout << "could not write " << path.string() << ": " << result.error.toStdString() << '\n' << std::flush;
+    }
+}
+
+QString qtPath(const std::filesystem::path& path) {
+    return QString::fromStdString(path.string());
+}
+
+void dumpChartLive(const std::filesystem::path& folder) {
+    // The snapshot is built on a worker while this thread waits; the worker never needs
+    // this thread, and the rendering afterwards happens here, where widgets may live.
+    std::optional<UsageSnapshot> held;
+    std::thread worker([&held] { held = DumpChart::liveSnapshot(std::cout); });
+    worker.join();
+    if (held) {
+        DumpChart::render(*held, "live", folder, std::cout);
+    }
+}
+
+} // namespace
+
+bool DeveloperModes::hasDisplay() {
+    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+void DeveloperModes::preferOffscreenWithoutDisplay() {
+    if (!hasDisplay()) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+}
+
+void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
+    preferOffscreenWithoutDisplay();
+    if (choice.mode == LaunchMode::notifyTest) {
+        // The probe makes its own application object, a windowless one, when it runs at all.
+        runNotificationProbe(argc, argv);
+        return;
+    }
+    qtDefaultHandler = qInstallMessageHandler(quietOffscreenHints);
+    QApplication app(argc, argv);
+    const auto path = pathOf(choice);
+    switch (choice.mode) {
+    case LaunchMode::application:
+        return;
+    case LaunchMode::dumpMeter:
+        reportFailure(MeterArt::dumpSampleStrip(qtPath(path)), path);
+        return;
+    case LaunchMode::dumpMenuBar:
+        reportFailure(MeterArt::dumpMenuBarStrip(qtPath(path), choice.scale), path);
+        return;
+    case LaunchMode::dumpChart:
+        DumpChart::render(path, std::cout);
+        return;
+    case LaunchMode::dumpIconset:
+        reportFailure(IconArt::dumpIconset(qtPath(path)), path);
+        return;
+    case LaunchMode::notifyTest:
+        return;
+    case LaunchMode::dumpChartLive:
+        dumpChartLive(path);
+        return;
+    case LaunchMode::dumpUI:
+        DumpUI::render(path, std::cout);
+        return;
+    }
+}
+
+} // namespace brimwell

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "UsageModel/Verdict.hpp"
+
+namespace brimwell::PaceRailsModel {
+
+// The numbers behind the pace rails, the burn-rate readout and the overspend note of one
+// limit window, from the share of its cap spent and the share of its time elapsed. Pure;
+// the paint functions turn them into pixels.
+
+// The level whose hot colours fill the tokens rail past the elapsed share: green in the
+// warm-up (under 6 % elapsed) and when under or on pace, amber above 1.05x, red above 1.25x.
+Severity level(double tokensUsed, double timeUsed);
+
+// A share as a whole percent with its sign: "43%", "130%"; "—" when not finite.
+std::string percent(double share);
+
+// "7% overspent" when tokens run two or more whole points ahead of time, else "".
+std::string overspendPhrase(double tokensUsed, double timeUsed);
+
+// The burn-rate readout: the multiplier without its sign ("1.2"), whether it is drawn in
+// ink, amber or red, its accessibility label and its help text (the pace explanation).
+struct Ratio {
+    std::string text;
+    Severity colour = Severity::green; // green draws in ink
+    std::string accessibilityLabel;
+    std::string help;
+
+    bool operator==(const Ratio&) const = default;
+};
+Ratio ratio(double tokensUsed, double timeUsed);
+
+// Where one rail's fills run, in pixels of a rail `width` wide: the plain fill from 0 to
+// `plainEnd`, then (when hot) the hot fill from `plainEnd` to `hotEnd`. A width of 0 means
+// no such fill. `gate` absent draws the plain fill only.
+struct RailFill {
+    double plainEnd = 0;
+    double hotEnd = 0; // equals plainEnd when there is no hot part
+
+    bool operator==(const RailFill&) const = default;
+};
+RailFill railFill(double fraction, std::optional<double> gate, double width);
+
+// The labels of the time scale under the rails, `width` wide: whether the start and end
+// texts show, and the centre x of "now", kept 14 from either edge.
+struct TimeScale {
+    bool showStart = false;
+    bool showEnd = false;
+    double nowCentre = 0;
+
+    bool operator==(const TimeScale&) const = default;
+};
+TimeScale timeScale(double timeUsed, double width);
+
+// x of the now line's centre on a rail `width` wide: the elapsed share clamped to 0..1
+// (NaN as 0) times the width.
+double nowX(double timeUsed, double width);
+
+// Length of the now line: both rails, the gap, and 10 below them with a time scale or 6 without.
+double nowLineHeight(double railHeight, double railGap, bool withAxis);
+
+} // namespace brimwell::PaceRailsModel

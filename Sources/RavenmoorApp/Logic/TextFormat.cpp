@@ -1,0 +1,38 @@
+#include "RavenmoorApp/Logic/TextFormat.hpp"
+
+#include "Platform/Numeric.hpp"
+
+#include <unicode/smpdtfmt.h>
+#include <unicode/timezone.h>
+#include <unicode/unistr.h>
+
+#include <cmath>
+#include <memory>
+
+namespace brimwell::TextFormat {
+
+std::string wholePercent(double fraction) {
+    const double scaled = fraction * 100;
+    // Beyond 2^63 the rounding saturates and would print a wrong figure; show a dash instead.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18) return "\u2014";
+    return std::to_string(platform::wholePercent(fraction));
+}
+
+std::string date(Date instant, std::u16string_view pattern, const platform::TimeZone& zone) {
+    const double seconds = instant.secondsSince1970();
+    if (!std::isfinite(seconds)) return "";
+    UErrorCode status = U_ZERO_ERROR;
+    icu::SimpleDateFormat format(icu::UnicodeString(pattern.data(), static_cast<int32_t>(pattern.size())), status);
+    if (U_FAILURE(status)) return "";
+    // ICU's zone data is never asked: the wall time is shifted by date/tz's offset and
+    // formatted in UTC, as the engine's clock texts are.
+    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString(u"Etc/UTC")));
+    const double wall = seconds + zone.offsetSeconds(instant);
+    icu::UnicodeString text;
+    format.format(static_cast<UDate>(wall * 1000.0), text);
+    std::string out;
+    text.toUTF8String(out);
+    return out;
+}
+
+} // namespace brimwell::TextFormat

@@ -1,0 +1,183 @@
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
+
+#include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/Pace.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
+#include "RavenmoorApp/Logic/TextFormat.hpp"
+#include "Platform/Numeric.hpp"
+#include "UsageEngine/TimeText.hpp"
+#include "UsageModel/EffortLevel.hpp"
+#include "UsageModel/ModelClass.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+namespace brimwell::WeekCopy {
+namespace {
+
+const std::string kTimes = "\u00D7";
+
+double landing(const WeekSeries& s) { return s.coneLikelyEnd.used; }
+
+double limit(const WeekSeries& s) { return s.limitLevel.value_or(1.0); }
+
+std::string timeLeft(const WeekSeries& s) { return TimeText::duration(s.windowEnd - s.now); }
+
+std::string percent(double fraction) { return TextFormat::wholePercent(fraction); }
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// The cheapest change the what-if space offers, as a label ("Sonnet at low effort") and
+// where the week would land with it. An empty label means no suggestion.
+struct Suggestion {
+    std::string label;
+    double landing = 0;
+};
+
+Suggestion suggestion(const WeekSeries& s) {
+    const WhatIfSpace& space = *s.whatIf;
+    const auto combination = space.cheapestCombination();
+    const double factor = space.factor(combination.model, combination.effort);
+    Suggestion out;
+    if (combination.model) out.label = std::string(displayName(*combination.model));
+    if (combination.effort) {
+        if (!out.label.empty()) out.label += " at ";
+        out.label += lower(label(*combination.effort)) + " effort";
+    }
+    out.landing = s.usedNow + factor * (landing(s) - s.usedNow);
+    return out;
+}
+
+Content typicalContent(const WeekSeries& s) {
+    Content c;
+    if (s.intensityIsMeaningful) {
+        c.headline = "This week is running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week for you";
+        c.body = "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a "
+                 "question these logs cannot answer \u2014 the shape of the week is in them, the ceiling is not.";
+    } else {
+        c.headline = "Warming up \u2014 not enough of the week has elapsed yet to gauge your pace";
+        c.body = "Connect the usage helper in Settings to see this against your account's real limits.";
+    }
+    c.stats = {
+        {NumberText::fixed(s.intensity, 2) + kTimes, "", "projected vs a typical week", Standing::close},
+        {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+        {percent(elapsedFraction(s)), "%", "of the week elapsed", std::nullopt},
+        {timeLeft(s), "", "until reset (estimated)", std::nullopt},
+    };
+    return c;
+}
+
+Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
+    const double elapsed = elapsedFraction(s);
+    const double rate = Pace::status(s.usedNow, elapsed).ratio;
+    const Standing pace = rate > 1.25 ? Standing::over : rate > 1.05 ? Standing::close : Standing::comfortable;
+    const std::string intensity = NumberText::fixed(s.intensity, 2) + kTimes;
+    const std::string landingPercent = percent(landing(s));
+
+    Content c;
+    c.stats = {
+        {percent(s.usedNow), "%", "of the weekly cap used", pace},
+        {percent(elapsed), "%", "of the week elapsed", std::nullopt},
+        {NumberText::burnRate(rate), "", "used vs. time elapsed", std::nullopt},
+        {intensity, "", "vs a typical week", std::nullopt},
+        {timeLeft(s), "", "until reset", std::nullopt},
+        {landingPercent, "%", "projected by reset", standing(s)},
+    };
+
+    if (s.crossing && landing(s) > limit(s)) {
+        c.headline = "You run out " + TimeText::dayAndTime(*s.crossing, zone);
+        c.body = "That is " + TimeText::duration(s.windowEnd - *s.crossing) + " short of the reset.";
+        if (s.whatIf) {
+            const auto suggested = suggestion(s);
+            if (!suggested.label.empty()) {
+                if (suggested.landing < limit(s)) {
+                    c.body += " " + suggested.label + " lands you inside the cap.";
+                } else {
+                    c.body += " Even " + suggested.label +
+                              " leaves you over \u2014 no single change gets you there on its own.";
+                }
+            }
+        }
+        return c;
+    }
+    const double scaledLanding = landing(s) * 100;
+    // The rounded figure decides, so the sentence never contradicts the tile beside it.
+    if (std::isfinite(scaledLanding) && std::fabs(scaledLanding) < 9.2e18 &&
+        platform::roundedInt64(scaledLanding) <= 64 && s.norm.supportsUnderUseClaims()) {
+        // The unspent share is rounded once, as itself, so this figure and the chart's
+        // "% unspent" label agree at halves (0.605 leaves 40 %, not 100 - 61).
+        c.headline = "You will leave about " + DashText::percentDigits(1.0 - landing(s)) + "% of the week unspent";
+        c.body = "Room to spare at your current pace, with " + timeLeft(s) + " left in the window.";
+        return c;
+    }
+    c.headline = "On track to finish the week around " + landingPercent + "%";
+    c.body = "Running " + intensity + " your usual pace with " + timeLeft(s) + " left.";
+    return c;
+}
+
+} // namespace
+
+double elapsedFraction(const WeekSeries& series) {
+    return (series.now - series.windowStart) / std::max(series.windowEnd - series.windowStart, 1.0);
+}
+
+Standing standing(const WeekSeries& series) {
+    double ratio = landing(series);
+    if (series.limitLevel) ratio /= std::fmax(*series.limitLevel, 1e-9); // fmax turns a NaN limit into 1e-9
+    if (ratio > 1.05) return Standing::over;
+    if (ratio >= 0.95) return Standing::close;
+    return Standing::comfortable;
+}
+
+Content content(const WeekSeries& series, const platform::TimeZone& zone) {
+    if (series.scale == SeriesScale::typicalWeeks) return typicalContent(series);
+    return capContent(series, zone);
+}
+
+Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
+    Compact c;
+    c.resetLine = timeLeft(s) + " \u00B7 " + (s.boundaryEstimated ? "resets ~" : "resets ") +
+                  TextFormat::date(s.windowEnd, u"EEE h a", zone);
+    const std::string elapsed = percent(elapsedFraction(s)) + "%";
+
+    if (s.scale == SeriesScale::typicalWeeks) {
+        c.headline = s.intensityIsMeaningful ? "Running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week"
+                                             : "Warming up";
+        c.badge = "No gauge";
+        c.stats = {{NumberText::fixed(s.usedNow, 2) + kTimes, "of typical"}, {elapsed, "elapsed"}};
+        c.standing = Standing::comfortable;
+        return c;
+    }
+
+    c.stats = {{percent(s.usedNow) + "%", "used"}, {elapsed, "elapsed"}};
+    c.standing = standing(s);
+    const double land = landing(s);
+    if (land > limit(s)) {
+        c.headline = s.crossing ? "Runs out " + TimeText::shortStamp(*s.crossing, zone) : "Over the cap by reset";
+        c.badge = c.standing == Standing::over ? "Over pace" : "Cutting it fine";
+    } else if (land < 0.65 * limit(s) && s.norm.supportsUnderUseClaims()) {
+        c.headline = "Lands " + percent(land) + "%, room to spare";
+        c.badge = "Under pace";
+    } else {
+        c.headline = "On track for " + percent(land) + "%";
+        c.badge = c.standing == Standing::close ? "Close to the cap" : "On track";
+    }
+    return c;
+}
+
+Tint tint(const WeekSeries& series) {
+    if (series.scale == SeriesScale::typicalWeeks) return Tint::warn;
+    switch (standing(series)) {
+    case Standing::over: return Tint::crit;
+    case Standing::close: return Tint::warn;
+    case Standing::comfortable: break;
+    }
+    return Tint::cyan;
+}
+
+} // namespace brimwell::WeekCopy

@@ -1,0 +1,99 @@
+#include "RavenmoorApp/Shell/FreedesktopNotifier.hpp"
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace brimwell {
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+
+// Urgency levels of the notification protocol: 1 normal, 2 critical.
+constexpr uchar normalUrgency = 1;
+constexpr uchar criticalUrgency = 2;
+
+// A bus daemon answers in microseconds; a short bound keeps a broken one from freezing
+// the main thread.
+constexpr int busDaemonTimeoutMs = 2000;
+
+} // namespace
+
+FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& connection, QObject* parent)
+    : QObject(parent), bus_(connection) {
+    if (bus_.isConnected())
+        bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
+}
+
+NotificationAuthorization FreedesktopNotifier::currentStatus() const {
+    if (!bus_.isConnected()) return NotificationAuthorization::denied;
+    auto ask = [this](const QString& method, const QVariantList& args) {
+        auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                   QStringLiteral("/org/freedesktop/DBus"),
+                                                   QStringLiteral("org.freedesktop.DBus"), method);
+        call.setArguments(args);
+        return bus_.call(call, QDBus::Block, busDaemonTimeoutMs);
+    };
+    const auto owner = ask(QStringLiteral("NameHasOwner"), {service});
+    if (owner.type() == QDBusMessage::ReplyMessage && !owner.arguments().isEmpty() && owner.arguments().first().toBool())
+        return NotificationAuthorization::authorized;
+    const auto activatable = ask(QStringLiteral("ListActivatableNames"), {});
+    if (activatable.type() == QDBusMessage::ReplyMessage && !activatable.arguments().isEmpty() &&
+        activatable.arguments().first().toStringList().contains(service))
+        return NotificationAuthorization::authorized;
+    return NotificationAuthorization::denied;
+}
+
+void FreedesktopNotifier::requestAuthorization(AuthorizationHandler done) {
+    // The protocol has no permission to ask for: a server that is there may be used.
+    done(currentStatus());
+}
+
+void FreedesktopNotifier::authorizationStatus(AuthorizationHandler done) { done(currentStatus()); }
+
+void FreedesktopNotifier::post(const NotificationRequest& request) {
+    if (!bus_.isConnected()) return;
+    uint replaces = 0;
+    if (auto it = shown_.find(request.identifier); it != shown_.end()) replaces = it->second;
+    QVariantMap hints;
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue(request.critical ? criticalUrgency : normalUrgency));
+    auto call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    call.setArguments({QStringLiteral("Brimwell"), QVariant::fromValue(replaces), QString(),
+                       QString::fromStdString(request.title), QString::fromStdString(request.body), QStringList(),
+                       hints, QVariant::fromValue(-1)});
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, identifier = request.identifier](QDBusPendingCallWatcher* w) {
+                QDBusPendingReply<uint> reply = *w;
+                if (reply.isValid()) shown_[identifier] = reply.value();
+                w->deleteLater();
+            });
+}
+
+std::vector<std::string> FreedesktopNotifier::deliveredIdentifiers() const {
+    std::vector<std::string> out;
+    for (const auto& [identifier, id] : shown_) out.push_back(identifier);
+    return out;
+}
+
+void FreedesktopNotifier::onClosed(uint id, uint /*reason*/) {
+    for (auto it = shown_.begin(); it != shown_.end(); ++it) {
+        if (it->second == id) {
+            shown_.erase(it);
+            return;
+        }
+    }
+}
+
+std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connection) {
+    return std::make_unique<FreedesktopNotifier>(connection);
+}
+
+std::unique_ptr<Notifier> makeFreedesktopNotifier() { return makeFreedesktopNotifier(QDBusConnection::sessionBus()); }
+
+} // namespace brimwell

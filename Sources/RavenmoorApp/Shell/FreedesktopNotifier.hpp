@@ -1,0 +1,38 @@
+#pragma once
+
+#include "RavenmoorApp/Shell/Notifier.hpp"
+
+#include <QDBusConnection>
+#include <QObject>
+
+#include <map>
+#include <string>
+
+namespace brimwell {
+
+// Notifier over org.freedesktop.Notifications. Only the process's own banners are tracked:
+// each identifier maps to the id the server gave it while the banner is shown.
+class FreedesktopNotifier : public QObject, public Notifier {
+    Q_OBJECT
+public:
+    // The client on `connection`; listens for the server's NotificationClosed at once.
+    explicit FreedesktopNotifier(const QDBusConnection& connection, QObject* parent = nullptr);
+
+    void requestAuthorization(AuthorizationHandler done) override;
+    void authorizationStatus(AuthorizationHandler done) override;
+    void post(const NotificationRequest& request) override;
+    std::vector<std::string> deliveredIdentifiers() const override;
+
+    // authorized when a notification server owns its name on the bus or can be started by
+    // it; denied without one or without a bus. Asks only the bus daemon, never the server.
+    NotificationAuthorization currentStatus() const;
+
+private slots:
+    void onClosed(uint id, uint reason);
+
+private:
+    QDBusConnection bus_;
+    std::map<std::string, uint> shown_; // identifier -> server id
+};
+
+} // namespace brimwell

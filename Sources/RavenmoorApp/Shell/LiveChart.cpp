@@ -1,0 +1,45 @@
+#include "RavenmoorApp/Shell/LiveChart.hpp"
+
+#include "UsageEngine/Aggregator.hpp"
+#include "UsageGauge/GaugeReader.hpp"
+#include "UsageIngest/IngestStore.hpp"
+#include "UsageIngest/LogDiscovery.hpp"
+#include "UsageModel/AppPaths.hpp"
+#include "UsageModel/CategoryWeights.hpp"
+
+#include <chrono>
+#include <exception>
+
+namespace brimwell {
+
+LiveChart::Sources LiveChart::Sources::standard() {
+    return {AppPaths::database(), std::nullopt, AppPaths::gaugeFile()};
+}
+
+Date LiveChart::systemNow() {
+    const auto since = std::chrono::system_clock::now().time_since_epoch();
+    return Date::since1970(std::chrono::duration<double>(since).count());
+}
+
+std::optional<UsageSnapshot> LiveChart::snapshot(const Sources& sources, const platform::TimeZone& zone,
+                                                 const std::function<Date()>& clock, std::ostream& out) {
+    IngestStore::EventList events;
+    std::vector<Anchor> anchors;
+    try {
+        IngestStore store(sources.database);
+        store.sync(LogDiscovery(sources.logRoot).discover());
+        events = store.allEvents();
+        anchors = store.anchors();
+    } catch (const std::bad_alloc&) {
+        throw;
+    } catch (const std::exception& error) {
+        // The one boundary where a broken database becomes a line for the developer.
+        out << "live dump failed: " << error.what() << '\n' << std::flush;
+        return std::nullopt;
+    }
+    const auto gauge = GaugeReader(sources.gaugeFile).read();
+    const Aggregator aggregator(CategoryWeights::priors(1e-7), zone);
+    return aggregator.snapshot(*events, anchors, gauge, clock(), IngestProgress::idle(), std::nullopt);
+}
+
+} // namespace brimwell

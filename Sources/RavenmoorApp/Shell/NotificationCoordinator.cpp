@@ -1,0 +1,169 @@
+#include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
+
+#include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "UsageModel/WindowKind.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <QPointer>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace brimwell {
+
+namespace {
+
+// Whole units toward zero, in decimal; 0 for a value that is not a finite number.
+std::string whole(double value) {
+    if (!std::isfinite(value) || std::fabs(value) > 9.0e18) return "0";
+    return std::to_string(static_cast<std::int64_t>(std::trunc(value)));
+}
+
+} // namespace
+
+NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notifier, bool hasBundleIdentifier,
+                                                 std::filesystem::path stateFile, const UserDefaults& defaults,
+                                                 QObject* parent)
+    : QObject(parent),
+      notifier_(std::move(notifier)),
+      hasBundleIdentifier_(hasBundleIdentifier),
+      stateFile_(std::move(stateFile)),
+      defaults_(defaults),
+      state_(load(stateFile_)) {
+    if (!hasBundleIdentifier_) return;
+    // Until the first answer comes, handle() keeps what it would post instead of dropping it:
+    // the first pass may well finish before the desktop answers.
+    awaitingFirstAnswer_ = true;
+    QPointer<NotificationCoordinator> self(this);
+    notifier_->requestAuthorization([self](NotificationAuthorization) {
+        if (!self) return;
+        self->refreshAuthorization([self] {
+            if (!self) return;
+            self->awaitingFirstAnswer_ = false;
+            auto held = std::move(self->heldUntilAnswer_);
+            self->heldUntilAnswer_.clear();
+            if (allowsPosting(self->authorization_)) self->post(held);
+        });
+    });
+}
+
+NotificationCoordinator::~NotificationCoordinator() = default;
+
+void NotificationCoordinator::handle(const UsageSnapshot& snapshot) {
+    const Date now = snapshot.generatedAt;
+    std::optional<double> secondsToEmpty;
+    if (snapshot.bindingProjection.likelyEmpty) secondsToEmpty = *snapshot.bindingProjection.likelyEmpty - now;
+    const auto decision =
+        state_.fsm.update(snapshot.bindingProjection.willBreachBeforeReset ? Breaching::yes : Breaching::no,
+                          snapshot.verdict.severity, secondsToEmpty, now);
+    std::vector<ThresholdAlert> alerts;
+    if (AppSettings::thresholdAlertsEnabled(defaults_))
+        alerts = state_.thresholds.update(snapshot.meters, now, state_.fsm.snoozeUntil);
+    writeState();
+
+    if (!hasBundleIdentifier_) return;
+    std::vector<NotificationRequest> due;
+    if (decision.fireBanner) due.push_back(paceBanner(snapshot, decision.level));
+    for (const auto& alert : alerts) due.push_back(thresholdBanner(alert, now));
+    if (awaitingFirstAnswer_) {
+        heldUntilAnswer_.insert(heldUntilAnswer_.end(), due.begin(), due.end());
+        return;
+    }
+    if (!allowsPosting(authorization_)) return;
+    post(due);
+}
+
+void NotificationCoordinator::refreshAuthorization(std::function<void()> done) {
+    if (!hasBundleIdentifier_) {
+        if (done) done();
+        return;
+    }
+    QPointer<NotificationCoordinator> self(this);
+    notifier_->authorizationStatus([self, done = std::move(done)](NotificationAuthorization status) {
+        if (!self) return;
+        self->setAuthorization(status);
+        if (done) done();
+    });
+}
+
+void NotificationCoordinator::sendTestNotification(Date now) {
+    const ThresholdAlert test{WindowKind::weeklyAll, 90, 0.9, now + 172800};
+    NotificationRequest request{"vrx-test-" + whole(now.secondsSince1970()), test.title(), test.body(now), false};
+    notifier_->post(request);
+}
+
+NotificationRequest NotificationCoordinator::paceBanner(const UsageSnapshot& snapshot, AlertLevel level) {
+    return {"vrx-pace-" + whole(snapshot.generatedAt.secondsSince1970()), snapshot.verdict.headline,
+            snapshot.verdict.subtext, level == AlertLevel::critical};
+}
+
+NotificationRequest NotificationCoordinator::thresholdBanner(const ThresholdAlert& alert, Date generatedAt) {
+    std::string identifier = "vrx-level-" + std::string(rawValue(alert.window)) + "-" +
+                             std::to_string(alert.threshold) + "-" + whole(generatedAt.secondsSince1970() / 3600);
+    return {std::move(identifier), alert.title(), alert.body(generatedAt), alert.isCritical()};
+}
+
+void NotificationCoordinator::post(const std::vector<NotificationRequest>& requests) {
+    for (const auto& request : requests) notifier_->post(request);
+}
+
+void NotificationCoordinator::setAuthorization(NotificationAuthorization value) {
+    if (value == authorization_) return;
+    authorization_ = value;
+    emit authorizationChanged();
+}
+
+// ---- The state file ----
+
+NotificationCoordinator::PersistedState NotificationCoordinator::load(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return {};
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return {};
+    const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return {};
+    try {
+        PersistedState state;
+        state.fsm = json.at("fsm").get<NotificationFSM>();
+        state.thresholds = json.at("thresholds").get<ThresholdAlerts>();
+        return state;
+    } catch (const std::exception&) {
+    }
+    try {
+        PersistedState state;
+        state.fsm = json.get<NotificationFSM>();
+        return state;
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+std::string NotificationCoordinator::encode(const PersistedState& state) {
+    nlohmann::json j = nlohmann::json::object();
+    j["fsm"] = state.fsm;
+    j["thresholds"] = state.thresholds;
+    return j.dump();
+}
+
+void NotificationCoordinator::writeState() const {
+    std::error_code ignored;
+    std::filesystem::create_directories(stateFile_.parent_path(), ignored);
+    std::string bytes;
+    try {
+        bytes = encode(state_);
+    } catch (const std::exception&) {
+        return;
+    }
+    // Rewritten in place, never through a rename: a new entry in the support folder would
+    // wake the folder watcher, whose refresh would write again, forever. A torn file reads
+    // back as the defaults, which costs at most a repeated alert.
+    std::ofstream out(stateFile_, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace brimwell

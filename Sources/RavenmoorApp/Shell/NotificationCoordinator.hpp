@@ -1,0 +1,92 @@
+#pragma once
+
+#include "Platform/Date.hpp"
+#include "RavenmoorApp/Shell/Notifier.hpp"
+#include "UsageEngine/NotificationFSM.hpp"
+#include "UsageEngine/ThresholdAlerts.hpp"
+#include "UsageModel/UsageSnapshot.hpp"
+
+#include <QObject>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace brimwell {
+
+class UserDefaults;
+
+// Turns every new snapshot into the pace banner and the 90/95/99 % alerts, and keeps the two
+// alert state machines across launches in notification-state.json. The machines advance at
+// every snapshot, also while nothing may be posted; what they decide then counts as fired.
+// The one exception is the start-up: snapshots handled while the first permission request
+// is still unanswered keep their banners until the answer, so nothing decided in the first
+// pass is lost to the race. Owns the notifier. Main thread only; reports no error.
+class NotificationCoordinator : public QObject {
+    Q_OBJECT
+public:
+    // The persisted state: the pace machine and the threshold episodes.
+    struct PersistedState {
+        NotificationFSM fsm{1800, 86400};
+        ThresholdAlerts thresholds{ThresholdAlerts::defaultThresholds()};
+        bool operator==(const PersistedState&) const = default;
+    };
+
+    // notifier: where banners go. hasBundleIdentifier: the process runs inside the app
+    // bundle; without it nothing is asked or posted. stateFile: notification-state.json.
+    // defaults: where "thresholdAlertsEnabled" is read at every pass. Loads the state file
+    // and, inside the bundle, asks for permission. Never throws.
+    NotificationCoordinator(std::unique_ptr<Notifier> notifier, bool hasBundleIdentifier,
+                            std::filesystem::path stateFile, const UserDefaults& defaults,
+                            QObject* parent = nullptr);
+    ~NotificationCoordinator() override;
+
+    // Advances both machines with the snapshot, rewrites the state file in place and posts
+    // the due banners (only inside the bundle with permission). Never throws.
+    void handle(const UsageSnapshot& snapshot);
+
+    // Re-reads the permission into authorization() (outside the bundle it stays as it is)
+    // and then calls `done`, which may be empty.
+    void refreshAuthorization(std::function<void()> done = {});
+
+    // Posts the test banner (a 90 % weekly alert resetting in two days) at `now`, whether
+    // or not permission was given.
+    void sendTestNotification(Date now);
+
+    // The last permission read; notDetermined until the first answer.
+    NotificationAuthorization authorization() const { return authorization_; }
+    // The two machines as the last pass left them.
+    const PersistedState& state() const { return state_; }
+    // The notifier banners go to (the probe and the tests reach it here).
+    Notifier& notifier() { return *notifier_; }
+
+    // The state in `file`: the two-key form, else the bare pace machine with default
+    // threshold state, else the defaults. Never throws.
+    static PersistedState load(const std::filesystem::path& file);
+    // The compact two-key JSON text of `state`.
+    static std::string encode(const PersistedState& state);
+
+    // The banners a snapshot's decisions make (identifiers, texts and urgency as posted).
+    static NotificationRequest paceBanner(const UsageSnapshot& snapshot, AlertLevel level);
+    static NotificationRequest thresholdBanner(const ThresholdAlert& alert, Date generatedAt);
+
+signals:
+    void authorizationChanged();
+
+private:
+    void setAuthorization(NotificationAuthorization value);
+    void writeState() const;
+    void post(const std::vector<NotificationRequest>& requests);
+
+    std::unique_ptr<Notifier> notifier_;
+    bool hasBundleIdentifier_;
+    std::filesystem::path stateFile_;
+    const UserDefaults& defaults_;
+    PersistedState state_;
+    NotificationAuthorization authorization_ = NotificationAuthorization::notDetermined;
+    bool awaitingFirstAnswer_ = false;
+    std::vector<NotificationRequest> heldUntilAnswer_;
+};
+
+} // namespace brimwell

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QDBusConnection;
+
+namespace brimwell {
+
+// What the desktop lets the app do with notifications. A server that answers on the session
+// bus is `authorized`; none is `denied`; `notDetermined` until someone asked.
+enum class NotificationAuthorization { notDetermined, denied, authorized, provisional, ephemeral };
+
+// True for the two answers under which banners are posted: authorized and provisional.
+constexpr bool allowsPosting(NotificationAuthorization a) {
+    return a == NotificationAuthorization::authorized || a == NotificationAuthorization::provisional;
+}
+
+// One banner to show at once.
+struct NotificationRequest {
+    std::string identifier; // a repeated identifier replaces the banner shown under it
+    std::string title;
+    std::string body;
+    bool critical = false;  // the urgent sound and level: it may break through do-not-disturb
+
+    bool operator==(const NotificationRequest&) const = default;
+};
+
+// The app's way to the desktop's notifications, behind which the real bus client and the
+// tests' fake sit. Used on the main thread only; every callback is called on the main thread,
+// possibly before the call that takes it returns.
+class Notifier {
+public:
+    using AuthorizationHandler = std::function<void(NotificationAuthorization)>;
+
+    virtual ~Notifier() = default;
+
+    // Asks for permission to show banners with sound; `done` gets the answer.
+    virtual void requestAuthorization(AuthorizationHandler done) = 0;
+    // Reads the current permission without asking; `done` gets it.
+    virtual void authorizationStatus(AuthorizationHandler done) = 0;
+    // Shows the banner; whether the desktop accepted it is not reported.
+    virtual void post(const NotificationRequest& request) = 0;
+    // The identifiers of banners posted by this process that the desktop still shows.
+    virtual std::vector<std::string> deliveredIdentifiers() const = 0;
+};
+
+// The org.freedesktop.Notifications client on `connection` (the session bus by default).
+// Permission is the presence of a server on the bus, decided at once without waiting on
+// it; critical banners ask for urgency 2; a repeated identifier replaces its banner through
+// the server's id; a closed banner leaves the delivered list. Never throws.
+std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connection);
+std::unique_ptr<Notifier> makeFreedesktopNotifier();
+
+} // namespace brimwell

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace brimwell {
+
+// One stored setting. The kinds stay apart: the text "false" is not the boolean false.
+using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
+
+// The app's user settings: a JSON object of keys in one file, $XDG_CONFIG_HOME (or
+// ~/.config)/Brimwell/defaults.json. Read once at creation, kept in memory, rewritten whole
+// and atomically at every change; every change in the process is announced by `changed`.
+// A missing or unreadable file reads as no settings and is replaced at the next change;
+// entries of kinds this store does not know (arrays, objects, null) are kept as they are.
+// Main thread only.
+class UserDefaults : public QObject {
+    Q_OBJECT
+public:
+    // The settings in `file` (nothing is read or created until needed). Never throws.
+    explicit UserDefaults(std::filesystem::path file, QObject* parent = nullptr);
+    ~UserDefaults() override;
+
+    // The process's one store on the standard file; created on first use.
+    static UserDefaults& standard();
+    // $XDG_CONFIG_HOME when set and absolute, else ~/.config, + Brimwell/defaults.json.
+    static std::filesystem::path standardFile();
+
+    const std::filesystem::path& file() const { return file_; }
+
+    // The value under `key`; none when missing or of a kind not listed in DefaultsValue.
+    std::optional<DefaultsValue> value(const std::string& key) const;
+    // The value when it is a boolean / a text; none otherwise (no conversion between kinds).
+    std::optional<bool> boolean(const std::string& key) const;
+    std::optional<std::string> string(const std::string& key) const;
+
+    // Stores `value` under `key`, writes the file and emits `changed` (also when the value was
+    // equal; observers re-read). A failed write keeps the value in memory and returns false.
+    bool setValue(const std::string& key, const DefaultsValue& value);
+    // Removes `key`; same writing and signalling as setValue.
+    bool removeValue(const std::string& key);
+
+signals:
+    // Some setting changed in this process; `key` names it.
+    void changed(const QString& key);
+
+private:
+    struct Document;
+    bool write();
+
+    std::filesystem::path file_;
+    std::unique_ptr<Document> doc_;
+};
+
+} // namespace brimwell

@@ -1,0 +1,59 @@
+// The week pictures in process: what each one is composed of, and the lines of a picture
+// that cannot be drawn.
+#include "ScratchFolder.hpp"
+
+#include "RavenmoorApp/Logic/ChartScenarios.hpp"
+#include "RavenmoorApp/Widgets/DumpChart.hpp"
+#include "RavenmoorApp/Widgets/WeekChartView.hpp"
+#include "RavenmoorApp/Widgets/WeekPictureView.hpp"
+#include "RavenmoorApp/Widgets/WhatIfPanelView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace brimwell {
+namespace {
+
+using testing::ScratchFolder;
+
+// Tuesday 2026-03-10 14:00 UTC.
+const Date now = Date::since1970(1'773'151'200);
+
+TEST(DumpChart, OnlyTheOverWeekShowsAWhatIfChoice) {
+    const auto zone = platform::TimeZone::utc();
+    const auto over = ChartScenarios::snapshot(*ChartScenarios::named("over"), now, zone);
+    ASSERT_TRUE(over.weekSeries);
+    ASSERT_TRUE(over.weekSeries->whatIf);
+    for (const std::string name : {"over", "live", "track"}) {
+        WeekPictureView picture(*over.weekSeries, name, Appearance::dark);
+        const auto* chart = picture.findChild<WeekChartView*>();
+        ASSERT_NE(chart, nullptr) << name;
+        EXPECT_EQ(chart->size(), QSize(860, 340)) << name;
+        ASSERT_NE(picture.findChild<WhatIfPanelView*>(), nullptr) << name;
+        if (name == "over") {
+            EXPECT_EQ(chart->model().whatIfFactor,
+                      over.weekSeries->whatIf->factor(ModelClass::sonnet, EffortLevel::medium));
+        } else {
+            EXPECT_FALSE(chart->model().whatIfFactor) << name;
+        }
+    }
+    // A week without a what-if space has no panel.
+    WeekSeries bare = *over.weekSeries;
+    bare.whatIf.reset();
+    WeekPictureView picture(bare, "over", Appearance::light);
+    EXPECT_EQ(picture.findChild<WhatIfPanelView*>(), nullptr);
+    EXPECT_FALSE(picture.findChild<WeekChartView*>()->model().whatIfFactor);
+}
+
+TEST(DumpChart, ASnapshotWithoutAWeekIsNamedAndNotDrawn) {
+    ScratchFolder folder;
+    std::ostringstream out;
+    DumpChart::render(UsageSnapshot::warmingUp(now), "live", folder / "a/b", out);
+    EXPECT_EQ(out.str(), "no weekSeries for live\n");
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b")); // made before the week is looked at
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "a/b"));
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,273 @@
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+namespace brimwell {
+namespace {
+
+using WeekCopy::Standing;
+
+// Monday 2026-03-02 09:00 UTC; the week resets the next Monday at 09:00 UTC.
+constexpr double kStart = 1772442000;
+constexpr double kDay = 86400;
+
+const platform::TimeZone& utc() {
+    static const auto zone = platform::TimeZone::utc();
+    return zone;
+}
+
+// Three days into a capped week: half the cap used, landing `landing`.
+WeekSeries capWeek(double landing) {
+    WeekSeries s;
+    s.windowStart = Date::since1970(kStart);
+    s.windowEnd = Date::since1970(kStart + 7 * kDay);
+    s.now = Date::since1970(kStart + 3 * kDay);
+    s.usedNow = 0.5;
+    s.coneLikelyEnd = {s.windowEnd, landing};
+    s.scale = SeriesScale::capFraction;
+    s.limitLevel = 1.0;
+    s.norm.basis = WeeklyNorm::Basis::median;
+    s.intensity = 1.17;
+    s.intensityIsMeaningful = true;
+    return s;
+}
+
+WeekSeries typicalWeek() {
+    WeekSeries s = capWeek(3.0);
+    s.scale = SeriesScale::typicalWeeks;
+    s.limitLevel.reset();
+    s.intensity = 1.234;
+    s.boundaryEstimated = true;
+    return s;
+}
+
+TEST(WeekCopy, StandingThresholds) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double landing;
+        std::optional<double> limit;
+        Standing expected;
+    } cases[] = {
+        {1.05, 1.0, Standing::close},        {1.0500001, 1.0, Standing::over},
+        {0.95, 1.0, Standing::close},        {0.9499, 1.0, Standing::comfortable},
+        {2.1, 2.0, Standing::close},         {0.96, std::nullopt, Standing::close},
+        {0.94, std::nullopt, Standing::comfortable},
+        {2e-9, 0.0, Standing::over},         {1e-9, 0.0, Standing::close},
+        {1.0, nan, Standing::over},          {nan, 1.0, Standing::comfortable},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(c.landing);
+        s.limitLevel = c.limit;
+        EXPECT_EQ(WeekCopy::standing(s), c.expected) << c.landing << " / " << c.limit.value_or(-1);
+    }
+}
+
+TEST(WeekCopy, CapContentTilesInOrder) {
+    const auto content = WeekCopy::content(capWeek(0.8), utc());
+    const std::vector<WeekCopy::Stat> expected = {
+        {"50", "%", "of the weekly cap used", Standing::close}, // 0.5 / (3/7) = 1.17x
+        {"43", "%", "of the week elapsed", std::nullopt},
+        {"1.2\u00D7", "", "used vs. time elapsed", std::nullopt},
+        {"1.17\u00D7", "", "vs a typical week", std::nullopt},
+        {"4d", "", "until reset", std::nullopt},
+        {"80", "%", "projected by reset", Standing::comfortable},
+    };
+    EXPECT_EQ(content.stats, expected);
+    EXPECT_EQ(content.headline, "On track to finish the week around 80%");
+    EXPECT_EQ(content.body, "Running 1.17\u00D7 your usual pace with 4d left.");
+}
+
+TEST(WeekCopy, CapContentBurnRateTile) {
+    struct Case {
+        double usedNow;
+        double elapsedDays;
+        const char* rate;
+        Standing pace;
+    } cases[] = {
+        {0.5, 0.35, "1.0\u00D7", Standing::comfortable}, // 5 % elapsed: the warm-up reads 1.0
+        {0.84, 0.7, "8.4\u00D7", Standing::over},
+        {1.2, 0.7, "9.9\u00D7", Standing::over},         // 12x shows the clamp's ceiling
+        {-0.1, 3.5, "0.0\u00D7", Standing::comfortable},
+        {0.525, 3.5, "1.1\u00D7", Standing::comfortable}, // 1.05 is not above 1.05
+        {0.63, 3.5, "1.3\u00D7", Standing::over},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(0.8);
+        s.usedNow = c.usedNow;
+        s.now = s.windowStart + c.elapsedDays * kDay;
+        const auto stats = WeekCopy::content(s, utc()).stats;
+        EXPECT_EQ(stats[2].value, c.rate) << c.usedNow;
+        EXPECT_EQ(stats[0].standing, c.pace) << c.usedNow;
+    }
+}
+
+TEST(WeekCopy, CapContentHeadlines) {
+    const Date crossing = Date::since1970(kStart + 5 * kDay + 6.5 * 3600); // Saturday 3:30 PM
+    WhatIfSpace haiku;
+    haiku.byFamily = {{ModelClass::opus, 1.0}};
+    haiku.familyMultiplier = {{ModelClass::opus, 5.0}, {ModelClass::haiku, 0.3}};
+    WhatIfSpace sonnet;
+    sonnet.byFamily = {{ModelClass::sonnet, 1.0}};
+    sonnet.familyMultiplier = {{ModelClass::sonnet, 1.0}, {ModelClass::opus, 5.0}};
+    WhatIfSpace effortOnly;
+    effortOnly.outputShare = 0.5;
+    effortOnly.effortMultiplier = {{EffortLevel::low, 0.5}, {EffortLevel::high, 1.0}};
+
+    struct Case {
+        double landing;
+        std::optional<Date> crossing;
+        std::optional<WhatIfSpace> whatIf;
+        WeeklyNorm::Basis basis;
+        const char* headline;
+        const char* body;
+    } cases[] = {
+        {1.2, crossing, std::nullopt, WeeklyNorm::Basis::median, "You run out Saturday at 3:30 PM",
+         "That is 1d 17h short of the reset."},
+        {1.2, crossing, haiku, WeeklyNorm::Basis::median, "You run out Saturday at 3:30 PM",
+         "That is 1d 17h short of the reset. Haiku lands you inside the cap."},
+        {1.2, crossing, sonnet, WeeklyNorm::Basis::median, "You run out Saturday at 3:30 PM",
+         "That is 1d 17h short of the reset. Even Sonnet at low effort leaves you over \u2014 no single "
+         "change gets you there on its own."},
+        {1.2, crossing, effortOnly, WeeklyNorm::Basis::median, "You run out Saturday at 3:30 PM",
+         "That is 1d 17h short of the reset. Even low effort leaves you over \u2014 no single change gets "
+         "you there on its own."},
+        {1.02, crossing, std::nullopt, WeeklyNorm::Basis::single, "You run out Saturday at 3:30 PM",
+         "That is 1d 17h short of the reset."},
+        // A crossing with a landing on the limit is not a run-out.
+        {1.0, crossing, std::nullopt, WeeklyNorm::Basis::single, "On track to finish the week around 100%",
+         "Running 1.17\u00D7 your usual pace with 4d left."},
+        {1.12, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "On track to finish the week around 112%",
+         "Running 1.17\u00D7 your usual pace with 4d left."},
+        {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "You will leave about 60% of the week unspent",
+         "Room to spare at your current pace, with 4d left in the window."},
+        {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::mean, "You will leave about 60% of the week unspent",
+         "Room to spare at your current pace, with 4d left in the window."},
+        // One rounding of the unspent share, as the chart's label has it: 0.395 reads 40.
+        {0.605, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "You will leave about 40% of the week unspent",
+         "Room to spare at your current pace, with 4d left in the window."},
+        {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::single, "On track to finish the week around 40%",
+         "Running 1.17\u00D7 your usual pace with 4d left."},
+        {0.6496, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "On track to finish the week around 65%",
+         "Running 1.17\u00D7 your usual pace with 4d left."},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(c.landing);
+        s.crossing = c.crossing;
+        s.whatIf = c.whatIf;
+        s.norm.basis = c.basis;
+        const auto content = WeekCopy::content(s, utc());
+        EXPECT_EQ(content.headline, c.headline) << c.landing;
+        EXPECT_EQ(content.body, c.body) << c.landing;
+    }
+}
+
+TEST(WeekCopy, TypicalWeeksContent) {
+    auto s = typicalWeek();
+    auto content = WeekCopy::content(s, utc());
+    EXPECT_EQ(content.headline, "This week is running 1.23\u00D7 a typical week for you");
+    EXPECT_EQ(content.body,
+              "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a "
+              "question these logs cannot answer \u2014 the shape of the week is in them, the ceiling is not.");
+    const std::vector<WeekCopy::Stat> expected = {
+        {"1.23\u00D7", "", "projected vs a typical week", Standing::close},
+        {"0.50", "\u00D7", "of a typical week so far", std::nullopt},
+        {"43", "%", "of the week elapsed", std::nullopt},
+        {"4d", "", "until reset (estimated)", std::nullopt},
+    };
+    EXPECT_EQ(content.stats, expected);
+
+    s.intensityIsMeaningful = false;
+    content = WeekCopy::content(s, utc());
+    EXPECT_EQ(content.headline, "Warming up \u2014 not enough of the week has elapsed yet to gauge your pace");
+    EXPECT_EQ(content.body, "Connect the usage helper in Settings to see this against your account's real limits.");
+    EXPECT_EQ(content.stats.size(), 4u);
+}
+
+TEST(WeekCopy, CompactCapCard) {
+    const Date crossing = Date::since1970(kStart + 5 * kDay + 6.5 * 3600);
+    struct Case {
+        double landing;
+        std::optional<Date> crossing;
+        WeeklyNorm::Basis basis;
+        const char* headline;
+        const char* badge;
+        Standing standing;
+    } cases[] = {
+        {1.2, crossing, WeeklyNorm::Basis::median, "Runs out Sat 3:30 PM", "Over pace", Standing::over},
+        {1.02, crossing, WeeklyNorm::Basis::median, "Runs out Sat 3:30 PM", "Cutting it fine", Standing::close},
+        {1.12, std::nullopt, WeeklyNorm::Basis::median, "Over the cap by reset", "Over pace", Standing::over},
+        {0.97, std::nullopt, WeeklyNorm::Basis::median, "On track for 97%", "Close to the cap", Standing::close},
+        {1.0, crossing, WeeklyNorm::Basis::median, "On track for 100%", "Close to the cap", Standing::close},
+        {0.8, std::nullopt, WeeklyNorm::Basis::median, "On track for 80%", "On track", Standing::comfortable},
+        {0.4, std::nullopt, WeeklyNorm::Basis::median, "Lands 40%, room to spare", "Under pace", Standing::comfortable},
+        {0.4, std::nullopt, WeeklyNorm::Basis::currentPace, "On track for 40%", "On track", Standing::comfortable},
+        // The card compares the unrounded landing with 0.65 of the limit.
+        {0.6496, std::nullopt, WeeklyNorm::Basis::mean, "Lands 65%, room to spare", "Under pace",
+         Standing::comfortable},
+        {0.65, std::nullopt, WeeklyNorm::Basis::mean, "On track for 65%", "On track", Standing::comfortable},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(c.landing);
+        s.crossing = c.crossing;
+        s.norm.basis = c.basis;
+        const auto compact = WeekCopy::compact(s, utc());
+        EXPECT_EQ(compact.headline, c.headline) << c.landing;
+        EXPECT_EQ(compact.badge, c.badge) << c.landing;
+        EXPECT_EQ(compact.standing, c.standing) << c.landing;
+        const std::vector<WeekCopy::CompactStat> stats = {{"50%", "used"}, {"43%", "elapsed"}};
+        EXPECT_EQ(compact.stats, stats);
+    }
+}
+
+TEST(WeekCopy, CompactTypicalCardIgnoresItsNumbers) {
+    auto s = typicalWeek();
+    auto compact = WeekCopy::compact(s, utc());
+    EXPECT_EQ(compact.headline, "Running 1.23\u00D7 a typical week");
+    EXPECT_EQ(compact.badge, "No gauge");
+    EXPECT_EQ(compact.standing, Standing::comfortable);
+    const std::vector<WeekCopy::CompactStat> stats = {{"0.50\u00D7", "of typical"}, {"43%", "elapsed"}};
+    EXPECT_EQ(compact.stats, stats);
+    EXPECT_EQ(WeekCopy::tint(s), WeekCopy::Tint::warn);
+    s.intensityIsMeaningful = false;
+    EXPECT_EQ(WeekCopy::compact(s, utc()).headline, "Warming up");
+}
+
+TEST(WeekCopy, ResetLine) {
+    auto s = capWeek(0.8);
+    EXPECT_EQ(WeekCopy::compact(s, utc()).resetLine, "4d \u00B7 resets Mon 9 AM");
+    s.boundaryEstimated = true;
+    s.now = s.windowStart + 4 * kDay + 19 * 3600;
+    EXPECT_EQ(WeekCopy::compact(s, utc()).resetLine, "2d 5h \u00B7 resets ~Mon 9 AM");
+    // Daylight saving began in New York on 8 March: the reset reads 5 AM local.
+    const auto newYork = platform::TimeZone::named("America/New_York");
+    ASSERT_TRUE(newYork);
+    EXPECT_EQ(WeekCopy::compact(s, *newYork).resetLine, "2d 5h \u00B7 resets ~Mon 5 AM");
+}
+
+TEST(WeekCopy, WindowEdges) {
+    auto ended = capWeek(0.8);
+    ended.now = ended.windowStart + 8 * kDay;
+    auto compact = WeekCopy::compact(ended, utc());
+    EXPECT_EQ(compact.stats[1].value, "114%");
+    EXPECT_EQ(compact.resetLine.substr(0, 2), "1m");
+
+    auto tiny = capWeek(0.8);
+    tiny.windowEnd = tiny.windowStart + 0.5;
+    tiny.now = tiny.windowStart + 2;
+    EXPECT_EQ(WeekCopy::content(tiny, utc()).stats[1].value, "200");
+
+    auto huge = capWeek(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(WeekCopy::content(huge, utc()).stats[5].value, "\u2014");
+}
+
+TEST(WeekCopy, TintFollowsStanding) {
+    EXPECT_EQ(WeekCopy::tint(capWeek(1.2)), WeekCopy::Tint::crit);
+    EXPECT_EQ(WeekCopy::tint(capWeek(1.0)), WeekCopy::Tint::warn);
+    EXPECT_EQ(WeekCopy::tint(capWeek(0.5)), WeekCopy::Tint::cyan);
+}
+
+} // namespace
+} // namespace brimwell

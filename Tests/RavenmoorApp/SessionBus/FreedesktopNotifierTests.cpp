@@ -1,0 +1,156 @@
+// Notifications end to end on a real session bus, against the tests' own notification
+// server (Support/NotificationServer.cpp), which records every call it receives. Run by
+// Scripts/test inside dbus-run-session, which sets BRIMWELL_PRIVATE_SESSION_BUS; skipped
+// elsewhere.
+#include "RavenmoorApp/Shell/FreedesktopNotifier.hpp"
+#include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/ShellTestMain.hpp"
+#include "Support/Snapshots.hpp"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace brimwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spinFor;
+using testing::spinUntil;
+
+const QString serverName = QStringLiteral("org.freedesktop.Notifications");
+const Date t0 = Date::since1970(1'797'518'000);
+
+bool serverOnBus() {
+    auto* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(serverName).value();
+}
+
+class SessionBusTest : public ::testing::Test {
+protected:
+    testing::ScratchFolder scratch;
+    std::filesystem::path record = scratch / "received.jsonl";
+    QProcess server;
+
+    void SetUp() override {
+        // Only on the private bus Scripts/test starts: on a desktop's own bus these tests
+        // would meet its real notification server.
+        if (!std::getenv("BRIMWELL_PRIVATE_SESSION_BUS")) GTEST_SKIP() << "runs on the private bus of Scripts/test";
+        ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
+        ASSERT_FALSE(serverOnBus()) << "another notification server owns the name";
+    }
+    void TearDown() override {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            server.waitForFinished(5000);
+        }
+        spinUntil([] { return !serverOnBus(); }, 5s);
+    }
+
+    void startServer() {
+        server.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), {QString::fromStdString(record.string())});
+        ASSERT_TRUE(server.waitForStarted(5000));
+        ASSERT_TRUE(spinUntil([] { return serverOnBus(); }, 10s)) << server.readAllStandardError().toStdString();
+    }
+
+    // Every Notify call the server received so far, in order.
+    std::vector<nlohmann::json> received() const {
+        std::vector<nlohmann::json> calls;
+        std::istringstream lines(testing::readFile(record));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty()) calls.push_back(nlohmann::json::parse(line));
+        return calls;
+    }
+    bool receivedCount(std::size_t n) {
+        return spinUntil([&] { return received().size() >= n; }, 10s) && received().size() == n;
+    }
+};
+
+TEST_F(SessionBusTest, WithoutAServerThereIsNoPermissionAndPostingDoesNotHang) {
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus());
+    std::optional<NotificationAuthorization> answer;
+    notifier.requestAuthorization([&](NotificationAuthorization a) { answer = a; });
+    ASSERT_TRUE(answer); // answered before the call returned
+    EXPECT_EQ(*answer, NotificationAuthorization::denied);
+    notifier.post({"vrx-test-1", "title", "body", false});
+    spinFor(100ms);
+    EXPECT_TRUE(notifier.deliveredIdentifiers().empty());
+}
+
+TEST_F(SessionBusTest, BannersReachTheServerWithTheirUrgency) {
+    startServer();
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus());
+    EXPECT_EQ(notifier.currentStatus(), NotificationAuthorization::authorized);
+    notifier.post({"vrx-level-weeklyAll-90-1", "90% of your weekly limit used", "Resets in 2d.", false});
+    notifier.post({"vrx-level-weeklyAll-99-1", "99% of your weekly limit used", "Resets in 2d.", true});
+    ASSERT_TRUE(receivedCount(2));
+    const auto calls = received();
+    EXPECT_EQ(calls[0].at("appName"), "Brimwell");
+    EXPECT_EQ(calls[0].at("summary"), "90% of your weekly limit used");
+    EXPECT_EQ(calls[0].at("body"), "Resets in 2d.");
+    EXPECT_EQ(calls[0].at("urgency"), 1);
+    EXPECT_EQ(calls[0].at("replacesId"), 0);
+    EXPECT_EQ(calls[1].at("urgency"), 2);
+    EXPECT_NE(calls[0].at("id"), calls[1].at("id"));
+}
+
+TEST_F(SessionBusTest, ARepeatedIdentifierReplacesItsBannerAndAClosedOneLeavesTheDeliveredList) {
+    startServer();
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus());
+    notifier.post({"vrx-pace-100", "first", "", false});
+    ASSERT_TRUE(spinUntil([&] { return notifier.deliveredIdentifiers().size() == 1; }));
+    notifier.post({"vrx-pace-100", "second", "", false});
+    ASSERT_TRUE(receivedCount(2));
+    const auto calls = received();
+    EXPECT_EQ(calls[1].at("replacesId"), calls[0].at("id"));
+    EXPECT_EQ(notifier.deliveredIdentifiers(), std::vector<std::string>{"vrx-pace-100"});
+
+    auto close = QDBusMessage::createMethodCall(serverName, "/org/freedesktop/Notifications", serverName,
+                                                "CloseNotification");
+    close.setArguments({QVariant::fromValue(calls[0].at("id").get<uint>())});
+    QDBusConnection::sessionBus().call(close);
+    ASSERT_TRUE(spinUntil([&] { return notifier.deliveredIdentifiers().empty(); }));
+
+    notifier.post({"vrx-pace-100", "third", "", false});
+    ASSERT_TRUE(receivedCount(3));
+    EXPECT_EQ(received()[2].at("replacesId"), 0);
+}
+
+// The coordinator as the app builds it: its first pass, right after creation, reaches the
+// desktop (the start-up race on the real bus).
+TEST_F(SessionBusTest, TheFirstPassOfANewCoordinatorIsShown) {
+    startServer();
+    UserDefaults defaults(scratch / "defaults.json");
+    NotificationCoordinator coordinator(makeFreedesktopNotifier(), true, scratch / "notification-state.json", defaults);
+    coordinator.handle(testing::alertingSnapshot(t0, true, Severity::red, {{WindowKind::weeklyOpus, 0.93}}));
+    EXPECT_EQ(coordinator.authorization(), NotificationAuthorization::authorized);
+    ASSERT_TRUE(receivedCount(2));
+    const auto calls = received();
+    EXPECT_EQ(calls[0].at("summary"), "Weekly lockout in ~20h");
+    EXPECT_EQ(calls[0].at("urgency"), 2);
+    EXPECT_EQ(calls[1].at("summary"), "90% of your Opus weekly limit used");
+    EXPECT_EQ(calls[1].at("urgency"), 1);
+}
+
+TEST_F(SessionBusTest, OutsideTheBundleNothingReachesTheServer) {
+    startServer();
+    UserDefaults defaults(scratch / "defaults.json");
+    NotificationCoordinator coordinator(makeFreedesktopNotifier(), false, scratch / "notification-state.json", defaults);
+    coordinator.handle(testing::alertingSnapshot(t0, true, Severity::red));
+    spinFor(200ms);
+    EXPECT_TRUE(received().empty());
+    EXPECT_EQ(coordinator.authorization(), NotificationAuthorization::notDetermined);
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,232 @@
+#include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "Support/FakeNotifier.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/ShellTestMain.hpp"
+#include "Support/Snapshots.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace brimwell {
+namespace {
+
+using testing::alertingSnapshot;
+using testing::FakeNotifierLog;
+
+const Date t0 = Date::since1970(1'797'518'000); // Thursday 17 December 2026, 14:33 UTC
+
+class CoordinatorTest : public ::testing::Test {
+protected:
+    testing::ScratchFolder scratch;
+    std::filesystem::path stateFile = scratch / "support" / "notification-state.json";
+    UserDefaults defaults{scratch / "config" / "defaults.json"};
+    std::shared_ptr<FakeNotifierLog> log = std::make_shared<FakeNotifierLog>();
+
+    std::unique_ptr<NotificationCoordinator> make(bool inBundle = true) {
+        return std::make_unique<NotificationCoordinator>(std::make_unique<testing::FakeNotifier>(log), inBundle,
+                                                         stateFile, defaults);
+    }
+    nlohmann::json stored() { return nlohmann::json::parse(testing::readFile(stateFile)); }
+};
+
+TEST_F(CoordinatorTest, LoadsEveryFormOfTheStateFileAndFallsBackToDefaults) {
+    NotificationFSM carried(1800, 86400);
+    carried.level = AlertLevel::headsUp;
+    carried.highestFired = AlertLevel::headsUp;
+    carried.overSince = t0 - 4000;
+    ThresholdAlerts thresholds(ThresholdAlerts::defaultThresholds());
+    thresholds.episodes["weeklyAll"] = {t0 - 86400, 95};
+    const std::string fsmJson = nlohmann::json(carried).dump();
+    const std::string thresholdsJson = nlohmann::json(thresholds).dump();
+    const NotificationCoordinator::PersistedState defaults;
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> content; // none: no file
+        NotificationFSM fsm;
+        ThresholdAlerts thresholds;
+    };
+    const std::vector<Case> cases{
+        {"missing", std::nullopt, defaults.fsm, defaults.thresholds},
+        {"empty", "", defaults.fsm, defaults.thresholds},
+        {"torn write", R"({"fsm":{"sustainSeconds":18)", defaults.fsm, defaults.thresholds},
+        {"not an object", "[1,2]", defaults.fsm, defaults.thresholds},
+        {"two keys", R"({"thresholds":)" + thresholdsJson + R"(,"fsm":)" + fsmJson + "}", carried, thresholds},
+        {"bare pace machine", fsmJson, carried, defaults.thresholds},
+        {"fsm without thresholds", R"({"fsm":)" + fsmJson + "}", defaults.fsm, defaults.thresholds},
+        {"thresholds mistyped", R"({"fsm":)" + fsmJson + R"(,"thresholds":7})", defaults.fsm, defaults.thresholds},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(stateFile);
+        if (c.content) testing::writeFile(stateFile, *c.content);
+        const auto state = NotificationCoordinator::load(stateFile);
+        EXPECT_EQ(state.fsm, c.fsm) << c.name;
+        EXPECT_EQ(state.thresholds, c.thresholds) << c.name;
+    }
+}
+
+TEST_F(CoordinatorTest, BarePaceMachineIsRewrittenInTheTwoKeyFormInPlace) {
+    NotificationFSM carried(1800, 86400);
+    carried.snoozeUntil = t0 + 600;
+    testing::writeFile(stateFile, nlohmann::json(carried).dump());
+    struct stat before {};
+    ASSERT_EQ(::stat(stateFile.c_str(), &before), 0);
+
+    auto coordinator = make();
+    coordinator->handle(alertingSnapshot(t0, false, Severity::green));
+
+    const auto j = stored();
+    EXPECT_TRUE(j.contains("fsm"));
+    EXPECT_TRUE(j.contains("thresholds"));
+    EXPECT_EQ(j.at("fsm").get<NotificationFSM>().snoozeUntil, t0 + 600);
+    struct stat after {};
+    ASSERT_EQ(::stat(stateFile.c_str(), &after), 0);
+    // The same file, rewritten: a rename would wake the support folder's watcher.
+    EXPECT_EQ(before.st_ino, after.st_ino);
+}
+
+TEST_F(CoordinatorTest, FirstPassCreatesTheFileAndPostsPaceBannerThenThresholdAlerts) {
+    auto coordinator = make();
+    EXPECT_FALSE(std::filesystem::exists(stateFile));
+    const auto snapshot = alertingSnapshot(t0, true, Severity::red,
+                                           {{WindowKind::weeklyAll, 0.96}, {WindowKind::weeklyOpus, 0.995}});
+    coordinator->handle(snapshot);
+
+    ASSERT_TRUE(std::filesystem::exists(stateFile));
+    ASSERT_EQ(log->posted.size(), 3u);
+    const auto hours = std::to_string(1'797'518'000 / 3600);
+    EXPECT_EQ(log->posted[0], (NotificationRequest{"vrx-pace-1797518000", "Weekly lockout in ~20h", "Resets in 3d.", true}));
+    EXPECT_EQ(log->posted[1].identifier, "vrx-level-weeklyAll-95-" + hours);
+    EXPECT_EQ(log->posted[1].title, "95% of your weekly limit used");
+    EXPECT_FALSE(log->posted[1].critical);
+    EXPECT_EQ(log->posted[2].identifier, "vrx-level-weeklyOpus-99-" + hours);
+    EXPECT_TRUE(log->posted[2].critical);
+
+    // Announced once: the same state on the next pass posts nothing.
+    coordinator->handle(alertingSnapshot(t0 + 60, true, Severity::red,
+                                         {{WindowKind::weeklyAll, 0.96}, {WindowKind::weeklyOpus, 0.995}}));
+    EXPECT_EQ(log->posted.size(), 3u);
+}
+
+TEST_F(CoordinatorTest, PaceBannerAtHeadsUpIsNotCritical) {
+    auto coordinator = make();
+    // Amber with no likely-empty date: advisory at first (no banner), heads-up once the
+    // breach has lasted half an hour.
+    auto first = alertingSnapshot(t0, true, Severity::amber);
+    first.bindingProjection.likelyEmpty.reset();
+    coordinator->handle(first);
+    EXPECT_TRUE(log->posted.empty());
+    auto later = alertingSnapshot(t0 + 1800, true, Severity::amber);
+    later.bindingProjection.likelyEmpty.reset();
+    coordinator->handle(later);
+    ASSERT_EQ(log->posted.size(), 1u);
+    EXPECT_EQ(log->posted[0].identifier, "vrx-pace-" + std::to_string(1'797'518'000 + 1800));
+    EXPECT_FALSE(log->posted[0].critical);
+}
+
+TEST_F(CoordinatorTest, OutsideTheBundleNothingIsAskedOrPostedButTheMachinesAdvanceAndAreSaved) {
+    auto coordinator = make(false);
+    coordinator->handle(alertingSnapshot(t0, true, Severity::red, {{WindowKind::weeklyAll, 0.92}}));
+    EXPECT_EQ(log->requests, 0);
+    EXPECT_TRUE(log->posted.empty());
+    EXPECT_EQ(coordinator->state().fsm.highestFired, AlertLevel::critical);
+    EXPECT_EQ(coordinator->state().thresholds.firedThreshold(WindowKind::weeklyAll), 90);
+    EXPECT_EQ(stored().at("fsm").get<NotificationFSM>(), coordinator->state().fsm);
+
+    bool done = false;
+    coordinator->refreshAuthorization([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(log->statusReads, 0);
+    EXPECT_EQ(coordinator->authorization(), NotificationAuthorization::notDetermined);
+}
+
+TEST_F(CoordinatorTest, OnlyAuthorizedAndProvisionalPost) {
+    const std::vector<std::pair<NotificationAuthorization, bool>> cases{
+        {NotificationAuthorization::authorized, true},   {NotificationAuthorization::provisional, true},
+        {NotificationAuthorization::denied, false},      {NotificationAuthorization::notDetermined, false},
+        {NotificationAuthorization::ephemeral, false},
+    };
+    for (const auto& [answer, posts] : cases) {
+        std::filesystem::remove(stateFile);
+        log = std::make_shared<FakeNotifierLog>();
+        log->answer = answer;
+        auto coordinator = make();
+        EXPECT_EQ(coordinator->authorization(), answer);
+        coordinator->handle(alertingSnapshot(t0, true, Severity::red));
+        EXPECT_EQ(log->posted.size(), posts ? 1u : 0u) << static_cast<int>(answer);
+    }
+}
+
+TEST_F(CoordinatorTest, ThresholdAlertsSwitchedOffLeaveTheirEpisodesButThePaceMachineRuns) {
+    auto coordinator = make();
+    defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false);
+    coordinator->handle(alertingSnapshot(t0, true, Severity::red, {{WindowKind::weeklyAll, 0.97}}));
+    ASSERT_EQ(log->posted.size(), 1u);
+    EXPECT_EQ(log->posted[0].identifier.rfind("vrx-pace-", 0), 0u);
+    EXPECT_TRUE(coordinator->state().thresholds.episodes.empty());
+    EXPECT_TRUE(std::filesystem::exists(stateFile));
+
+    // A text that spells false is not the boolean: alerts are on again.
+    defaults.setValue(AppSettings::thresholdAlertsEnabledKey, std::string("false"));
+    coordinator->handle(alertingSnapshot(t0 + 60, true, Severity::red, {{WindowKind::weeklyAll, 0.97}}));
+    ASSERT_EQ(log->posted.size(), 2u);
+    EXPECT_EQ(log->posted[1].title, "95% of your weekly limit used");
+}
+
+// The first pass can end before the desktop answers the permission request. What that pass
+// decides is held until the answer instead of being recorded as fired and dropped.
+TEST_F(CoordinatorTest, AlertsDecidedBeforeTheFirstAnswerArePostedOnceItComes) {
+    log->answerLater = true;
+    auto coordinator = make();
+    ASSERT_EQ(log->requests, 1);
+    coordinator->handle(alertingSnapshot(t0, true, Severity::red, {{WindowKind::session5h, 0.91}}));
+    EXPECT_TRUE(log->posted.empty());
+    EXPECT_EQ(coordinator->state().fsm.highestFired, AlertLevel::critical); // saved as decided
+
+    log->release();
+    EXPECT_EQ(coordinator->authorization(), NotificationAuthorization::authorized);
+    ASSERT_EQ(log->posted.size(), 2u);
+    EXPECT_EQ(log->posted[0].identifier, "vrx-pace-1797518000");
+    EXPECT_EQ(log->posted[1].title, "90% of your session limit used");
+
+    // After the answer, passes post directly again.
+    coordinator->handle(alertingSnapshot(t0 + 60, true, Severity::red, {{WindowKind::session5h, 0.96}}));
+    EXPECT_EQ(log->posted.size(), 3u);
+}
+
+TEST_F(CoordinatorTest, HeldAlertsAreDroppedWhenTheAnswerIsNo) {
+    log->answerLater = true;
+    log->answer = NotificationAuthorization::denied;
+    auto coordinator = make();
+    coordinator->handle(alertingSnapshot(t0, true, Severity::red));
+    log->release();
+    EXPECT_TRUE(log->posted.empty());
+    EXPECT_EQ(coordinator->authorization(), NotificationAuthorization::denied);
+}
+
+TEST_F(CoordinatorTest, TestBannerIsANinetyPercentWeeklyAlert) {
+    log->answer = NotificationAuthorization::denied; // posted anyway: the window checks first
+    auto coordinator = make();
+    coordinator->sendTestNotification(t0 + 0.75);
+    ASSERT_EQ(log->posted.size(), 1u);
+    EXPECT_EQ(log->posted[0].identifier, "vrx-test-1797518000");
+    EXPECT_EQ(log->posted[0].title, "90% of your weekly limit used");
+    EXPECT_EQ(log->posted[0].body, "Hitting 100% locks you out until the weekly window resets in 2d.");
+    EXPECT_FALSE(log->posted[0].critical);
+}
+
+TEST_F(CoordinatorTest, UnwritableStateFileIsIgnored) {
+    testing::writeFile(scratch / "support", "a file where the folder should be");
+    auto coordinator = make();
+    coordinator->handle(alertingSnapshot(t0, true, Severity::red));
+    EXPECT_EQ(log->posted.size(), 1u);
+    EXPECT_EQ(coordinator->state().fsm.highestFired, AlertLevel::critical);
+}
+
+} // namespace
+} // namespace brimwell

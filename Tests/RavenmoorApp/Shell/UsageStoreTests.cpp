@@ -1,0 +1,444 @@
+#include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
+#include "RavenmoorApp/Shell/UsageStore.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "Support/FakeNotifier.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "Support/ShellTestMain.hpp"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <sys/stat.h>
+
+namespace brimwell {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::spinFor;
+using testing::spinUntil;
+
+const Date t0 = Date::since1970(1'797'518'000);
+
+// The snapshot computation as the tests see it: counts the passes, records what each got,
+// and can be held at its start to keep a pass running.
+struct ComputeProbe {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool gateOpen = true;
+    std::atomic<int> calls{0};
+    std::atomic<int> running{0};
+    std::atomic<int> maxRunning{0};
+    std::vector<UsageStore::SnapshotInput> inputs;
+    std::vector<Date> times;
+    std::vector<std::optional<double>> capsToReturn; // the i-th pass's sessionCapInLogUnits
+
+    UsageSnapshot operator()(const UsageStore::SnapshotInput& input, Date now) {
+        const int active = ++running;
+        int seen = maxRunning.load();
+        while (active > seen && !maxRunning.compare_exchange_weak(seen, active)) {
+        }
+        int index;
+        {
+            std::unique_lock lock(mutex);
+            index = calls++;
+            inputs.push_back(input);
+            times.push_back(now);
+            cv.wait(lock, [&] { return gateOpen; });
+        }
+        UsageSnapshot s = UsageSnapshot::warmingUp(now);
+        s.verdict.headline = "pass " + std::to_string(index);
+        if (static_cast<std::size_t>(index) < capsToReturn.size()) s.sessionCapInLogUnits = capsToReturn[index];
+        --running;
+        return s;
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        gateOpen = false;
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex);
+            gateOpen = true;
+        }
+        cv.notify_all();
+    }
+    UsageStore::SnapshotInput input(int i) {
+        std::lock_guard lock(mutex);
+        return inputs.at(i);
+    }
+};
+
+class UsageStoreTest : public ::testing::Test {
+protected:
+    testing::ScratchFolder scratch;
+    std::filesystem::path support = scratch / "support";
+    std::filesystem::path logs = scratch / "projects";
+    UserDefaults defaults{scratch / "config" / "defaults.json"};
+    std::shared_ptr<testing::FakeNotifierLog> notes = std::make_shared<testing::FakeNotifierLog>();
+    std::shared_ptr<ComputeProbe> probe = std::make_shared<ComputeProbe>();
+    Date clockNow = t0;
+
+    UsageStore::Options options(bool probed = true) {
+        UsageStore::Options o;
+        o.support = support;
+        o.logsRoot = logs;
+        o.settingsURL = scratch / "claude" / "settings.json";
+        o.hasBundleIdentifier = true;
+        o.makeNotifier = [log = notes] { return std::make_unique<testing::FakeNotifier>(log); };
+        o.defaults = &defaults;
+        o.loopInterval = std::chrono::hours(1); // only the first tick runs during a test
+        o.refreshHold = 100ms;
+        o.clock = [this] { return clockNow; };
+        if (probed) o.computeSnapshot = [p = probe](const UsageStore::SnapshotInput& in, Date now) { return (*p)(in, now); };
+        return o;
+    }
+
+    // Waits until the first pass has ended and nothing else is due: no pass in flight for a
+    // while (the folder watcher reports the database's and the state file's creation).
+    static void settle(UsageStore& store) {
+        ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() || store.lastError(); }));
+        for (int quiet = 0; quiet < 30;) {
+            spinFor(20ms);
+            quiet = store.isRefreshInFlight() ? 0 : quiet + 1;
+        }
+    }
+
+    void writeGauge(double sessionPercent) {
+        GaugeReading r;
+        r.capturedAt = t0.secondsSince1970() - 30;
+        r.source = "statusLine";
+        r.windows["five_hour"] = GaugeWindow{sessionPercent, t0.secondsSince1970() + 3600};
+        testing::writeFile(support / "gauge.tmp", *r.encode());
+        std::filesystem::rename(support / "gauge.tmp", support / "gauge.json");
+    }
+};
+
+TEST_F(UsageStoreTest, WithoutLogsTheFirstPassReadsNoLogsFoundAndStillPublishes) {
+    UsageStore store(options(false));
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::warmingUp);
+    EXPECT_EQ(store.snapshot(), UsageSnapshot::warmingUp(t0));
+    QSignalSpy snapshots(&store, &UsageStore::snapshotChanged);
+    settle(store);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.snapshot().generatedAt, t0);
+    EXPECT_NE(store.snapshot(), UsageSnapshot::warmingUp(t0));
+    EXPECT_GE(snapshots.count(), 1);
+    EXPECT_TRUE(std::filesystem::exists(support / "usage.db"));
+    EXPECT_TRUE(std::filesystem::exists(support / "notification-state.json"));
+    EXPECT_EQ(store.notificationAuthorization(), NotificationAuthorization::authorized);
+}
+
+TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
+    const std::filesystem::path samples = BRIMWELL_SAMPLES_DIR "/claude-logs";
+    ASSERT_TRUE(std::filesystem::exists(samples));
+    std::filesystem::create_directories(logs);
+    std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
+    clockNow = Date::since1970(2'000'000'000);
+    UsageStore store(options(false));
+    settle(store);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_FALSE(store.snapshot().calendar.empty());
+}
+
+TEST_F(UsageStoreTest, LogsWithoutUsageAreNoUsageYet) {
+    testing::writeFile(logs / "p" / "a.jsonl", "{\"type\":\"user\"}\n");
+    UsageStore store(options());
+    settle(store);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::noUsageYet);
+}
+
+TEST_F(UsageStoreTest, RequestsDuringAPassCollapseIntoExactlyOneMore) {
+    UsageStore store(options());
+    settle(store);
+
+    for (int requestsDuringPass : {5, 0}) {
+        const int before = probe->calls;
+        probe->close();
+        store.refresh();
+        ASSERT_TRUE(spinUntil([&] { return probe->calls == before + 1; }));
+        for (int i = 0; i < requestsDuringPass; ++i) store.refresh();
+        EXPECT_TRUE(store.isRefreshInFlight());
+        spinFor(50ms); // the held pass must not let another one start beside it
+        EXPECT_EQ(probe->calls, before + 1);
+        probe->open();
+        ASSERT_TRUE(spinUntil([&] { return !store.isRefreshInFlight(); }));
+        spinFor(100ms);
+        EXPECT_EQ(probe->calls, before + 1 + (requestsDuringPass > 0 ? 1 : 0)) << requestsDuringPass;
+    }
+    EXPECT_EQ(probe->maxRunning, 1);
+}
+
+TEST_F(UsageStoreTest, ADeletedOrBrokenGaugeKeepsTheLastGoodReading) {
+    std::filesystem::create_directories(support);
+    writeGauge(42);
+    UsageStore store(options());
+    settle(store);
+    const int first = probe->calls - 1;
+    ASSERT_TRUE(probe->input(first).gauge);
+    const GaugeReading good = *probe->input(first).gauge;
+    EXPECT_EQ(good.windows.at("five_hour").usedPercentage, 42);
+
+    std::filesystem::remove(support / "gauge.json");
+    settle(store);
+    store.refresh();
+    settle(store);
+    EXPECT_EQ(probe->input(probe->calls - 1).gauge, good);
+
+    testing::writeFile(support / "gauge.json", "{\"capturedAt\": 17");
+    store.refresh();
+    settle(store);
+    EXPECT_EQ(probe->input(probe->calls - 1).gauge, good);
+    EXPECT_EQ(store.lastGoodGauge(), good);
+}
+
+TEST_F(UsageStoreTest, AReplacedGaugeFileStartsAPassByItself) {
+    UsageStore store(options());
+    settle(store);
+    const int before = probe->calls;
+    writeGauge(77);
+    ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight(); }));
+    ASSERT_TRUE(store.lastGoodGauge());
+    EXPECT_EQ(store.lastGoodGauge()->windows.at("five_hour").usedPercentage, 77);
+}
+
+TEST_F(UsageStoreTest, DemoGaugeStandsInUntilARealReadingDecodes) {
+    auto o = options();
+    o.demoGauge = true;
+    UsageStore store(std::move(o));
+    settle(store);
+    auto gauge = probe->input(0).gauge;
+    ASSERT_TRUE(gauge);
+    EXPECT_EQ(*gauge, UsageStore::demoGauge(t0));
+    EXPECT_EQ(gauge->windows.at("five_hour").resetsAt, t0.secondsSince1970() + 9000);
+    EXPECT_EQ(gauge->windows.at("seven_day_opus").usedPercentage, 74);
+
+    clockNow = t0 + 600; // built afresh each pass, so its resets stay ahead
+    store.refresh();
+    settle(store);
+    EXPECT_EQ(probe->input(probe->calls - 1).gauge, UsageStore::demoGauge(t0 + 600));
+
+    writeGauge(12);
+    settle(store);
+    std::filesystem::remove(support / "gauge.json");
+    settle(store);
+    store.refresh();
+    settle(store);
+    EXPECT_EQ(probe->input(probe->calls - 1).gauge->windows.at("five_hour").usedPercentage, 12);
+}
+
+TEST_F(UsageStoreTest, TheLoopRunsAgainAfterItsIntervalWithoutOverlapping) {
+    auto o = options();
+    o.loopInterval = 150ms;
+    UsageStore store(std::move(o));
+    ASSERT_TRUE(spinUntil([&] { return probe->calls >= 4; }));
+    EXPECT_EQ(probe->maxRunning, 1);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+}
+
+TEST_F(UsageStoreTest, NotificationPermissionIsMirroredWhenReRead) {
+    UsageStore store(options());
+    EXPECT_EQ(store.notificationAuthorization(), NotificationAuthorization::authorized);
+    QSignalSpy changes(&store, &UsageStore::notificationAuthorizationChanged);
+    notes->answer = NotificationAuthorization::denied;
+    bool done = false;
+    store.refreshNotificationAuthorization([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(store.notificationAuthorization(), NotificationAuthorization::denied);
+    EXPECT_EQ(changes.count(), 1);
+
+    store.sendTestNotification(); // the settings window offers it only when allowed; the store does not check
+    ASSERT_EQ(notes->posted.size(), 1u);
+    EXPECT_EQ(notes->posted[0].identifier, "vrx-test-1797518000");
+}
+
+TEST_F(UsageStoreTest, AStoreDestroyedWhileItsPassRunsLeavesNothingBehind) {
+    probe->close();
+    // The snapshot thread is held inside the pass and let go only while the store is being
+    // destroyed, so its result arrives for a store that is gone.
+    std::thread releaser([p = probe] {
+        for (int i = 0; i < 1000 && p->calls == 0; ++i) std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(100ms);
+        p->open();
+    });
+    {
+        UsageStore store(options());
+        EXPECT_TRUE(spinUntil([&] { return probe->calls == 1; }));
+    }
+    releaser.join();
+    spinFor(200ms);
+    EXPECT_EQ(probe->running, 0);
+}
+
+TEST(UsageStoreDemoGauge, OnlyExactlyOneAsksForIt) {
+    const std::vector<std::pair<const char*, bool>> cases{
+        {"1", true}, {nullptr, false}, {"", false}, {"0", false}, {"01", false},
+        {" 1", false}, {"1 ", false}, {"yes", false}, {"true", false},
+    };
+    for (const auto& [value, wanted] : cases)
+        EXPECT_EQ(UsageStore::demoGaugeRequested(value), wanted) << (value ? value : "(unset)");
+}
+
+TEST_F(UsageStoreTest, ALearnedSessionCapIsHeldThroughPassesWithoutOne) {
+    probe->capsToReturn = {std::nullopt, 5.5, std::nullopt, 7.0};
+    UsageStore store(options());
+    settle(store);
+    for (int i = probe->calls; i < 4; ++i) {
+        store.refresh();
+        settle(store);
+    }
+    ASSERT_GE(probe->calls, 4);
+    EXPECT_EQ(probe->input(0).heldSessionCap, std::nullopt);
+    EXPECT_EQ(probe->input(1).heldSessionCap, std::nullopt);
+    EXPECT_EQ(probe->input(2).heldSessionCap, 5.5);
+    EXPECT_EQ(probe->input(3).heldSessionCap, 5.5);
+    EXPECT_EQ(store.heldSessionCap(), 7.0);
+}
+
+TEST_F(UsageStoreTest, ADatabaseThatCannotOpenShowsItsErrorUntilRefreshOpensItAgain) {
+    testing::writeFile(support, "a file where the support folder should be");
+    UsageStore store(options());
+    ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }));
+    EXPECT_FALSE(store.hasDatabase());
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::warmingUp);
+    EXPECT_EQ(store.snapshot(), UsageSnapshot::warmingUp(t0));
+    const auto text = *store.lastError();
+    EXPECT_NE(text.find("support"), std::string::npos) << text;
+
+    // A pass without a database does nothing.
+    store.refresh();
+    spinFor(100ms);
+    EXPECT_EQ(probe->calls, 0);
+    EXPECT_EQ(store.lastError(), text);
+
+    std::filesystem::remove(support);
+    store.refreshNow();
+    EXPECT_TRUE(store.isRefreshing());
+    ASSERT_TRUE(spinUntil([&] { return probe->calls > 0 && !store.isRefreshInFlight(); }));
+    EXPECT_TRUE(store.hasDatabase());
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
+    ASSERT_TRUE(spinUntil([&] { return !store.isRefreshing(); }));
+}
+
+TEST_F(UsageStoreTest, TheLoopKeepsTryingADatabaseThatCouldNotOpen) {
+    testing::writeFile(support, "a file where the support folder should be");
+    auto o = options();
+    o.loopInterval = 150ms;
+    UsageStore store(std::move(o));
+    ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }));
+    spinFor(400ms); // a few failed tries: still warming up, still the error
+    EXPECT_FALSE(store.hasDatabase());
+    EXPECT_TRUE(store.lastError());
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::warmingUp);
+
+    std::filesystem::remove(support);
+    ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() && probe->calls > 0 && !store.isRefreshInFlight(); }));
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
+}
+
+TEST_F(UsageStoreTest, RefreshButtonIsIgnoredDuringItsHoldAndOnlyMarksAPassInFlight) {
+    UsageStore store(options());
+    settle(store);
+    QSignalSpy refreshing(&store, &UsageStore::isRefreshingChanged);
+    const int before = probe->calls;
+    probe->close();
+    store.refreshNow();
+    ASSERT_TRUE(spinUntil([&] { return probe->calls == before + 1; }));
+    store.refreshNow(); // still refreshing: ignored
+    store.refresh();    // the loop or the watcher: one more pass
+    probe->open();
+    ASSERT_TRUE(spinUntil([&] { return !store.isRefreshing(); }));
+    EXPECT_EQ(refreshing.count(), 2);
+    settle(store);
+    EXPECT_EQ(probe->calls, before + 2);
+}
+
+TEST_F(UsageStoreTest, ShimActionsReportWithTheirTexts) {
+    UsageStore store(options());
+    settle(store);
+    store.installShim();
+    EXPECT_EQ(store.lastError(), "Shim not found — build the app with Scripts/make-app");
+    EXPECT_EQ(store.installState(), StatusLineInstaller::State::notInstalled);
+
+    auto o = options();
+    const auto helper = scratch / "bundle" / "brimwell-statusline";
+    testing::writeFile(helper, "#!/bin/sh\n");
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
+    o.bundledShim = helper;
+    UsageStore bundled(std::move(o));
+    settle(bundled);
+
+    testing::writeFile(scratch / "claude" / "settings.json", "{ not json");
+    bundled.installShim();
+    ASSERT_TRUE(bundled.lastError());
+    EXPECT_EQ(bundled.lastError()->rfind("Install failed: ", 0), 0u) << *bundled.lastError();
+    EXPECT_EQ(bundled.installState(), StatusLineInstaller::State::notInstalled);
+
+    testing::writeFile(scratch / "claude" / "settings.json", "{}");
+    bundled.installShim();
+    EXPECT_EQ(bundled.lastError(), std::nullopt);
+    EXPECT_EQ(bundled.installState(), StatusLineInstaller::State::installed);
+
+    testing::writeFile(scratch / "claude" / "settings.json", "[]");
+    bundled.uninstallShim();
+    ASSERT_TRUE(bundled.lastError());
+    EXPECT_EQ(bundled.lastError()->rfind("Uninstall failed: ", 0), 0u) << *bundled.lastError();
+    EXPECT_EQ(bundled.installState(), StatusLineInstaller::State::installed);
+}
+
+TEST_F(UsageStoreTest, PreviewStoreShowsItsSnapshotAndNeverChanges) {
+    auto preview = UsageSnapshot::warmingUp(t0);
+    preview.verdict.headline = "preview";
+    UsageStore store(preview, StatusLineInstaller::State::conflict, UsageStore::Readiness::ready, true, options());
+    QSignalSpy any(&store, &UsageStore::snapshotChanged);
+    EXPECT_EQ(store.snapshot(), preview);
+    EXPECT_EQ(store.sampleSnapshot(), preview);
+    EXPECT_TRUE(store.isShowingSample());
+    EXPECT_EQ(store.installState(), StatusLineInstaller::State::conflict);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    spinFor(300ms);
+    EXPECT_EQ(any.count(), 0);
+    EXPECT_EQ(probe->calls, 0);
+    EXPECT_FALSE(std::filesystem::exists(support / "usage.db"));
+    EXPECT_EQ(notes->requests, 1); // it still has a whole coordinator
+}
+
+TEST_F(UsageStoreTest, EqualAssignmentsStaySilent) {
+    UsageStore store(options());
+    settle(store);
+    QSignalSpy samples(&store, &UsageStore::sampleSnapshotChanged);
+    QSignalSpy snapshots(&store, &UsageStore::snapshotChanged);
+    QSignalSpy readiness(&store, &UsageStore::readinessChanged);
+    QSignalSpy errors(&store, &UsageStore::lastErrorChanged);
+    const auto sample = UsageSnapshot::warmingUp(t0 - 5);
+    store.setSampleSnapshot(sample);
+    store.setSampleSnapshot(sample);
+    EXPECT_EQ(samples.count(), 1);
+    EXPECT_EQ(store.shownSnapshot(), sample);
+    store.setSampleSnapshot(std::nullopt);
+    EXPECT_EQ(samples.count(), 2);
+
+    // The probe names each pass in its headline; a fixed one makes equal snapshots.
+    auto o = options();
+    o.computeSnapshot = [](const UsageStore::SnapshotInput&, Date now) { return UsageSnapshot::warmingUp(now); };
+    UsageStore fixed(std::move(o));
+    settle(fixed);
+    QSignalSpy fixedSnapshots(&fixed, &UsageStore::snapshotChanged);
+    QSignalSpy passes(&fixed, &UsageStore::passFinished);
+    fixed.refresh();
+    ASSERT_TRUE(spinUntil([&] { return passes.count() == 1; }));
+    EXPECT_EQ(fixedSnapshots.count(), 0);
+    EXPECT_EQ(readiness.count(), 0);
+    EXPECT_EQ(errors.count(), 0);
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,179 @@
+#include "RavenmoorApp/Widgets/NowView.hpp"
+
+#include "RavenmoorApp/Logic/PreviewData.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Widgets/HudParts.hpp"
+#include "RavenmoorApp/Widgets/PopoverCards.hpp"
+
+#include "WidgetTestSupport.hpp"
+
+#include <QAbstractButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace brimwell {
+namespace {
+
+using testing::fixedNow;
+using testing::utcZone;
+using State = StatusLineInstaller::State;
+
+class NowViewTest : public ::testing::Test {
+protected:
+    NowView view;
+    void SetUp() override {
+        view.setClock(fixedNow, utcZone());
+        // Laid out as on screen, so clicks land on real buttons.
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+    }
+
+    static PopoverState live(Readiness readiness, UsageSnapshot snapshot = UsageSnapshot::warmingUp(fixedNow())) {
+        PopoverState state;
+        state.snapshot = std::move(snapshot);
+        state.readiness = readiness;
+        return state;
+    }
+    static UsageSnapshot sample() { return PreviewData::overPace(fixedNow() - 3600, utcZone()); }
+};
+
+TEST_F(NowViewTest, LaunchShowsTheWarmingRowAndTheGaugeChip) {
+    view.setState(live(Readiness::warmingUp));
+    EXPECT_EQ(view.body(), PopoverModel::Body::warming);
+    EXPECT_EQ(view.chipText(), "Connect gauge");
+    EXPECT_FALSE(view.sessionCard()->isVisibleTo(&view));
+    EXPECT_FALSE(view.firstRunCard()->isVisibleTo(&view));
+    EXPECT_EQ(view.statusText(), "updated 2:00 PM");
+    EXPECT_EQ(view.width(), 344);
+}
+
+TEST_F(NowViewTest, FirstRunCards) {
+    view.setState(live(Readiness::noLogsFound));
+    EXPECT_EQ(view.body(), PopoverModel::Body::firstRun);
+    EXPECT_EQ(view.chipText(), "");
+    EXPECT_EQ(view.firstRunCard()->titleLabel()->text(), "Nothing to measure yet");
+
+    auto state = live(Readiness::noUsageYet);
+    state.installState = State::installed;
+    view.setState(state);
+    EXPECT_EQ(view.firstRunCard()->titleLabel()->text(), "Waiting for your first turn");
+    EXPECT_EQ(view.chipText(), "Estimated");
+
+    testing::keepImage(testing::renderWidget(view), "popover-first-run");
+    QSignalSpy sampleAsked(&view, &NowView::sampleRequested);
+    QTest::mouseClick(view.firstRunCard()->sampleButton(), Qt::LeftButton);
+    EXPECT_EQ(sampleAsked.count(), 1);
+}
+
+TEST_F(NowViewTest, SampleModeShowsTheSampleWithExit) {
+    auto state = live(Readiness::noLogsFound);
+    state.sample = sample();
+    view.setState(state);
+    EXPECT_EQ(view.body(), PopoverModel::Body::cards);
+    EXPECT_EQ(view.chipText(), "SAMPLE");
+    EXPECT_TRUE(view.exitButton()->isVisibleTo(&view));
+    EXPECT_TRUE(view.sessionCard()->isVisibleTo(&view));
+    EXPECT_TRUE(view.weekCard()->isVisibleTo(&view));
+    EXPECT_FALSE(view.weekWindowCard()->isVisibleTo(&view)); // a series wins over the weekly window
+    EXPECT_TRUE(view.recommendationRow()->isVisibleTo(&view));
+    EXPECT_EQ(view.statusText(), "updated 1:00 PM"); // the sample's own time
+
+    testing::keepImage(testing::renderWidget(view), "popover-sample");
+    QSignalSpy exitAsked(&view, &NowView::exitSampleRequested);
+    QSignalSpy dashboardAsked(&view, &NowView::dashboardRequested);
+    QTest::mouseClick(view.exitButton(), Qt::LeftButton);
+    QTest::mouseClick(view.weekCard(), Qt::LeftButton);
+    QTest::mouseClick(view.dashboardButton(), Qt::LeftButton);
+    EXPECT_EQ(exitAsked.count(), 1);
+    EXPECT_EQ(dashboardAsked.count(), 2);
+}
+
+TEST_F(NowViewTest, WeeklyWindowCardWithoutASeries) {
+    auto snapshot = sample();
+    snapshot.weekSeries.reset();
+    snapshot.recommendation.reset();
+    view.setState(live(Readiness::ready, snapshot));
+    EXPECT_TRUE(view.weekWindowCard()->isVisibleTo(&view));
+    EXPECT_FALSE(view.weekCard()->isVisibleTo(&view));
+    EXPECT_FALSE(view.recommendationRow()->isVisibleTo(&view));
+    // The weekly card reads its clocks with the weekday.
+    EXPECT_TRUE(view.weekWindowCard()->resetText().startsWith("resets ")) << view.weekWindowCard()->resetText().toStdString();
+    EXPECT_EQ(view.weekWindowCard()->rails().axis.has_value(), true);
+}
+
+TEST_F(NowViewTest, ErrorsRefreshingAndDataTextsArePlain) {
+    auto snapshot = sample();
+    snapshot.recommendation->title = "<b>Ease off</b> & <i>wait</i>";
+    auto state = live(Readiness::ready, snapshot);
+    state.lastError = "SQLite error 14: unable to open database file <usage.db> " + std::string(200, 'x');
+    state.isRefreshing = true;
+    view.setState(state);
+    EXPECT_EQ(view.statusText().toStdString(), *state.lastError);
+    EXPECT_FALSE(view.refreshButton()->isVisibleTo(&view));
+    EXPECT_EQ(view.width(), 344); // the long error is cut, never widens the popover
+    QLabel* title = view.recommendationRow()->titleLabel();
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    EXPECT_EQ(title->text(), "<b>Ease off</b> & <i>wait</i>");
+    for (QLabel* label : view.findChildren<QLabel*>()) EXPECT_EQ(label->textFormat(), Qt::PlainText);
+
+    state.isRefreshing = false;
+    state.lastError.reset();
+    view.setState(state);
+    EXPECT_TRUE(view.refreshButton()->isVisibleTo(&view));
+    QSignalSpy refreshAsked(&view, &NowView::refreshRequested);
+    QTest::mouseClick(view.refreshButton(), Qt::LeftButton);
+    EXPECT_EQ(refreshAsked.count(), 1);
+}
+
+TEST_F(NowViewTest, CopyChipSurvivesAPassAndClearsAtTheFirstPressDeadline) {
+    auto snapshot = sample();
+    snapshot.recommendation->command = "/model sonnet";
+    view.setState(live(Readiness::ready, snapshot));
+    RecommendationRow* row = view.recommendationRow();
+    WindowCard* card = view.sessionCard();
+    QTest::mouseClick(row->commandChip(), Qt::LeftButton);
+    EXPECT_TRUE(row->copied());
+    EXPECT_EQ(row->commandChip()->text(), "Copied");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/model sonnet");
+
+    // A new pass: the same widgets take the new values; the flag stays.
+    QTest::qWait(1000);
+    snapshot.generatedAt = fixedNow() + 30;
+    view.setState(live(Readiness::ready, snapshot));
+    EXPECT_EQ(view.recommendationRow(), row);
+    EXPECT_EQ(view.sessionCard(), card);
+    EXPECT_TRUE(row->copied());
+    QTest::mouseClick(row->commandChip(), Qt::LeftButton); // a second press a second later
+
+    // Two seconds after the first press the label reads the command again.
+    QTest::qWait(1150);
+    EXPECT_FALSE(row->copied());
+    EXPECT_EQ(row->commandChip()->text(), "/model sonnet");
+}
+
+TEST_F(NowViewTest, RendersInBothAppearances) {
+    view.setState(live(Readiness::ready, sample()));
+    for (auto appearance : {Appearance::dark, Appearance::light}) {
+        view.setAppearance(appearance, {});
+        const QImage image = testing::renderWidget(view);
+        testing::keepImage(image, appearance == Appearance::dark ? "popover-dark" : "popover-light");
+        EXPECT_EQ(image.width(), 344);
+        EXPECT_GT(image.height(), 400);
+        // The ground shows in the padding; a card's surface inside the session card.
+        const QColor ground = Palette::ground(appearance);
+        EXPECT_TRUE(testing::colorNear(image.pixelColor(3, image.height() / 2), ground, 40));
+        const QPoint inCard = view.sessionCard()->geometry().topLeft() + QPoint(6, 40);
+        const QColor cardPixel = image.pixelColor(inCard);
+        EXPECT_FALSE(testing::colorNear(cardPixel, image.pixelColor(3, inCard.y()), 2)) << "no card surface";
+        // Dark and light are told apart by the ground's lightness.
+        EXPECT_EQ(image.pixelColor(3, 3).lightness() < 128, appearance == Appearance::dark);
+    }
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,113 @@
+#include "RavenmoorApp/Widgets/PopoverCards.hpp"
+
+#include "RavenmoorApp/Logic/PreviewData.hpp"
+
+#include "WidgetTestSupport.hpp"
+
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace brimwell {
+namespace {
+
+using testing::fixedNow;
+using testing::utcZone;
+
+WindowState meter(double used, double elapsed, std::optional<Date> resetsAt) {
+    WindowState m;
+    m.kind = WindowKind::session5h;
+    m.used = used;
+    m.elapsedFraction = elapsed;
+    m.windowStart = Date::since1970(1772532000); // Tuesday 10:00 AM UTC
+    m.resetsAt = resetsAt;
+    return m;
+}
+
+TEST(WindowCard, TextsOfASessionAndAWeek) {
+    WindowCard session(QStringLiteral("Current session"), false);
+    session.setMeter(meter(0.6, 0.5, fixedNow() + 4 * 3600 + 7 * 60 + 30), fixedNow(), utcZone());
+    EXPECT_EQ(session.badgeText(), "Over pace");
+    EXPECT_EQ(session.timeLeftText(), "4h 07m");
+    EXPECT_EQ(session.resetText(), "resets 6:07 PM");
+    EXPECT_EQ(session.overspendText(), "10% overspent");
+    ASSERT_TRUE(session.rails().axis);
+    EXPECT_EQ(session.rails().axis->first, "10:00 AM");
+    EXPECT_EQ(session.rails().axis->second, "6:07 PM");
+
+    WindowCard week(QStringLiteral("This week"), true);
+    week.setMeter(meter(0.4, 0.5, fixedNow() + 91800), fixedNow(), utcZone());
+    EXPECT_EQ(week.badgeText(), "Under pace");
+    EXPECT_EQ(week.timeLeftText(), "1d 1h");
+    EXPECT_EQ(week.resetText(), "resets Wed 3 PM");
+    EXPECT_EQ(week.overspendText(), "");
+    EXPECT_EQ(week.rails().axis->first, "Tue 10 AM");
+}
+
+TEST(WindowCard, WithoutAResetEveryClockIsADash) {
+    WindowCard card(QStringLiteral("Current session"), false);
+    card.setMeter(meter(0.05, 0.03, std::nullopt), fixedNow(), utcZone());
+    EXPECT_EQ(card.timeLeftText(), "\u2014");
+    EXPECT_EQ(card.resetText(), "resets \u2014");
+    EXPECT_EQ(card.rails().axis->second, "\u2014");
+    EXPECT_EQ(card.badgeText(), "On pace"); // the warm-up
+}
+
+TEST(WeekMiniCard, TextsAndClick) {
+    const auto snapshot = PreviewData::overPace(fixedNow(), utcZone());
+    ASSERT_TRUE(snapshot.weekSeries);
+    WeekMiniCard card;
+    card.setSeries(*snapshot.weekSeries, utcZone());
+    const auto compact = WeekCopy::compact(*snapshot.weekSeries, utcZone());
+    EXPECT_EQ(card.headlineText().toStdString(), compact.headline);
+    EXPECT_EQ(card.badgeText().toStdString(), compact.badge);
+    EXPECT_EQ(card.resetLineText().toStdString(), compact.resetLine);
+    EXPECT_EQ(card.toolTip(), "Open the full week view");
+
+    int opened = 0;
+    card.onOpenDashboard([&] { ++opened; });
+    card.setAttribute(Qt::WA_DontShowOnScreen);
+    card.resize(316, 200);
+    card.show();
+    QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(150, 100));
+    EXPECT_EQ(opened, 1);
+}
+
+} // namespace
+} // namespace brimwell
+
+#include "RavenmoorApp/Widgets/PaceViews.hpp"
+
+namespace brimwell {
+namespace {
+
+// The three pace views as the interface dump lays them out: half-way through a window.
+TEST(PaceViews, HalfTimeReadings) {
+    struct Case {
+        double rate;
+        const char* note;
+        const char* label;
+    } cases[] = {
+        {0.35, "", "Burn rate 0.3 times, Under pace"},
+        {1.0, "", "Burn rate 1.0 times, On pace"},
+        {1.15, "7% overspent", "Burn rate 1.1 times, Over pace"},
+        {1.6, "30% overspent", "Burn rate 1.6 times, Overusing"},
+    };
+    for (const auto& c : cases) {
+        PaceRatioView ratio;
+        PaceOverspendNoteView note;
+        PaceRailsView rails;
+        ratio.setReading(c.rate * 0.5, 0.5);
+        note.setReading(c.rate * 0.5, 0.5);
+        rails.setSpec({c.rate * 0.5, 0.5, 12, 7, std::nullopt});
+        EXPECT_EQ(ratio.accessibleName(), c.label) << c.rate;
+        EXPECT_TRUE(ratio.toolTip().startsWith("Burn rate = tokens spent")) << c.rate;
+        EXPECT_EQ(note.text(), c.note) << c.rate;
+        EXPECT_EQ(note.isHidden(), std::string(c.note).empty()) << c.rate;
+        EXPECT_EQ(rails.height(), 37);
+    }
+}
+
+} // namespace
+} // namespace brimwell

@@ -1,0 +1,12 @@
+// The program of the widget tests: a QApplication under every test. CTest lists the cases
+// before it sets a test's environment, so the offscreen platform is chosen here too.
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

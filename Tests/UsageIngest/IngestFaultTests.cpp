@@ -120,6 +120,16 @@ TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
     EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
 }
 
+TEST_F(IngestFaultTest, ALogListedTwiceIsStoredOnce) {
+    // Every listed log is planned before any is read: the second mention must not read it again.
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "", "", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 2, 2));
+    IngestStore store(dbPath);
+    const auto stats = store.sync({a, b, a});
+    EXPECT_EQ(stats.filesScanned, 3);
+    EXPECT_EQ(stats.eventsInserted, 2);
+    EXPECT_EQ(store.allEvents()->size(), 2u);
+}
+
 // Sets a file's modification time, so that a rewrite within one clock tick still shows.
 void setModified(const std::filesystem::path& file, std::time_t seconds) {
     const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};

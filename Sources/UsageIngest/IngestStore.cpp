@@ -34,10 +34,15 @@ constexpr const char* kResponseUpdate =
 // Rows whose copies may name the log: the blob holds each holder's path bytes as they are.
 constexpr const char* kSharedLookup =
     "SELECT rowid,file_path,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
-// Around a first sync: the unique index goes while the rows go in, and is built from them in
-// one sort at the end (inside the sync's transaction, so a failed sync keeps it).
-constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response;";
-constexpr const char* kBulkEnd = "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
+// Around a first sync: the unique index and the path index go while the rows go in, and are
+// built from them in one sort each at the end (inside the sync's transaction, so a failed sync
+// keeps them). Row by row, the random keys of the one and the long texts of the other cost
+// more than the rest of the insert; the time index, with its short keys in nearly the rows'
+// order, is kept as it goes.
+constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_path;";
+constexpr const char* kBulkEnd =
+    "CREATE INDEX IF NOT EXISTS ix_event_path ON usage_event(file_path);\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";

@@ -277,6 +277,30 @@ TEST_F(IngestFaultTest, AFailedEventInsertRollsTheSyncBack) {
     EXPECT_EQ(store.allEvents()->size(), 4u);
 }
 
+TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
+    // A first sync builds some indexes at its end rather than row by row.
+    auto indexes = [](const std::filesystem::path& db) {
+        SQLiteDB conn(db.string());
+        auto stmt = conn.prepare("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='index' "
+                                 "AND tbl_name='usage_event' ORDER BY name);");
+        stmt->step();
+        return std::string(stmt->columnText(0).value_or(""));
+    };
+    const std::string all = "ix_event_path,ix_event_shared,ix_event_ts,ux_event_response";
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 666, 1));
+    { IngestStore store(dbPath); }
+    breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
+    {
+        IngestStore store(dbPath);
+        EXPECT_THROW(store.sync({a}), SQLiteError);
+    }
+    EXPECT_EQ(indexes(dbPath), all);
+    SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
+    IngestStore(dbPath).sync({a});
+    EXPECT_EQ(indexes(dbPath), all);
+    EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+}
+
 TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "", "", 1, 1));
     { IngestStore store(dbPath); }

@@ -312,16 +312,25 @@ void drawNowAndReset(Canvas& c) {
     const double top = c.f.top.y, bottom = c.f.bottom.bottom();
     c.p.setPen(pen(withOpacity(primary(c.a), 0.5), 1.2));
     c.p.drawLine(QPointF(marks.nowX, top), QPointF(marks.nowX, bottom));
-    drawAnchored(c.p, QPointF(marks.nowX, top - 2), 0.5, 1, "NOW", tracked(HUDType::chakraFont(8.5, QFont::Bold), 0.6),
-                 primary(c.a));
+    const QRectF nowBox = drawAnchored(c.p, QPointF(marks.nowX, top - 2), 0.5, 1, "NOW",
+                                       tracked(HUDType::chakraFont(8.5, QFont::Bold), 0.6), primary(c.a));
     const QPen boundary = marks.estimated ? dashed(withOpacity(primary(c.a), 0.35), 2, {3, 3})
                                           : pen(withOpacity(primary(c.a), 0.8), 2);
     c.p.setPen(boundary);
     for (double x : {marks.startX, marks.endX}) c.p.drawLine(QPointF(x, top - 3), QPointF(x, bottom + 4));
     const QFont font = tracked(HUDType::chakraFont(8, QFont::Bold), 0.5);
     const QColor color = marks.estimated ? Palette::warn(c.a) : primary(c.a);
-    drawAnchored(c.p, QPointF(marks.startX + 4, top - 2), 0, 1, qs(marks.resetLabel), font, color);
-    drawAnchored(c.p, QPointF(marks.endX - 4, top - 2), 1, 1, qs(marks.resetLabel), font, color);
+    // A week known only from its logs is estimated to end now, so its end label would stand
+    // on "NOW"; the boundary label gives way, as the line beneath already marks the spot.
+    const QString label = qs(marks.resetLabel);
+    const QSizeF labelSize = textSize(label, font);
+    const auto drawClearOfNow = [&](QPointF at, double ax) {
+        const QRectF box(at.x() - ax * labelSize.width(), at.y() - labelSize.height(), labelSize.width(),
+                         labelSize.height());
+        if (!box.adjusted(-2, 0, 2, 0).intersects(nowBox)) drawAnchored(c.p, at, ax, 1, label, font, color);
+    };
+    drawClearOfNow(QPointF(marks.startX + 4, top - 2), 0);
+    drawClearOfNow(QPointF(marks.endX - 4, top - 2), 1);
 }
 
 void drawHover(Canvas& c) {

@@ -130,9 +130,9 @@ void paintGlow(QPainter& p, const QPainterPath& stroke, const QPen& linePen, con
         lp.setRenderHint(QPainter::Antialiasing);
         lp.scale(scale, scale);
         lp.translate(-bounds.topLeft());
+        // The glow is the dashed stroke's own shadow, so it follows the dashes.
         QPen glowPen = linePen;
         glowPen.setColor(glow);
-        glowPen.setStyle(Qt::SolidLine);
         lp.setPen(glowPen);
         lp.drawPath(stroke);
     }
@@ -213,7 +213,7 @@ void drawSessionBars(Canvas& c) {
         if (shape.restOfBlock) {
             c.p.setBrush(Qt::NoBrush);
             c.p.setPen(dashed(withOpacity(primary(c.a), 0.4), 1.1, {3, 2.5}));
-            c.p.drawPath(roundedRect(qr(*shape.restOfBlock), 2));
+            c.p.drawPath(PaintKit::continuousRoundedRect(qr(*shape.restOfBlock), 2));
         }
     }
     c.p.setBrush(Qt::NoBrush);
@@ -284,7 +284,7 @@ void drawForecast(Canvas& c) {
         const double w = std::min(size.width(), 400.0), h = std::min(size.height(), 40.0);
         const double xr = l.runOut->plateRight;
         const QRectF plate(xr - w - 17, l.runOut->textMidY - h / 2 - 2.5, w + 17, h + 5);
-        c.p.fillPath(roundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
+        c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
         drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font, c.tint);
     }
     if (l.ghost) {
@@ -343,7 +343,7 @@ void drawHover(Canvas& c) {
         const QRectF r = QRectF(x0, c.f.bottom.y, std::max(x1 - x0, 2.0), c.f.bottom.height).adjusted(-1, -1, 1, 1);
         c.p.setBrush(Qt::NoBrush);
         c.p.setPen(pen(withOpacity(primary(c.a), 0.55), 1.2));
-        c.p.drawPath(roundedRect(r, 4));
+        c.p.drawPath(PaintKit::continuousRoundedRect(r, 4));
         return;
     }
     const double x = c.f.px(target->at);

@@ -88,11 +88,12 @@ TEST(PaceViews, HalfTimeReadings) {
         double rate;
         const char* note;
         const char* label;
+        const char* railsLabel;
     } cases[] = {
-        {0.35, "", "Burn rate 0.3 times, Under pace"},
-        {1.0, "", "Burn rate 1.0 times, On pace"},
-        {1.15, "7% overspent", "Burn rate 1.1 times, Over pace"},
-        {1.6, "30% overspent", "Burn rate 1.6 times, Overusing"},
+        {0.35, "", "Burn rate 0.3 times, Under pace", "18% of tokens spent against 50% of the window"},
+        {1.0, "", "Burn rate 1.0 times, On pace", "50% of tokens spent against 50% of the window"},
+        {1.15, "7% overspent", "Burn rate 1.1 times, Over pace", "57% of tokens spent against 50% of the window"},
+        {1.6, "30% overspent", "Burn rate 1.6 times, Overusing", "80% of tokens spent against 50% of the window"},
     };
     for (const auto& c : cases) {
         PaceRatioView ratio;
@@ -106,6 +107,7 @@ TEST(PaceViews, HalfTimeReadings) {
         EXPECT_EQ(note.text(), c.note) << c.rate;
         EXPECT_EQ(note.isHidden(), std::string(c.note).empty()) << c.rate;
         EXPECT_EQ(rails.height(), 37);
+        EXPECT_EQ(rails.accessibleName(), c.railsLabel) << c.rate;
     }
 }
 

@@ -182,7 +182,8 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor color = color_;
     if (isDown()) color = PaintKit::withOpacity(color, 0.6);
-    paintGlyph(painter, QRectF(leading_, 0, side_, side_), glyph_, color);
+    // A frame taller than the glyph (the refresh button's) keeps it in the middle.
+    paintGlyph(painter, QRectF(leading_, (height() - side_) / 2, side_, side_), glyph_, color);
 }
 
 // ---- ChipButton ----

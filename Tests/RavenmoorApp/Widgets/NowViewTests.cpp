@@ -130,6 +130,26 @@ TEST_F(NowViewTest, ErrorsRefreshingAndDataTextsArePlain) {
     EXPECT_EQ(refreshAsked.count(), 1);
 }
 
+// The footer is centred on one line: the refresh arrow sits in the middle of its 16-point
+// frame, level with the status text beside it.
+TEST_F(NowViewTest, RefreshArrowIsCentredInItsFrame) {
+    view.setState(live(Readiness::ready, sample()));
+    QWidget* button = view.refreshButton();
+    ASSERT_EQ(button->size(), QSize(16, 16));
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button->render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // the arrow alone
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top) << "no arrow drawn";
+    EXPECT_NEAR((top + bottom + 1) / 2.0, 8.0, 1.0) << top << ".." << bottom;
+}
+
 TEST_F(NowViewTest, CopyChipSurvivesAPassAndClearsAtTheFirstPressDeadline) {
     auto snapshot = sample();
     snapshot.recommendation->command = "/model sonnet";

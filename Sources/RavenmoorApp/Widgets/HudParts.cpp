@@ -68,10 +68,31 @@ void TextLine::setTracking(double points) {
 
 void TextLine::setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
 
+void TextLine::setRoomBelowBaseline(double points) {
+    roomBelowBaseline_ = points;
+    updateGeometry();
+    update();
+}
+
+double TextLine::baseline() const {
+    const QFontMetricsF metrics(font_);
+    if (roomBelowBaseline_ > 0) return height() - std::max(roomBelowBaseline_, metrics.descent());
+    if (alignment_ & Qt::AlignBottom) return height() - metrics.descent();
+    if (alignment_ & Qt::AlignTop) return metrics.ascent();
+    return (height() - metrics.height()) / 2 + metrics.ascent();
+}
+
 QSize TextLine::sizeHint() const {
     const QFontMetricsF metrics(font_);
+    const double below = std::max(roomBelowBaseline_, metrics.descent());
     return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1,
-                 static_cast<int>(std::ceil(metrics.height())));
+                 static_cast<int>(std::ceil(metrics.ascent() + below)));
+}
+
+void alignBaselines(std::initializer_list<TextLine*> lines) {
+    double deepest = 0;
+    for (const TextLine* line : lines) deepest = std::max(deepest, QFontMetricsF(line->textFont()).descent());
+    for (TextLine* line : lines) line->setRoomBelowBaseline(deepest);
 }
 
 QSize TextLine::minimumSizeHint() const {
@@ -97,7 +118,16 @@ void TextLine::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     const QFontMetricsF metrics(font);
     const QString shown = fit_ == Fit::whole ? text_ : metrics.elidedText(text_, Qt::ElideRight, width());
-    painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::TextSingleLine), shown);
+    if (roomBelowBaseline_ <= 0) {
+        painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::TextSingleLine), shown);
+        return;
+    }
+    // On a shared baseline: a shrunk headline keeps the baseline of its row.
+    const double advance = metrics.horizontalAdvance(shown);
+    double x = 0;
+    if (alignment_ & Qt::AlignRight) x = width() - advance;
+    else if (alignment_ & Qt::AlignHCenter) x = (width() - advance) / 2;
+    painter.drawText(QPointF(x, baseline()), shown);
 }
 
 // ---- BadgeView ----

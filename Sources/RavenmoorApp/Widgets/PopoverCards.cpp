@@ -251,7 +251,11 @@ WeekMiniCard::WeekMiniCard(QWidget* parent) : HudCard(parent) {
     auto* stats = new QHBoxLayout;
     stats->setSpacing(0);
     for (int i = 0; i < 2; ++i) {
-        if (i > 0) stats->addStretch(1);
+        if (i > 0) {
+            // The two stats stand at the row's ends, never closer than 4.
+            stats->addSpacing(4);
+            stats->addStretch(1);
+        }
         statValues_[i] = new TextLine(HUDType::chakraFont(12, QFont::Bold), TextLine::Fit::whole, this);
         statLabels_[i] = new TextLine(HUDType::chakraFont(10, QFont::Normal), TextLine::Fit::whole, this);
         statValues_[i]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);

@@ -301,8 +301,11 @@ void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The ring keeps its own size in a larger frame (the refresh button's 16), centred.
     const double inset = std::max(side_ * 0.12, 1.0);
-    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const double side = std::min({side_, static_cast<double>(width()), static_cast<double>(height())});
+    const QRectF ring = QRectF(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side))
+                            .adjusted(inset, inset, -inset, -inset);
     painter.setPen(PaintKit::pen(PaintKit::withOpacity(color_, 0.25), std::max(side_ * 0.12, 1.2), Qt::RoundCap));
     painter.drawEllipse(ring);
     painter.setPen(PaintKit::pen(color_, std::max(side_ * 0.12, 1.2), Qt::RoundCap));

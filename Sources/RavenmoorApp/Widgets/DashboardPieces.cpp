@@ -221,7 +221,7 @@ void CalendarTabView::setDisplayFlags(DisplayFlags flags) {
 }
 
 void CalendarTabView::updateScrollRange(bool toEnd) {
-    const QRectF viewport = calendarGridViewport(QRectF(0, 0, width(), height()), metrics_);
+    const QRectF viewport = calendarGridViewport(QRectF(0, 0, width(), height()), grid_, metrics_);
     const double overflow = grid_.width(metrics_.cell, metrics_.gap) - viewport.width();
     const int maximum = overflow > 0 ? static_cast<int>(std::ceil(std::min(overflow, 2e9))) : 0;
     scroll_->setRange(0, maximum);

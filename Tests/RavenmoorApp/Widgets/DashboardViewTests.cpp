@@ -192,6 +192,32 @@ TEST(WeekBodyView, WhatIfChoiceSurvivesUpdatesAndClearsWithANewWeek) {
     EXPECT_FALSE(body.chart()->model().whatIfFactor);
 }
 
+TEST(WhatIfPanelView, AChipActsOnlyWhenPressedAndReleasedOnIt) {
+    const auto s = chartScenes()[0].series;
+    WhatIfPanelView panel;
+    std::vector<WhatIf::Choice> chosen;
+    panel.onChoice = [&](const WhatIf::Choice& c) { chosen.push_back(c); };
+    panel.setInputs(s, *s.whatIf, {}, utc());
+    panel.resize(860, panel.heightForWidth(860));
+    const auto layout = panel.layout();
+    ASSERT_GE(layout.modelChips.size(), 2u);
+    const QPoint first = layout.modelChips[0].second.center().toPoint();
+    const QPoint second = layout.modelChips[1].second.center().toPoint();
+
+    // Pressed on one chip, released on another (or beside the chips): nothing.
+    QTest::mousePress(&panel, Qt::LeftButton, {}, first);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, second);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, first);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(2, 2));
+    // A release without its press: nothing.
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, second);
+    EXPECT_TRUE(chosen.empty());
+
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, second);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].model, layout.modelChips[1].first);
+}
+
 TEST(WeekBodyView, SessionLogOpensOnItsToggle) {
     const auto s = chartScenes()[0].series;
     WeekBodyView body;

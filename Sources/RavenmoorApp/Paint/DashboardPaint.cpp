@@ -276,7 +276,8 @@ namespace {
 constexpr double calPad = 18, calPanelPad = 16;
 
 double calTitleHeight() { return textSize("Your rhythm over time", HUDType::chakraFont(15, QFont::DemiBold)).height(); }
-QFont captionFont() { return systemFont(11, QFont::Normal); }
+// The desktop's smallest caption style: 10 points, medium.
+QFont captionFont() { return systemFont(10, QFont::Medium); }
 
 } // namespace
 

@@ -143,15 +143,16 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
 
     logToggle_ = new QToolButton(week_);
     logToggle_->setText("Session log");
-    logToggle_->setCheckable(true);
-    logToggle_->setChecked(false);
     logToggle_->setArrowType(Qt::RightArrow);
     logToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     logToggle_->setAutoRaise(true);
     logToggle_->setFont(HUDType::chakraFont(11.5, QFont::DemiBold));
     log_ = new SessionRowsView(week_);
     log_->setVisible(false);
-    connect(logToggle_, &QToolButton::toggled, this, [this](bool open) {
+    // A disclosure, not a toggle button: the open log shows in the arrow, never as a pressed
+    // button.
+    connect(logToggle_, &QToolButton::clicked, this, [this] {
+        const bool open = log_->isHidden();
         logToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         log_->setVisible(open);
     });

@@ -228,6 +228,11 @@ TEST(WeekBodyView, SessionLogOpensOnItsToggle) {
     EXPECT_FALSE(rows->isVisibleTo(&body));
     body.sessionLogToggle()->click();
     EXPECT_TRUE(rows->isVisibleTo(&body));
+    EXPECT_EQ(body.sessionLogToggle()->arrowType(), Qt::DownArrow);
+    EXPECT_FALSE(body.sessionLogToggle()->isChecked()); // a disclosure, never a pressed button
+    body.sessionLogToggle()->click();
+    EXPECT_FALSE(rows->isVisibleTo(&body));
+    EXPECT_EQ(body.sessionLogToggle()->arrowType(), Qt::RightArrow);
 }
 
 TEST(CalendarTabView, ABogus1970DayMakesNoWidgetsPerWeek) {

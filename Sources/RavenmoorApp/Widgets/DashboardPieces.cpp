@@ -85,6 +85,21 @@ void WeekChipView::paintEvent(QPaintEvent*) {
     paintChip(p, QPointF(0, 0), text_, appearance_);
 }
 
+SymbolView::SymbolView(Glyph glyph, double size, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+    const int side = static_cast<int>(std::ceil(size));
+    setFixedSize(side, side);
+}
+
+void SymbolView::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintGlyph(p, QRectF(0, 0, width(), height()), glyph_, color_);
+}
+
 BannerView::BannerView(QWidget* parent) : QWidget(parent) {}
 
 void BannerView::setAppearance(Appearance a) {

@@ -80,6 +80,11 @@ TEST(DashboardView, ASampleWeekOnTypicalWeeksKeepsTheBannerAndNoPanel) {
     renderWidget(view, QSize(900, 1100));
     EXPECT_TRUE(view.weekBody()->banner()->isVisibleTo(&view));
     EXPECT_FALSE(view.weekBody()->whatIfPanel()->isVisibleTo(&view));
+    // The banner leads with the gauge symbol in warn.
+    const auto* mark = view.weekBody()->banner()->findChild<SymbolView*>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->color(), Palette::warn(view.appearance()));
+    EXPECT_EQ(mark->size(), QSize(14, 14));
 }
 
 TEST(DashboardView, NoWeekShowsTheEmptyStateAndOtherTabsStillDraw) {
@@ -90,6 +95,10 @@ TEST(DashboardView, NoWeekShowsTheEmptyStateAndOtherTabsStillDraw) {
     const QImage image = renderWidget(view, QSize(700, 600));
     EXPECT_EQ(image.size(), QSize(700, 600));
     EXPECT_FALSE(view.weekBody()->chart()->isVisibleTo(&view));
+    // The empty state shows the gauge symbol over its title.
+    int symbols = 0;
+    for (auto* symbol : view.weekBody()->findChildren<SymbolView*>()) symbols += symbol->isVisibleTo(&view);
+    EXPECT_EQ(symbols, 1);
     EXPECT_EQ(view.tabs()->count(), 3);
     EXPECT_EQ(view.tabs()->tabText(2), "History");
 }

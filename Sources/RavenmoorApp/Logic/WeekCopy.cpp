@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 
+#include "RavenmoorApp/Logic/DashText.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
 #include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/TextFormat.hpp"
@@ -108,10 +109,9 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     // The rounded figure decides, so the sentence never contradicts the tile beside it.
     if (std::isfinite(scaledLanding) && std::fabs(scaledLanding) < 9.2e18 &&
         platform::roundedInt64(scaledLanding) <= 64 && s.norm.supportsUnderUseClaims()) {
-        // Taken from the rounded landing, so the headline and the "projected by reset" tile
-        // beside it always add up to 100.
-        c.headline = "You will leave about " + std::to_string(100 - platform::roundedInt64(scaledLanding)) +
-                     "% of the week unspent";
+        // The unspent share is rounded once, as itself, so this figure and the chart's
+        // "% unspent" label agree at halves (0.605 leaves 40 %, not 100 - 61).
+        c.headline = "You will leave about " + DashText::percentDigits(1.0 - landing(s)) + "% of the week unspent";
         c.body = "Room to spare at your current pace, with " + timeLeft(s) + " left in the window.";
         return c;
     }

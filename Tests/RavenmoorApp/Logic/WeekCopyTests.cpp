@@ -145,8 +145,8 @@ TEST(WeekCopy, CapContentHeadlines) {
          "Room to spare at your current pace, with 4d left in the window."},
         {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::mean, "You will leave about 60% of the week unspent",
          "Room to spare at your current pace, with 4d left in the window."},
-        // The unspent share is 100 less the rounded landing, so it agrees with the landing tile.
-        {0.605, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "You will leave about 39% of the week unspent",
+        // One rounding of the unspent share, as the chart's label has it: 0.395 reads 40.
+        {0.605, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "You will leave about 40% of the week unspent",
          "Room to spare at your current pace, with 4d left in the window."},
         {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::single, "On track to finish the week around 40%",
          "Running 1.17\u00D7 your usual pace with 4d left."},

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -65,8 +66,17 @@ void dumpChartLive(const std::filesystem::path& folder) {
 } // namespace
 
 bool DeveloperModes::hasDisplay() {
-    return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        return true;
+    }
+    // Qt tries the platforms of the list in turn and aborts when none starts; xcb and the
+    // wayland ones cannot start without the server the two variables above name.
+    const auto platforms = qEnvironmentVariable("QT_QPA_PLATFORM").split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    return std::any_of(platforms.begin(), platforms.end(), [](const QString& name) {
+        const QString platform = name.trimmed();
+        return !platform.isEmpty() && platform != QLatin1String("xcb") &&
+               !platform.startsWith(QLatin1String("wayland"));
+    });
 }
 
 void DeveloperModes::preferOffscreenWithoutDisplay() {

@@ -15,12 +15,12 @@ struct DeveloperModes {
     // of its own.
     static void run(const LaunchChoice& choice, int& argc, char** argv);
 
-    // Selects Qt's offscreen platform when neither DISPLAY nor WAYLAND_DISPLAY is set and
-    // QT_QPA_PLATFORM names none. Call before the application object exists.
+    // Selects Qt's offscreen platform when hasDisplay() is false, replacing a QT_QPA_PLATFORM
+    // that names only xcb or wayland. Call before the application object exists.
     static void preferOffscreenWithoutDisplay();
 
-    // Whether Qt has a platform to show windows on: DISPLAY or WAYLAND_DISPLAY is set, or
-    // QT_QPA_PLATFORM names one explicitly.
+    // Whether Qt has a platform to start on: DISPLAY or WAYLAND_DISPLAY is set, or
+    // QT_QPA_PLATFORM names one that needs neither (offscreen, for example).
     static bool hasDisplay();
 };
 

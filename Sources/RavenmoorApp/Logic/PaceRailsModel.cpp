@@ -3,6 +3,7 @@
 #include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
 #include "RavenmoorApp/Logic/NumberText.hpp"
+#include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +24,11 @@ Severity level(double tokensUsed, double timeUsed) {
 }
 
 std::string percent(double share) { return NumberText::wholePercent(share); }
+
+std::string accessibilityLabel(double tokensUsed, double timeUsed) {
+    return TextFormat::wholePercent(tokensUsed) + "% of tokens spent against " + TextFormat::wholePercent(timeUsed) +
+           "% of the window";
+}
 
 std::string overspendPhrase(double tokensUsed, double timeUsed) {
     const double points = (tokensUsed - timeUsed) * 100;

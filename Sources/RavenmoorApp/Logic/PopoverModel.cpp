@@ -93,7 +93,7 @@ bool weekHeadlineInInk(const WeekSeries& series, WeekCopy::Standing standing) {
 }
 
 std::string updatedText(Date generatedAt, const platform::TimeZone& zone) {
-    return "updated " + TextFormat::date(generatedAt, u"h:mm a", zone);
+    return "updated " + TextFormat::shortTime(generatedAt, zone);
 }
 
 } // namespace brimwell::PopoverModel

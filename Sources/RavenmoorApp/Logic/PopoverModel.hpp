@@ -71,7 +71,8 @@ Severity weekBadgeSeverity(const WeekSeries& series, WeekCopy::Standing standing
 // in the week's tint.
 bool weekHeadlineInInk(const WeekSeries& series, WeekCopy::Standing standing);
 
-// The footer's status: "updated " and the time of day of `generatedAt` (short time style).
+// The footer's status: "updated " and the time of day of `generatedAt` in the user's
+// locale's short time style ("updated 2:35 PM", "updated 14:35").
 std::string updatedText(Date generatedAt, const platform::TimeZone& zone);
 
 } // namespace PopoverModel

@@ -58,7 +58,7 @@ double layoutCard(const ChartTooltip::Content& c, QPainter* p, QPointF origin, A
         if (c.running) {
             const QRectF badge(x + titleSize.width() + 5, titleTop + (titleHeight - badgeSize.height()) / 2,
                                badgeSize.width(), badgeSize.height());
-            p->fillPath(roundedRect(badge, 3), withOpacity(Palette::good(a), 0.18));
+            p->fillPath(PaintKit::continuousRoundedRect(badge, 3), withOpacity(Palette::good(a), 0.18));
             drawAnchored(*p, badge.center(), 0.5, 0.5, "running", badgeFont, Palette::good(a));
         }
     }
@@ -92,7 +92,7 @@ double layoutCard(const ChartTooltip::Content& c, QPainter* p, QPointF origin, A
             const double top = next(h);
             if (!p) continue;
             const QRectF swatch(x, top + (h - 7) / 2, 7, 7);
-            p->fillPath(roundedRect(swatch, 2), chartBucketColor(entry.bucket, a));
+            p->fillPath(PaintKit::continuousRoundedRect(swatch, 2), chartBucketColor(entry.bucket, a));
             drawAnchored(*p, QPointF(x + 12, top + h / 2), 0, 0.5, name, nameFont, secondary(a));
             drawAnchored(*p, QPointF(x + width, top + h / 2), 1, 0.5, pct, pctFont, primary(a));
         }
@@ -112,15 +112,16 @@ void paintChartTooltip(QPainter& p, const QRectF& rect, const ChartTooltip::Cont
     // A soft shadow, 2 points down: a few widening rounded outlines of fading black.
     for (int i = 1; i <= 4; ++i) {
         const double grow = i * 1.5;
-        p.fillPath(roundedRect(rect.translated(0, 2).adjusted(-grow, -grow, grow, grow), 8 + grow),
+        p.fillPath(PaintKit::continuousRoundedRect(rect.translated(0, 2).adjusted(-grow, -grow, grow, grow), 8 + grow),
                    QColor::fromRgbF(0, 0, 0, static_cast<float>(0.18 / 4 / i)));
     }
-    const QPainterPath card = roundedRect(rect, 8);
+    const QPainterPath card = PaintKit::continuousRoundedRect(rect, 8);
     p.fillPath(card, Palette::bg(a));
     layoutCard(content, &p, rect.topLeft(), a);
+    // The hairline is the card's own outline, stroked centred on its edge.
     p.setPen(PaintKit::pen(Palette::hairline(a), 1));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(roundedRect(rect.adjusted(0.5, 0.5, -0.5, -0.5), 7.5));
+    p.drawPath(card);
     p.restore();
 }
 

@@ -100,7 +100,19 @@ double drawWrapped(QPainter& p, QPointF topLeft, double width, const QString& te
     layoutText(layout, width, maxLines);
     p.save();
     p.setPen(color);
-    layout.draw(&p, topLeft);
+    const int lines = layout.lineCount();
+    const QTextLine last = lines > 0 ? layout.lineAt(lines - 1) : QTextLine();
+    const bool cut = maxLines > 0 && last.isValid() && last.textStart() + last.textLength() < text.size();
+    if (!cut) {
+        layout.draw(&p, topLeft);
+    } else {
+        // The text goes on past the last line allowed: that line ends in an ellipsis.
+        for (int i = 0; i + 1 < lines; ++i) layout.lineAt(i).draw(&p, topLeft);
+        const QFontMetricsF metrics(font);
+        const QString rest = metrics.elidedText(text.mid(last.textStart()), Qt::ElideRight, std::max(width, 1.0));
+        p.setFont(font);
+        p.drawText(QPointF(topLeft.x(), topLeft.y() + last.y() + last.ascent()), rest);
+    }
     p.restore();
     return layout.boundingRect().height();
 }

@@ -35,17 +35,25 @@ double tileWidth(std::size_t n, double width) {
 
 } // namespace
 
+namespace {
+
+// A tile's own height: its value row, 2 points, and its label (at least 24 high), padded 9
+// above and below. Tiles are as tall as their content, so a row holds tiles of two heights.
+double tileHeight(const StatTile& t, double innerWidth) {
+    const bool standing = t.standing.has_value();
+    const double valueHeight = std::max(textSize(qs(t.value), valueFont(standing)).height(),
+                                        t.unit.empty() ? 0.0 : textSize(qs(t.unit), unitFont(standing)).height());
+    const double label = std::max(24.0, wrappedHeight(innerWidth, qs(t.label), tileLabelFont(), 2));
+    return valueHeight + 2 + label + 18;
+}
+
+} // namespace
+
 double statTilesHeight(const std::vector<StatTile>& tiles, double width) {
     const double w = tileWidth(tiles.size(), width) - 24;
-    double inner = 0;
-    for (const auto& t : tiles) {
-        const bool standing = t.standing.has_value();
-        const double valueHeight = std::max(textSize(qs(t.value), valueFont(standing)).height(),
-                                            textSize(qs(t.unit), unitFont(standing)).height());
-        const double label = std::max(24.0, wrappedHeight(w, qs(t.label), tileLabelFont(), 2));
-        inner = std::max(inner, valueHeight + 2 + label);
-    }
-    return tiles.empty() ? 0 : inner + 18;
+    double tallest = 0;
+    for (const auto& t : tiles) tallest = std::max(tallest, tileHeight(t, w));
+    return tallest;
 }
 
 void paintStatTiles(QPainter& p, const QRectF& rect, const std::vector<StatTile>& tiles, Appearance a,
@@ -56,14 +64,18 @@ void paintStatTiles(QPainter& p, const QRectF& rect, const std::vector<StatTile>
     const double w = tileWidth(tiles.size(), rect.width());
     double x = rect.x();
     for (const auto& t : tiles) {
-        const QRectF box(x, rect.y(), w, rect.height());
+        // The row centres its tiles vertically.
+        const double h = tileHeight(t, w - 24);
+        const QRectF box(x, rect.center().y() - h / 2, w, h);
         const std::optional<QColor> tint =
             t.standing ? std::optional<QColor>(DashPaint::tint(*t.standing, a)) : std::nullopt;
         paintHudPanel(p, box, tint, 9, a, flags);
         const bool standing = t.standing.has_value();
         const QFont vf = valueFont(standing), uf = unitFont(standing);
         const QFontMetricsF vm(vf), um(uf);
-        const double baseline = box.y() + 9 + vm.ascent();
+        const double rowHeight = std::max(vm.height(), t.unit.empty() ? 0.0 : um.height());
+        // Value and unit share the first baseline.
+        const double baseline = box.y() + 9 + std::max(vm.ascent(), t.unit.empty() ? 0.0 : um.ascent());
         p.setFont(vf);
         p.setPen(standing ? primary(a) : secondary(a));
         p.drawText(QPointF(box.x() + 12, baseline), qs(t.value));
@@ -72,7 +84,7 @@ void paintStatTiles(QPainter& p, const QRectF& rect, const std::vector<StatTile>
             p.setPen(secondary(a));
             p.drawText(QPointF(box.x() + 12 + vm.horizontalAdvance(qs(t.value)) + 1, baseline), qs(t.unit));
         }
-        const double labelTop = box.y() + 9 + std::max(vm.height(), um.height()) + 2;
+        const double labelTop = box.y() + 9 + rowHeight + 2;
         drawWrapped(p, QPointF(box.x() + 12, labelTop), w - 24, qs(t.label), tileLabelFont(), secondary(a), 2);
         x += w + 9;
     }
@@ -264,7 +276,8 @@ namespace {
 constexpr double calPad = 18, calPanelPad = 16;
 
 double calTitleHeight() { return textSize("Your rhythm over time", HUDType::chakraFont(15, QFont::DemiBold)).height(); }
-QFont captionFont() { return systemFont(11, QFont::Normal); }
+// The desktop's smallest caption style: 10 points, medium.
+QFont captionFont() { return systemFont(10, QFont::Medium); }
 
 } // namespace
 
@@ -272,6 +285,12 @@ QRectF calendarGridViewport(const QRectF& rect, const CalendarMetrics& m) {
     const double top = rect.y() + calPad + calTitleHeight() + 14 + calPanelPad;
     return {rect.x() + calPad + calPanelPad, top, std::max(0.0, rect.width() - 2 * (calPad + calPanelPad)),
             7 * m.cell + 6 * m.gap + 4};
+}
+
+QRectF calendarGridViewport(const QRectF& rect, const CalendarGrid& grid, const CalendarMetrics& m) {
+    QRectF viewport = calendarGridViewport(rect, m);
+    if (grid.weeks() == 0) viewport.setHeight(4);
+    return viewport;
 }
 
 double calendarViewHeight(const CalendarMetrics& m) {
@@ -285,7 +304,7 @@ void paintCalendarView(QPainter& p, const QRectF& rect, const CalendarGrid& grid
     p.setRenderHint(QPainter::Antialiasing);
     drawAnchored(p, QPointF(rect.x() + calPad, rect.y() + calPad), 0, 0, "Your rhythm over time",
                  HUDType::chakraFont(15, QFont::DemiBold), primary(a));
-    const QRectF viewport = calendarGridViewport(rect, m);
+    const QRectF viewport = calendarGridViewport(rect, grid, m);
     const double legendH = std::max(11.0, textSize("Less", captionFont()).height());
     const QRectF panel(rect.x() + calPad, viewport.y() - calPanelPad, rect.width() - 2 * calPad,
                        calPanelPad + viewport.height() + 14 + legendH + calPanelPad);

@@ -57,8 +57,12 @@ struct CalendarMetrics {
     double cell = 13;
     double gap = 3;
 };
-// The grid's viewport inside a rect: where the columns are drawn (the scrolled area).
+// The grid's viewport inside a rect: where the columns are drawn (the scrolled area), seven
+// cells high.
 QRectF calendarGridViewport(const QRectF& rect, const CalendarMetrics& m);
+// The same for a given grid: without columns the viewport keeps only its 2-point margins, so
+// the panel of an empty history holds just the legend.
+QRectF calendarGridViewport(const QRectF& rect, const CalendarGrid& grid, const CalendarMetrics& m);
 double calendarViewHeight(const CalendarMetrics& m);
 void paintCalendarView(QPainter& p, const QRectF& rect, const CalendarGrid& grid, double scrollX, Appearance a,
                        const CalendarMetrics& m = {}, DisplayFlags flags = {});

@@ -141,6 +141,19 @@ void paintGlyph(QPainter& painter, const QRectF& rect, Glyph glyph, const QColor
         painter.drawLine(QPointF(2, 2), QPointF(14, 14));
         break;
     }
+    case Glyph::gauge: {
+        painter.drawEllipse(QPointF(8, 8), 6.8, 6.8);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        for (int i = 0; i < 5; ++i) {
+            const double a = (150 - 30 * i) * std::numbers::pi / 180;
+            painter.drawEllipse(QPointF(8 + 4.4 * std::cos(a), 9.5 - 4.4 * std::sin(a)), 0.75, 0.75);
+        }
+        painter.drawEllipse(QPointF(8, 9.5), 1.5, 1.5);
+        painter.setPen(PaintKit::pen(color, 1.4, Qt::RoundCap));
+        painter.drawLine(QPointF(8, 9.5), QPointF(8, 4.6));
+        break;
+    }
     }
     painter.restore();
 }

@@ -23,6 +23,7 @@ enum class Glyph {
     seal,        // done: a filled disc with a check
     warning,     // needs attention: a filled triangle with a bar
     bellSlash,   // blocked: a bell struck through
+    gauge,       // a dial with dots and its needle at half: the usage gauge
 };
 
 // Draws `glyph` in `color`, centred in `rect` and fitted to its shorter side. Never fails.

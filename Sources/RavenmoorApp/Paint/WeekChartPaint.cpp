@@ -130,9 +130,9 @@ void paintGlow(QPainter& p, const QPainterPath& stroke, const QPen& linePen, con
         lp.setRenderHint(QPainter::Antialiasing);
         lp.scale(scale, scale);
         lp.translate(-bounds.topLeft());
+        // The glow is the dashed stroke's own shadow, so it follows the dashes.
         QPen glowPen = linePen;
         glowPen.setColor(glow);
-        glowPen.setStyle(Qt::SolidLine);
         lp.setPen(glowPen);
         lp.drawPath(stroke);
     }
@@ -213,7 +213,7 @@ void drawSessionBars(Canvas& c) {
         if (shape.restOfBlock) {
             c.p.setBrush(Qt::NoBrush);
             c.p.setPen(dashed(withOpacity(primary(c.a), 0.4), 1.1, {3, 2.5}));
-            c.p.drawPath(roundedRect(qr(*shape.restOfBlock), 2));
+            c.p.drawPath(PaintKit::continuousRoundedRect(qr(*shape.restOfBlock), 2));
         }
     }
     c.p.setBrush(Qt::NoBrush);
@@ -284,7 +284,7 @@ void drawForecast(Canvas& c) {
         const double w = std::min(size.width(), 400.0), h = std::min(size.height(), 40.0);
         const double xr = l.runOut->plateRight;
         const QRectF plate(xr - w - 17, l.runOut->textMidY - h / 2 - 2.5, w + 17, h + 5);
-        c.p.fillPath(roundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
+        c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
         drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font, c.tint);
     }
     if (l.ghost) {
@@ -312,16 +312,25 @@ void drawNowAndReset(Canvas& c) {
     const double top = c.f.top.y, bottom = c.f.bottom.bottom();
     c.p.setPen(pen(withOpacity(primary(c.a), 0.5), 1.2));
     c.p.drawLine(QPointF(marks.nowX, top), QPointF(marks.nowX, bottom));
-    drawAnchored(c.p, QPointF(marks.nowX, top - 2), 0.5, 1, "NOW", tracked(HUDType::chakraFont(8.5, QFont::Bold), 0.6),
-                 primary(c.a));
+    const QRectF nowBox = drawAnchored(c.p, QPointF(marks.nowX, top - 2), 0.5, 1, "NOW",
+                                       tracked(HUDType::chakraFont(8.5, QFont::Bold), 0.6), primary(c.a));
     const QPen boundary = marks.estimated ? dashed(withOpacity(primary(c.a), 0.35), 2, {3, 3})
                                           : pen(withOpacity(primary(c.a), 0.8), 2);
     c.p.setPen(boundary);
     for (double x : {marks.startX, marks.endX}) c.p.drawLine(QPointF(x, top - 3), QPointF(x, bottom + 4));
     const QFont font = tracked(HUDType::chakraFont(8, QFont::Bold), 0.5);
     const QColor color = marks.estimated ? Palette::warn(c.a) : primary(c.a);
-    drawAnchored(c.p, QPointF(marks.startX + 4, top - 2), 0, 1, qs(marks.resetLabel), font, color);
-    drawAnchored(c.p, QPointF(marks.endX - 4, top - 2), 1, 1, qs(marks.resetLabel), font, color);
+    // A week known only from its logs is estimated to end now, so its end label would stand
+    // on "NOW"; the boundary label gives way, as the line beneath already marks the spot.
+    const QString label = qs(marks.resetLabel);
+    const QSizeF labelSize = textSize(label, font);
+    const auto drawClearOfNow = [&](QPointF at, double ax) {
+        const QRectF box(at.x() - ax * labelSize.width(), at.y() - labelSize.height(), labelSize.width(),
+                         labelSize.height());
+        if (!box.adjusted(-2, 0, 2, 0).intersects(nowBox)) drawAnchored(c.p, at, ax, 1, label, font, color);
+    };
+    drawClearOfNow(QPointF(marks.startX + 4, top - 2), 0);
+    drawClearOfNow(QPointF(marks.endX - 4, top - 2), 1);
 }
 
 void drawHover(Canvas& c) {
@@ -334,7 +343,7 @@ void drawHover(Canvas& c) {
         const QRectF r = QRectF(x0, c.f.bottom.y, std::max(x1 - x0, 2.0), c.f.bottom.height).adjusted(-1, -1, 1, 1);
         c.p.setBrush(Qt::NoBrush);
         c.p.setPen(pen(withOpacity(primary(c.a), 0.55), 1.2));
-        c.p.drawPath(roundedRect(r, 4));
+        c.p.drawPath(PaintKit::continuousRoundedRect(r, 4));
         return;
     }
     const double x = c.f.px(target->at);

@@ -83,7 +83,7 @@ WhatIfPanelLayout walk(const WhatIf::Panel& panel, const QRectF& rect, QPainter*
             p->fillPath(shape, fill);
             p->setPen(PaintKit::pen(border, 1));
             p->setBrush(Qt::NoBrush);
-            p->drawPath(roundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 2.5));
+            p->drawPath(shape);
             double tx = box.x() + 10;
             if (chip.isNow) {
                 p->setPen(Qt::NoPen);

@@ -3,8 +3,6 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 namespace brimwell {
@@ -62,13 +60,14 @@ void DisplayOptions::follow(const QDBusConnection& connection) {
                 SLOT(onPortalSettingChanged(QDBusMessage)));
     auto call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
     call.setArguments({appearanceNamespace, contrastKey});
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
-        const QDBusMessage reply = w->reply();
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            apply({flags_.reduceTransparency, unwrap(reply.arguments().first()).toUInt() == 1});
-        w->deleteLater();
-    });
+    // The answer comes to a slot of ours in line with SettingChanged, so a change that
+    // follows the answer is never overtaken by it (a pending-call watcher can lag one hop).
+    bus.callWithCallback(call, this, SLOT(onPortalRead(QDBusMessage)));
+}
+
+void DisplayOptions::onPortalRead(const QDBusMessage& reply) {
+    if (!reply.arguments().isEmpty())
+        apply({flags_.reduceTransparency, unwrap(reply.arguments().first()).toUInt() == 1});
 }
 
 void DisplayOptions::onPortalSettingChanged(const QDBusMessage& message) {

@@ -40,6 +40,7 @@ signals:
 
 private slots:
     void onPortalSettingChanged(const QDBusMessage& message);
+    void onPortalRead(const QDBusMessage& reply);
 
 private:
     DisplayFlags flags_;

@@ -1,10 +1,11 @@
 #include "RavenmoorApp/Shell/FreedesktopNotifier.hpp"
 
 #include <QDBusConnectionInterface>
+#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusPendingCallWatcher>
-#include <QDBusPendingReply>
 #include <QVariantMap>
+
+#include <functional>
 
 namespace brimwell {
 
@@ -21,6 +22,27 @@ constexpr uchar criticalUrgency = 2;
 // A bus daemon answers in microseconds; a short bound keeps a broken one from freezing
 // the main thread.
 constexpr int busDaemonTimeoutMs = 2000;
+
+// Takes the answer to one Notify call. The bus hands a call's own receiver its reply in one
+// hop, in line with the NotificationClosed signals around it, so a banner closed right after
+// it was replaced leaves the delivered list for good. (A watcher on the pending call can take
+// two hops when the reply beats it, and a later close would then be undone by the reply.)
+class NotifyReply : public QObject {
+    Q_OBJECT
+public:
+    NotifyReply(std::function<void(uint)> onShown, QObject* parent)
+        : QObject(parent), onShown_(std::move(onShown)) {}
+
+public slots:
+    void shown(uint id) {
+        onShown_(id);
+        deleteLater();
+    }
+    void failed(const QDBusError&) { deleteLater(); }
+
+private:
+    std::function<void(uint)> onShown_;
+};
 
 } // namespace
 
@@ -66,13 +88,8 @@ void FreedesktopNotifier::post(const NotificationRequest& request) {
     call.setArguments({QStringLiteral("Brimwell"), QVariant::fromValue(replaces), QString(),
                        QString::fromStdString(request.title), QString::fromStdString(request.body), QStringList(),
                        hints, QVariant::fromValue(-1)});
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, identifier = request.identifier](QDBusPendingCallWatcher* w) {
-                QDBusPendingReply<uint> reply = *w;
-                if (reply.isValid()) shown_[identifier] = reply.value();
-                w->deleteLater();
-            });
+    auto* reply = new NotifyReply([this, identifier = request.identifier](uint id) { shown_[identifier] = id; }, this);
+    if (!bus_.callWithCallback(call, reply, SLOT(shown(uint)), SLOT(failed(QDBusError)))) reply->deleteLater();
 }
 
 std::vector<std::string> FreedesktopNotifier::deliveredIdentifiers() const {
@@ -97,3 +114,5 @@ std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connect
 std::unique_ptr<Notifier> makeFreedesktopNotifier() { return makeFreedesktopNotifier(QDBusConnection::sessionBus()); }
 
 } // namespace brimwell
+
+#include "FreedesktopNotifier.moc"

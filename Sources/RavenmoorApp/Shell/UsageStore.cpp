@@ -81,7 +81,9 @@ UsageStore::Options UsageStore::Options::application() {
     o.support = AppPaths::support();
     if (const auto& bundle = AppBundle::main()) {
         o.hasBundleIdentifier = true;
-        o.bundledShim = bundle->bundledShim();
+        // Looked up when asked: a bundle laid out again while the app runs may have gained
+        // or lost its helper.
+        o.bundledShim = [root = *bundle] { return root.bundledShim(); };
     }
     o.demoGauge = demoGaugeRequested(std::getenv("VRX_DEMO_GAUGE"));
     o.makeNotifier = [] { return makeFreedesktopNotifier(); };
@@ -326,12 +328,13 @@ void UsageStore::refreshNow() {
 }
 
 void UsageStore::installShim() {
-    if (!options_.bundledShim) {
+    const auto source = options_.bundledShim ? options_.bundledShim() : std::nullopt;
+    if (!source) {
         setLastError(std::string("Shim not found — build the app with Scripts/make-app"));
         return;
     }
     try {
-        installer_->install(*options_.bundledShim, now());
+        installer_->install(*source, now());
     } catch (const std::exception& e) {
         setLastError("Install failed: " + std::string(e.what()));
         return;

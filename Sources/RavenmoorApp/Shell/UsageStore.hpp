@@ -58,7 +58,9 @@ public:
         std::filesystem::path support;                    // AppPaths::support()
         std::optional<std::filesystem::path> logsRoot;    // ~/.claude/projects when absent
         std::optional<std::filesystem::path> settingsURL; // Claude Code's settings.json
-        std::optional<std::filesystem::path> bundledShim; // the helper in the app bundle
+        // The helper in the app bundle, looked up at each install (none when empty or when
+        // the bundle holds none).
+        std::function<std::optional<std::filesystem::path>()> bundledShim;
         bool hasBundleIdentifier = false;
         bool demoGauge = false;                           // VRX_DEMO_GAUGE is exactly "1"
         std::function<std::unique_ptr<Notifier>()> makeNotifier;

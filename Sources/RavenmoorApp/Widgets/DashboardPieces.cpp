@@ -85,6 +85,21 @@ void WeekChipView::paintEvent(QPaintEvent*) {
     paintChip(p, QPointF(0, 0), text_, appearance_);
 }
 
+SymbolView::SymbolView(Glyph glyph, double size, QWidget* parent) : QWidget(parent), glyph_(glyph) {
+    const int side = static_cast<int>(std::ceil(size));
+    setFixedSize(side, side);
+}
+
+void SymbolView::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void SymbolView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    paintGlyph(p, QRectF(0, 0, width(), height()), glyph_, color_);
+}
+
 BannerView::BannerView(QWidget* parent) : QWidget(parent) {}
 
 void BannerView::setAppearance(Appearance a) {
@@ -221,7 +236,7 @@ void CalendarTabView::setDisplayFlags(DisplayFlags flags) {
 }
 
 void CalendarTabView::updateScrollRange(bool toEnd) {
-    const QRectF viewport = calendarGridViewport(QRectF(0, 0, width(), height()), metrics_);
+    const QRectF viewport = calendarGridViewport(QRectF(0, 0, width(), height()), grid_, metrics_);
     const double overflow = grid_.width(metrics_.cell, metrics_.gap) - viewport.width();
     const int maximum = overflow > 0 ? static_cast<int>(std::ceil(std::min(overflow, 2e9))) : 0;
     scroll_->setRange(0, maximum);

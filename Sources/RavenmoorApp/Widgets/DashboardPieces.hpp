@@ -9,6 +9,7 @@
 #include "RavenmoorApp/Logic/CalendarGrid.hpp"
 #include "RavenmoorApp/Logic/DashboardModel.hpp"
 #include "RavenmoorApp/Paint/DashboardPaint.hpp"
+#include "RavenmoorApp/Paint/Glyphs.hpp"
 
 class QScrollBar;
 
@@ -65,6 +66,23 @@ protected:
 private:
     std::string text_;
     Appearance appearance_ = Appearance::dark;
+};
+
+// One of the kit's glyphs at a fixed size in one colour: the symbols of the banner and the
+// empty week.
+class SymbolView : public QWidget {
+    Q_OBJECT
+public:
+    SymbolView(Glyph glyph, double size, QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    const QColor& color() const { return color_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    Glyph glyph_;
+    QColor color_;
 };
 
 // The warn-tinted card behind the no-gauge banner's row.

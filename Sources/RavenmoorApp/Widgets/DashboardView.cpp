@@ -74,6 +74,9 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
     empty_ = new QWidget(this);
     auto* emptyLayout = new QVBoxLayout(empty_);
     emptyLayout->addStretch();
+    emptyMark_ = new SymbolView(Glyph::gauge, 40, empty_);
+    emptyLayout->addWidget(emptyMark_, 0, Qt::AlignHCenter);
+    emptyLayout->addSpacing(6);
     emptyTitle_ = plainLabel(empty_, HUDType::chakraFont(17, QFont::DemiBold));
     emptyTitle_->setText(QString::fromUtf8(Dashboard::emptyTitle));
     emptyTitle_->setAlignment(Qt::AlignCenter);
@@ -107,10 +110,7 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
     auto* bannerRow = new QHBoxLayout(banner_);
     bannerRow->setContentsMargins(11, 11, 11, 11);
     bannerRow->setSpacing(12);
-    auto* gauge = plainLabel(banner_, HUDType::chakraFont(14, QFont::Normal));
-    gauge->setText(QString::fromUtf8("\u25D4"));
-    gauge->setWordWrap(false);
-    gauge->setObjectName("bannerMark");
+    bannerMark_ = new SymbolView(Glyph::gauge, 14, banner_);
     auto* bannerText = plainLabel(banner_, HUDType::chakraFont(12, QFont::Normal));
     bannerText->setText(QString::fromUtf8(Dashboard::bannerText));
     bannerText->setObjectName("bannerText");
@@ -119,7 +119,7 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
     connect(settings_, &QPushButton::clicked, this, [this] {
         if (onOpenSettings) onOpenSettings();
     });
-    bannerRow->addWidget(gauge);
+    bannerRow->addWidget(bannerMark_);
     bannerRow->addWidget(bannerText, 1);
     bannerRow->addSpacing(8);
     bannerRow->addWidget(settings_);
@@ -143,15 +143,16 @@ WeekBodyView::WeekBodyView(QWidget* parent) : QWidget(parent) {
 
     logToggle_ = new QToolButton(week_);
     logToggle_->setText("Session log");
-    logToggle_->setCheckable(true);
-    logToggle_->setChecked(false);
     logToggle_->setArrowType(Qt::RightArrow);
     logToggle_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     logToggle_->setAutoRaise(true);
     logToggle_->setFont(HUDType::chakraFont(11.5, QFont::DemiBold));
     log_ = new SessionRowsView(week_);
     log_->setVisible(false);
-    connect(logToggle_, &QToolButton::toggled, this, [this](bool open) {
+    // A disclosure, not a toggle button: the open log shows in the arrow, never as a pressed
+    // button.
+    connect(logToggle_, &QToolButton::clicked, this, [this] {
+        const bool open = log_->isHidden();
         logToggle_->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
         log_->setVisible(open);
     });
@@ -194,7 +195,8 @@ void WeekBodyView::setAppearance(Appearance a) {
     setTextColor(body_, DashPaint::secondary(a));
     setTextColor(logToggle_, DashPaint::secondary(a));
     setTextColor(banner_->findChild<QLabel*>("bannerText"), DashPaint::primary(a));
-    setTextColor(banner_->findChild<QLabel*>("bannerMark"), Palette::warn(a));
+    bannerMark_->setColor(Palette::warn(a));
+    emptyMark_->setColor(DashPaint::secondary(a));
     banner_->setAppearance(a);
     whatIf_->setAppearance(a);
     chart_->setAppearance(a);

@@ -27,6 +27,7 @@ class StatTilesView;
 class LegendView;
 class WeekChipView;
 class BannerView;
+class SymbolView;
 class SessionRowsView;
 class ModelsTabView;
 class CalendarTabView;
@@ -72,6 +73,8 @@ private:
     platform::TimeZone zone_ = platform::TimeZone::current();
 
     QWidget* empty_ = nullptr;
+    SymbolView* emptyMark_ = nullptr;
+    SymbolView* bannerMark_ = nullptr;
     QLabel* emptyTitle_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QWidget* week_ = nullptr;

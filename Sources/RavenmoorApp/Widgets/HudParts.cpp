@@ -68,10 +68,31 @@ void TextLine::setTracking(double points) {
 
 void TextLine::setAlignment(Qt::Alignment alignment) { alignment_ = alignment; }
 
+void TextLine::setRoomBelowBaseline(double points) {
+    roomBelowBaseline_ = points;
+    updateGeometry();
+    update();
+}
+
+double TextLine::baseline() const {
+    const QFontMetricsF metrics(font_);
+    if (roomBelowBaseline_ > 0) return height() - std::max(roomBelowBaseline_, metrics.descent());
+    if (alignment_ & Qt::AlignBottom) return height() - metrics.descent();
+    if (alignment_ & Qt::AlignTop) return metrics.ascent();
+    return (height() - metrics.height()) / 2 + metrics.ascent();
+}
+
 QSize TextLine::sizeHint() const {
     const QFontMetricsF metrics(font_);
+    const double below = std::max(roomBelowBaseline_, metrics.descent());
     return QSize(static_cast<int>(std::ceil(metrics.horizontalAdvance(text_))) + 1,
-                 static_cast<int>(std::ceil(metrics.height())));
+                 static_cast<int>(std::ceil(metrics.ascent() + below)));
+}
+
+void alignBaselines(std::initializer_list<TextLine*> lines) {
+    double deepest = 0;
+    for (const TextLine* line : lines) deepest = std::max(deepest, QFontMetricsF(line->textFont()).descent());
+    for (TextLine* line : lines) line->setRoomBelowBaseline(deepest);
 }
 
 QSize TextLine::minimumSizeHint() const {
@@ -97,7 +118,16 @@ void TextLine::paintEvent(QPaintEvent*) {
     painter.setPen(color_);
     const QFontMetricsF metrics(font);
     const QString shown = fit_ == Fit::whole ? text_ : metrics.elidedText(text_, Qt::ElideRight, width());
-    painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::TextSingleLine), shown);
+    if (roomBelowBaseline_ <= 0) {
+        painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::TextSingleLine), shown);
+        return;
+    }
+    // On a shared baseline: a shrunk headline keeps the baseline of its row.
+    const double advance = metrics.horizontalAdvance(shown);
+    double x = 0;
+    if (alignment_ & Qt::AlignRight) x = width() - advance;
+    else if (alignment_ & Qt::AlignHCenter) x = (width() - advance) / 2;
+    painter.drawText(QPointF(x, baseline()), shown);
 }
 
 // ---- BadgeView ----
@@ -182,7 +212,8 @@ void GlyphButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor color = color_;
     if (isDown()) color = PaintKit::withOpacity(color, 0.6);
-    paintGlyph(painter, QRectF(leading_, 0, side_, side_), glyph_, color);
+    // A frame taller than the glyph (the refresh button's) keeps it in the middle.
+    paintGlyph(painter, QRectF(leading_, (height() - side_) / 2, side_, side_), glyph_, color);
 }
 
 // ---- ChipButton ----
@@ -270,8 +301,11 @@ void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
 void Spinner::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The ring keeps its own size in a larger frame (the refresh button's 16), centred.
     const double inset = std::max(side_ * 0.12, 1.0);
-    const QRectF ring = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+    const double side = std::min({side_, static_cast<double>(width()), static_cast<double>(height())});
+    const QRectF ring = QRectF(QRectF(rect()).center() - QPointF(side / 2, side / 2), QSizeF(side, side))
+                            .adjusted(inset, inset, -inset, -inset);
     painter.setPen(PaintKit::pen(PaintKit::withOpacity(color_, 0.25), std::max(side_ * 0.12, 1.2), Qt::RoundCap));
     painter.drawEllipse(ring);
     painter.setPen(PaintKit::pen(color_, std::max(side_ * 0.12, 1.2), Qt::RoundCap));

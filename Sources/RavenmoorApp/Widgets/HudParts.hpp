@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 #include <QAbstractButton>
@@ -52,7 +53,13 @@ public:
     void setAlignment(Qt::Alignment alignment);
     // How far shrinkThenElide may scale the font down (0.8: to 80 %).
     void setMinimumScale(double scale) { minimumScale_ = scale; }
+    // Keeps `points` below the baseline (at least the font's descent), so lines of several
+    // sizes whose bottoms a layout aligns share one baseline. See alignBaselines().
+    void setRoomBelowBaseline(double points);
     const QString& text() const { return text_; }
+    const QFont& textFont() const { return font_; }
+    // The y of the text's baseline in the widget.
+    double baseline() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -68,8 +75,13 @@ private:
     QColor color_;
     Fit fit_;
     double minimumScale_ = 0.8;
+    double roomBelowBaseline_ = 0;
     Qt::Alignment alignment_ = Qt::AlignLeft | Qt::AlignVCenter;
 };
+
+// Lines that sit side by side in a bottom-aligned row and must share their first baseline,
+// whatever their sizes: each keeps the deepest descent among them below its baseline.
+void alignBaselines(std::initializer_list<TextLine*> lines);
 
 // The outlined status badge of the kit.
 class BadgeView : public QWidget {

@@ -95,6 +95,8 @@ NowView::NowView(QWidget* parent)
     refreshing_->setFixedSize(16, 16);
     footer->addWidget(refresh_, 0, Qt::AlignVCenter);
     footer->addWidget(refreshing_, 0, Qt::AlignVCenter);
+    // However long an error, the buttons keep the standard 8 apart from it.
+    footer->addSpacing(8);
     footer->addStretch(1);
     dashboard_ = new GlyphButton(Glyph::chart, 15, 0, this);
     settings_ = new GlyphButton(Glyph::gear, 15, 14, this);

@@ -80,6 +80,8 @@ PaceRailsView::PaceRailsView(QWidget* parent) : QWidget(parent) {
 void PaceRailsView::setSpec(const PaceRailsSpec& spec, double topPadding) {
     spec_ = spec;
     topPadding_ = topPadding;
+    // The rails read as one element: the two percentages in one sentence.
+    setAccessibleName(q(PaceRailsModel::accessibilityLabel(spec.tokensUsed, spec.timeUsed)));
     setFixedHeight(static_cast<int>(std::ceil(paceRailsHeight(spec_) + topPadding_)));
     updateGeometry();
     update();

@@ -90,6 +90,7 @@ WindowCard::WindowCard(QString title, bool weekly, QWidget* parent) : HudCard(pa
     leftRow->addStretch(1);
     leftRow->addWidget(timeLeft_, 0, Qt::AlignBottom);
     leftRow->addWidget(left_, 0, Qt::AlignBottom);
+    alignBaselines({timeLeft_, left_});
     times->addLayout(leftRow);
     reset_ = new TextLine(HUDType::chakraFont(10.5, QFont::Normal), TextLine::Fit::whole, this);
     times->addWidget(reset_, 0, Qt::AlignRight);
@@ -236,6 +237,7 @@ WeekMiniCard::WeekMiniCard(QWidget* parent) : HudCard(parent) {
     titleRow->addWidget(headline_, 1, Qt::AlignBottom);
     titleRow->addSpacing(6);
     titleRow->addWidget(resetLine_, 0, Qt::AlignBottom);
+    alignBaselines({headline_, resetLine_});
     column->addLayout(titleRow);
 
     chart_ = new PaintedView(this);
@@ -249,7 +251,11 @@ WeekMiniCard::WeekMiniCard(QWidget* parent) : HudCard(parent) {
     auto* stats = new QHBoxLayout;
     stats->setSpacing(0);
     for (int i = 0; i < 2; ++i) {
-        if (i > 0) stats->addStretch(1);
+        if (i > 0) {
+            // The two stats stand at the row's ends, never closer than 4.
+            stats->addSpacing(4);
+            stats->addStretch(1);
+        }
         statValues_[i] = new TextLine(HUDType::chakraFont(12, QFont::Bold), TextLine::Fit::whole, this);
         statLabels_[i] = new TextLine(HUDType::chakraFont(10, QFont::Normal), TextLine::Fit::whole, this);
         statValues_[i]->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
@@ -257,6 +263,7 @@ WeekMiniCard::WeekMiniCard(QWidget* parent) : HudCard(parent) {
         stats->addWidget(statValues_[i], 0, Qt::AlignBottom);
         stats->addSpacing(3);
         stats->addWidget(statLabels_[i], 0, Qt::AlignBottom);
+        alignBaselines({statValues_[i], statLabels_[i]});
     }
     column->addLayout(stats);
     applyColors();

@@ -290,6 +290,15 @@ void SettingsView::applyColors() {
     });
     setTextColor(helperCaption_, toneColor(state_.installState == State::conflict ? Tone::orange : Tone::secondary, p));
     setTextColor(error_, toneColor(Tone::red, p));
+    // "Install helper" is the prominent button: filled with the accent colour.
+    if (state_.installState == State::notInstalled) {
+        QPalette prominent;
+        prominent.setColor(QPalette::Button, p.color(QPalette::Highlight));
+        prominent.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        helperButton_->setPalette(prominent);
+    } else {
+        helperButton_->setPalette(QPalette());
+    }
     for (QLabel* label : findChildren<QLabel*>()) {
         if (label->wordWrap() && label != helperCaption_ && label != error_)
             setTextColor(label, toneColor(Tone::secondary, p));

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Widgets/WhatIfPanelView.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -48,17 +49,29 @@ void WhatIfPanelView::paintEvent(QPaintEvent*) {
     paintWhatIfPanel(p, QRectF(0, 0, width(), heightForWidth(width())), panel_, appearance_, flags_);
 }
 
-void WhatIfPanelView::mouseReleaseEvent(QMouseEvent* event) {
-    const QPointF at = event->position();
+std::optional<WhatIf::Choice> WhatIfPanelView::pressAt(QPointF at) const {
     const auto l = layout();
-    std::optional<WhatIf::Choice> next;
-    if (l.reset && l.reset->contains(at)) next = WhatIf::Choice{};
+    if (l.reset && l.reset->contains(at)) return WhatIf::Choice{};
     for (const auto& [model, rect] : l.modelChips)
-        if (rect.contains(at)) next = WhatIf::pressModel(choice_, model);
+        if (rect.contains(at)) return WhatIf::pressModel(choice_, model);
     if (WhatIf::offersEffort(choice_))
         for (const auto& [effort, rect] : l.effortChips)
-            if (rect.contains(at)) next = WhatIf::pressEffort(choice_, effort);
-    if (next && onChoice) onChoice(*next);
+            if (rect.contains(at)) return WhatIf::pressEffort(choice_, effort);
+    return std::nullopt;
+}
+
+void WhatIfPanelView::mousePressEvent(QMouseEvent* event) {
+    pressedAt_ = event->button() == Qt::LeftButton ? std::optional<QPointF>(event->position()) : std::nullopt;
+    QWidget::mousePressEvent(event);
+}
+
+void WhatIfPanelView::mouseReleaseEvent(QMouseEvent* event) {
+    // Like a button: the press and the release must both land on the same chip (or Reset).
+    const auto pressed = std::exchange(pressedAt_, std::nullopt);
+    if (pressed && event->button() == Qt::LeftButton) {
+        const auto next = pressAt(event->position());
+        if (next && next == pressAt(*pressed) && onChoice) onChoice(*next);
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

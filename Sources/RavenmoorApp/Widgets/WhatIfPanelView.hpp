@@ -36,10 +36,15 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
+    // The choice a press at `at` would make, if it lands on Reset or an enabled chip.
+    std::optional<WhatIf::Choice> pressAt(QPointF at) const;
+
+    std::optional<QPointF> pressedAt_; // a press waits for its release on the same part
     WhatIf::Panel panel_;
     WhatIf::Choice choice_;
     Appearance appearance_ = Appearance::dark;

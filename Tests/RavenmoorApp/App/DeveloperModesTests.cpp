@@ -32,12 +32,14 @@ struct Run {
 
 // The binary with HOME at `home` and neither a display nor a platform chosen, so the
 // mode has to pick the offscreen platform itself.
-Run runBrimwell(const QStringList& arguments, const std::filesystem::path& home) {
+// `platform`, when given, is handed over as QT_QPA_PLATFORM.
+Run runBrimwell(const QStringList& arguments, const std::filesystem::path& home, const QString& platform = {}) {
     QProcess process;
     auto env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
+    if (!platform.isEmpty()) env.insert("QT_QPA_PLATFORM", platform);
     env.insert("HOME", QString::fromStdString(home.string()));
     env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.string()));
     process.setProcessEnvironment(env);
@@ -194,6 +196,20 @@ TEST(DeveloperModes, AnOptionWithoutItsValueStartsTheAppWhichNeedsADisplay) {
         EXPECT_NE(run.errors.find("Brimwell needs a graphical session"), std::string::npos) << run.errors;
     }
     EXPECT_FALSE(std::filesystem::exists(home / "charts"));
+}
+
+TEST(DeveloperModes, APlatformThatNeedsADisplayServerIsNoDisplay) {
+    // A desktop's environment may name its platform for every login, a remote one included.
+    ScratchFolder home;
+    for (const QString platform : {"xcb", "wayland", "wayland-egl", "wayland;xcb"}) {
+        const std::string shown = platform.toStdString();
+        auto run = runBrimwell({"--dump-ui", "shots"}, home.path(), platform);
+        EXPECT_EQ(run.exitCode, 0) << shown;
+        EXPECT_EQ(run.lines.size(), 13u) << shown;
+        run = runBrimwell({}, home.path(), platform);
+        EXPECT_EQ(run.exitCode, 1) << shown;
+        EXPECT_NE(run.errors.find("Brimwell needs a graphical session"), std::string::npos) << shown;
+    }
 }
 
 class LiveChartTest : public ::testing::Test {

@@ -52,6 +52,13 @@ TEST(PaceRailsModel, RatioTexts) {
     EXPECT_EQ(PaceRailsModel::ratio(-0.1, 0.5).text, "0.0");
 }
 
+TEST(PaceRailsModel, RailsAccessibilityLabel) {
+    EXPECT_EQ(PaceRailsModel::accessibilityLabel(0.426, 0.5), "43% of tokens spent against 50% of the window");
+    EXPECT_EQ(PaceRailsModel::accessibilityLabel(1.3, 0.9), "130% of tokens spent against 90% of the window");
+    EXPECT_EQ(PaceRailsModel::accessibilityLabel(std::numeric_limits<double>::infinity(), 0.5),
+              "\u2014% of tokens spent against 50% of the window");
+}
+
 TEST(PaceRailsModel, NonFiniteInputsDrawSomething) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(PaceRailsModel::percent(nan), "\u2014");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unicode/locid.h>
+
 namespace brimwell {
 namespace {
 
@@ -123,6 +125,14 @@ TEST(PopoverModel, ClocksAndWeekCardColours) {
     EXPECT_EQ(PopoverModel::clock(t, true, utc), "Mon 2 PM");
     EXPECT_EQ(PopoverModel::clock(std::nullopt, true, utc), "\u2014");
     EXPECT_EQ(PopoverModel::updatedText(t, utc), "updated 2:35 PM");
+    {
+        // The footer follows the locale's own short time; the card clocks keep their pattern.
+        const icu::Locale before = icu::Locale::getDefault();
+        UErrorCode status = U_ZERO_ERROR;
+        icu::Locale::setDefault(icu::Locale("de_DE"), status);
+        EXPECT_EQ(PopoverModel::updatedText(t, utc), "updated 14:35");
+        icu::Locale::setDefault(before, status);
+    }
 
     WeekSeries typical;
     typical.scale = SeriesScale::typicalWeeks;

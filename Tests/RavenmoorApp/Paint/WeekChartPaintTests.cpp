@@ -95,6 +95,27 @@ TEST(WeekChartPaint, UnspentRegionIsVioletAndAnEmptyWindowDrawsNothing) {
     EXPECT_EQ(countNear(image, image.rect(), QColor(0, 0, 0), 255), 0);
 }
 
+TEST(WeekChartPaint, AResetLabelUnderTheNowLabelGivesWay) {
+    // A week without a gauge or a limit notice is estimated to end now: "NOW" and the end's
+    // "RESET?" would stand on one spot.
+    auto s = chartScenes()[3].series; // nogauge: estimated boundaries
+    ASSERT_TRUE(s.boundaryEstimated);
+    s.now = s.windowEnd;
+    s.actual.push_back({s.windowEnd, s.usedNow});
+    s.forecastLikely = s.forecastHigh = s.forecastLow = {{s.windowEnd, s.usedNow}};
+    s.coneLikelyEnd = s.coneFastEnd = {s.windowEnd, s.usedNow};
+    for (Appearance a : {Appearance::dark, Appearance::light}) {
+        const QImage image = chart(s, a);
+        const auto f = WeekChart::frame(s, W, H);
+        const QColor warn = Palette::warn(a);
+        const int band = int(f.top.y) - 1; // the labels stand in the top padding
+        const auto warnPixels = [&](double x) { return countNear(image, QRect(int(x) - 50, 0, 100, band), warn, 40); };
+        EXPECT_GT(warnPixels(f.px(s.windowStart) + 40), 5); // the start's label stays
+        EXPECT_EQ(warnPixels(f.px(s.windowEnd)), 0);       // the end's gives way to NOW
+        EXPECT_GT(countNear(image, QRect(int(f.px(s.now)) - 20, 0, 40, band), DashPaint::primary(a), 60), 5);
+    }
+}
+
 TEST(WeekChartPaint, TooltipCardSize) {
     const auto s = chartScenes()[0].series;
     WeekChart::HoverTarget t;

@@ -1,3 +1,4 @@
+#include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -368,13 +369,21 @@ TEST_F(UsageStoreTest, ShimActionsReportWithTheirTexts) {
     EXPECT_EQ(store.lastError(), "Shim not found — build the app with Scripts/make-app");
     EXPECT_EQ(store.installState(), StatusLineInstaller::State::notInstalled);
 
+    // The bundle is looked at when the user installs, not when the store was built: a
+    // helper laid into it later is found.
     auto o = options();
-    const auto helper = scratch / "bundle" / "brimwell-statusline";
-    testing::writeFile(helper, "#!/bin/sh\n");
-    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
-    o.bundledShim = helper;
+    const auto app = scratch / "Brimwell.app";
+    testing::writeFile(app / "Contents" / "bundle.json", R"({"identifier": "io.brimwell.Test"})");
+    const auto bundle = AppBundle::containing(app / "Contents" / "MacOS" / "Brimwell");
+    ASSERT_TRUE(bundle);
+    o.bundledShim = [b = *bundle] { return b.bundledShim(); };
     UsageStore bundled(std::move(o));
     settle(bundled);
+    bundled.installShim();
+    EXPECT_EQ(bundled.lastError(), "Shim not found — build the app with Scripts/make-app");
+    const auto helper = app / "Contents" / "Helpers" / "brimwell-statusline";
+    testing::writeFile(helper, "#!/bin/sh\n");
+    std::filesystem::permissions(helper, std::filesystem::perms::owner_all);
 
     testing::writeFile(scratch / "claude" / "settings.json", "{ not json");
     bundled.installShim();

@@ -80,6 +80,11 @@ TEST(DashboardView, ASampleWeekOnTypicalWeeksKeepsTheBannerAndNoPanel) {
     renderWidget(view, QSize(900, 1100));
     EXPECT_TRUE(view.weekBody()->banner()->isVisibleTo(&view));
     EXPECT_FALSE(view.weekBody()->whatIfPanel()->isVisibleTo(&view));
+    // The banner leads with the gauge symbol in warn.
+    const auto* mark = view.weekBody()->banner()->findChild<SymbolView*>();
+    ASSERT_NE(mark, nullptr);
+    EXPECT_EQ(mark->color(), Palette::warn(view.appearance()));
+    EXPECT_EQ(mark->size(), QSize(14, 14));
 }
 
 TEST(DashboardView, NoWeekShowsTheEmptyStateAndOtherTabsStillDraw) {
@@ -90,6 +95,10 @@ TEST(DashboardView, NoWeekShowsTheEmptyStateAndOtherTabsStillDraw) {
     const QImage image = renderWidget(view, QSize(700, 600));
     EXPECT_EQ(image.size(), QSize(700, 600));
     EXPECT_FALSE(view.weekBody()->chart()->isVisibleTo(&view));
+    // The empty state shows the gauge symbol over its title.
+    int symbols = 0;
+    for (auto* symbol : view.weekBody()->findChildren<SymbolView*>()) symbols += symbol->isVisibleTo(&view);
+    EXPECT_EQ(symbols, 1);
     EXPECT_EQ(view.tabs()->count(), 3);
     EXPECT_EQ(view.tabs()->tabText(2), "History");
 }
@@ -192,6 +201,32 @@ TEST(WeekBodyView, WhatIfChoiceSurvivesUpdatesAndClearsWithANewWeek) {
     EXPECT_FALSE(body.chart()->model().whatIfFactor);
 }
 
+TEST(WhatIfPanelView, AChipActsOnlyWhenPressedAndReleasedOnIt) {
+    const auto s = chartScenes()[0].series;
+    WhatIfPanelView panel;
+    std::vector<WhatIf::Choice> chosen;
+    panel.onChoice = [&](const WhatIf::Choice& c) { chosen.push_back(c); };
+    panel.setInputs(s, *s.whatIf, {}, utc());
+    panel.resize(860, panel.heightForWidth(860));
+    const auto layout = panel.layout();
+    ASSERT_GE(layout.modelChips.size(), 2u);
+    const QPoint first = layout.modelChips[0].second.center().toPoint();
+    const QPoint second = layout.modelChips[1].second.center().toPoint();
+
+    // Pressed on one chip, released on another (or beside the chips): nothing.
+    QTest::mousePress(&panel, Qt::LeftButton, {}, first);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, second);
+    QTest::mousePress(&panel, Qt::LeftButton, {}, first);
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, QPoint(2, 2));
+    // A release without its press: nothing.
+    QTest::mouseRelease(&panel, Qt::LeftButton, {}, second);
+    EXPECT_TRUE(chosen.empty());
+
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, second);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].model, layout.modelChips[1].first);
+}
+
 TEST(WeekBodyView, SessionLogOpensOnItsToggle) {
     const auto s = chartScenes()[0].series;
     WeekBodyView body;
@@ -202,6 +237,11 @@ TEST(WeekBodyView, SessionLogOpensOnItsToggle) {
     EXPECT_FALSE(rows->isVisibleTo(&body));
     body.sessionLogToggle()->click();
     EXPECT_TRUE(rows->isVisibleTo(&body));
+    EXPECT_EQ(body.sessionLogToggle()->arrowType(), Qt::DownArrow);
+    EXPECT_FALSE(body.sessionLogToggle()->isChecked()); // a disclosure, never a pressed button
+    body.sessionLogToggle()->click();
+    EXPECT_FALSE(rows->isVisibleTo(&body));
+    EXPECT_EQ(body.sessionLogToggle()->arrowType(), Qt::RightArrow);
 }
 
 TEST(CalendarTabView, ABogus1970DayMakesNoWidgetsPerWeek) {

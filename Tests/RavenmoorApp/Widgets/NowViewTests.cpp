@@ -130,6 +130,52 @@ TEST_F(NowViewTest, ErrorsRefreshingAndDataTextsArePlain) {
     EXPECT_EQ(refreshAsked.count(), 1);
 }
 
+// The footer is centred on one line: the refresh arrow sits in the middle of its 16-point
+// frame, level with the status text beside it.
+TEST_F(NowViewTest, RefreshArrowIsCentredInItsFrame) {
+    view.setState(live(Readiness::ready, sample()));
+    QWidget* button = view.refreshButton();
+    ASSERT_EQ(button->size(), QSize(16, 16));
+    QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    button->render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); // the arrow alone
+    int top = image.height(), bottom = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 60) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    ASSERT_GE(bottom, top) << "no arrow drawn";
+    EXPECT_NEAR((top + bottom + 1) / 2.0, 8.0, 1.0) << top << ".." << bottom;
+}
+
+// While refreshing, a small ring stands in the same 16-wide frame; a long error leaves the
+// standard gap before the buttons.
+TEST_F(NowViewTest, RefreshingSpinnerAndALongError) {
+    auto state = live(Readiness::ready, sample());
+    state.isRefreshing = true;
+    state.lastError = std::string(300, 'x');
+    view.setState(state);
+    QWidget* spinner = nullptr;
+    for (QWidget* child : view.findChildren<QWidget*>())
+        if (dynamic_cast<Spinner*>(child) && child->isVisibleTo(&view) && child->width() == 16) spinner = child;
+    ASSERT_NE(spinner, nullptr);
+    QImage image(spinner->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    spinner->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    int left = image.width(), right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    EXPECT_LE(right - left + 1, 10) << "the ring fills its frame";
+    EXPECT_NEAR((left + right + 1) / 2.0, 8.0, 1.0);
+    EXPECT_GE(view.dashboardButton()->x() - (spinner->x() + spinner->width()), 8);
+}
+
 TEST_F(NowViewTest, CopyChipSurvivesAPassAndClearsAtTheFirstPressDeadline) {
     auto snapshot = sample();
     snapshot.recommendation->command = "/model sonnet";

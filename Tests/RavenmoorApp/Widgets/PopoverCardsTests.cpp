@@ -1,9 +1,11 @@
 #include "RavenmoorApp/Widgets/PopoverCards.hpp"
 
 #include "RavenmoorApp/Logic/PreviewData.hpp"
+#include "RavenmoorApp/Widgets/HudParts.hpp"
 
 #include "WidgetTestSupport.hpp"
 
+#include <QLayout>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,6 +45,48 @@ TEST(WindowCard, TextsOfASessionAndAWeek) {
     EXPECT_EQ(week.resetText(), "resets Wed 3 PM");
     EXPECT_EQ(week.overspendText(), "");
     EXPECT_EQ(week.rails().axis->first, "Tue 10 AM");
+}
+
+TextLine* lineWithText(QWidget& root, const QString& text) {
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        auto* line = dynamic_cast<TextLine*>(widget);
+        if (line && line->isVisibleTo(&root) && line->text() == text) return line;
+    }
+    return nullptr;
+}
+
+// The baselines of two texts in `root`'s coordinates, once laid out as on screen.
+std::pair<double, double> baselines(QWidget& root, const QString& first, const QString& second) {
+    root.setAttribute(Qt::WA_DontShowOnScreen);
+    root.resize(316, root.sizeHint().height());
+    root.show();
+    root.layout()->activate();
+    TextLine* a = lineWithText(root, first);
+    TextLine* b = lineWithText(root, second);
+    if (!a || !b) return {-1, -2};
+    return {a->mapTo(&root, QPoint(0, 0)).y() + a->baseline(), b->mapTo(&root, QPoint(0, 0)).y() + b->baseline()};
+}
+
+// Texts of two sizes side by side share their first baseline.
+TEST(WindowCard, TimeLeftAndItsWordShareABaseline) {
+    WindowCard card(QStringLiteral("Current session"), false);
+    card.setMeter(meter(0.6, 0.5, fixedNow() + 4 * 3600 + 7 * 60 + 30), fixedNow(), utcZone());
+    const auto [time, word] = baselines(card, QStringLiteral("4h 07m"), QStringLiteral("left"));
+    EXPECT_NEAR(time, word, 0.01);
+}
+
+TEST(WeekMiniCard, HeadlineResetLineAndStatsShareBaselines) {
+    const auto snapshot = PreviewData::overPace(fixedNow(), utcZone());
+    ASSERT_TRUE(snapshot.weekSeries);
+    WeekMiniCard card;
+    card.setSeries(*snapshot.weekSeries, utcZone());
+    const auto compact = WeekCopy::compact(*snapshot.weekSeries, utcZone());
+    const auto [headline, reset] = baselines(card, QString::fromStdString(compact.headline),
+                                             QString::fromStdString(compact.resetLine));
+    EXPECT_NEAR(headline, reset, 0.01);
+    const auto [value, label] = baselines(card, QString::fromStdString(compact.stats[0].value),
+                                          QString::fromStdString(compact.stats[0].label));
+    EXPECT_NEAR(value, label, 0.01);
 }
 
 TEST(WindowCard, WithoutAResetEveryClockIsADash) {
@@ -88,11 +132,12 @@ TEST(PaceViews, HalfTimeReadings) {
         double rate;
         const char* note;
         const char* label;
+        const char* railsLabel;
     } cases[] = {
-        {0.35, "", "Burn rate 0.3 times, Under pace"},
-        {1.0, "", "Burn rate 1.0 times, On pace"},
-        {1.15, "7% overspent", "Burn rate 1.1 times, Over pace"},
-        {1.6, "30% overspent", "Burn rate 1.6 times, Overusing"},
+        {0.35, "", "Burn rate 0.3 times, Under pace", "18% of tokens spent against 50% of the window"},
+        {1.0, "", "Burn rate 1.0 times, On pace", "50% of tokens spent against 50% of the window"},
+        {1.15, "7% overspent", "Burn rate 1.1 times, Over pace", "57% of tokens spent against 50% of the window"},
+        {1.6, "30% overspent", "Burn rate 1.6 times, Overusing", "80% of tokens spent against 50% of the window"},
     };
     for (const auto& c : cases) {
         PaceRatioView ratio;
@@ -106,6 +151,7 @@ TEST(PaceViews, HalfTimeReadings) {
         EXPECT_EQ(note.text(), c.note) << c.rate;
         EXPECT_EQ(note.isHidden(), std::string(c.note).empty()) << c.rate;
         EXPECT_EQ(rails.height(), 37);
+        EXPECT_EQ(rails.accessibleName(), c.railsLabel) << c.rate;
     }
 }
 

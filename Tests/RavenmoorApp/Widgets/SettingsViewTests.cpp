@@ -29,16 +29,23 @@ TEST(SettingsView, HelperRowFollowsTheInstallState) {
         const char* badge;
         const char* button;
         const char* caption;
+        bool prominent; // filled in the accent colour
     } cases[] = {
-        {State::notInstalled, "Not installed", "Install helper", ""},
-        {State::installed, "Installed", "Remove helper", "Run a Claude Code session to refresh the gauge."},
-        {State::conflict, "Needs attention", "Reinstall helper", "Your statusLine changed outside the app."},
+        {State::notInstalled, "Not installed", "Install helper", "", true},
+        {State::installed, "Installed", "Remove helper", "Run a Claude Code session to refresh the gauge.", false},
+        {State::conflict, "Needs attention", "Reinstall helper", "Your statusLine changed outside the app.", false},
     };
     for (const auto& c : cases) {
         view.setState({c.state, std::nullopt, Auth::notDetermined, true, AppearancePreference::system});
         EXPECT_EQ(view.statusBadgeText(), c.badge);
         EXPECT_EQ(view.helperButton()->text(), c.button);
         EXPECT_EQ(view.helperCaptionText(), c.caption);
+        const QColor fill = view.helperButton()->palette().color(QPalette::Button);
+        EXPECT_EQ(fill == view.palette().color(QPalette::Highlight), c.prominent) << c.button;
+        EXPECT_EQ(view.helperButton()->palette().color(QPalette::ButtonText) ==
+                      view.palette().color(QPalette::HighlightedText),
+                  c.prominent)
+            << c.button;
     }
     // The same button installs or removes by the state it shows.
     QSignalSpy install(&view, &SettingsView::installRequested);

@@ -8,10 +8,10 @@ namespace {
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);\n"
     "CREATE TABLE IF NOT EXISTS file_cursor(path TEXT PRIMARY KEY, inode INTEGER, size INTEGER, mtime REAL,\n"
-    "    byte_offset INTEGER, last_ts REAL);\n"
+    "    byte_offset INTEGER, last_ts REAL, fingerprint INTEGER);\n"
     "CREATE TABLE IF NOT EXISTS usage_event(ts REAL NOT NULL, session_id TEXT, file_path TEXT NOT NULL,\n"
     "    model TEXT, model_class TEXT, input INTEGER, output INTEGER, cache_creation INTEGER,\n"
-    "    cache_read INTEGER, effort TEXT, response_key INTEGER);\n"
+    "    cache_read INTEGER, effort TEXT, response_key INTEGER, copies BLOB);\n"
     "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
     "CREATE INDEX IF NOT EXISTS ix_event_path ON usage_event(file_path);\n"
     "CREATE TABLE IF NOT EXISTS anchor(ts REAL NOT NULL, source TEXT, window TEXT, kind TEXT,\n"
@@ -39,14 +39,16 @@ void IngestStore::migrate(SQLiteDB& db) {
         // Rows stored before responses were keyed may hold every copy of a response.
         const bool addedKey = addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
         db.exec(kResponseIndex);
-        // Each holding log's own copy of a shared response; NULL while one log holds it.
-        addColumnIfMissing(db, "usage_event", "copies", "BLOB");
+        // Each holding log's own copy of a shared response; NULL while one log holds it. Rows
+        // stored before it existed name one holder and know of no other: rewriting that one
+        // would drop a response the others still hold, so every log is read again once.
+        const bool addedCopies = addColumnIfMissing(db, "usage_event", "copies", "BLOB");
         db.exec(kSharedIndex);
         // A cursor without a fingerprint was written before logs were told apart by their
         // bytes; it stays valid while its log is unchanged, and the log is read again whole
         // when it changes.
         addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
-        if (addedEffort || addedKey) setMeta(db, "reingest_pending", "1");
+        if (addedEffort || addedKey || addedCopies) setMeta(db, "reingest_pending", "1");
         setMeta(db, "schema_version", "2");
         db.exec("COMMIT;");
     } catch (...) {

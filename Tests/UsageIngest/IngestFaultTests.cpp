@@ -253,6 +253,33 @@ TEST_F(IngestFaultTest, AResponseKeepsTheCountsOfTheLogsThatStillHoldIt) {
     }
 }
 
+TEST_F(IngestFaultTest, AResponseSharedBeforeTheUpgradeKeepsTheLogsThatStillHoldIt) {
+    // A database written before shared responses kept each holder's copy: its row names one
+    // log, and nothing says that the other holds the response too.
+    const std::string msg1 = assistantLine("2025-01-04T10:00:00Z", "msg_1", "req_1", 10, 100);
+    const std::string msg2 = assistantLine("2025-01-04T10:00:01Z", "msg_2", "req_2", 1, 1);
+    writeFile(a, msg1 + msg2);
+    writeFile(b, msg1);
+    { IngestStore(dbPath).sync({a, b}); }
+    SQLiteDB(dbPath.string())
+        .exec("DROP INDEX ix_event_shared; ALTER TABLE usage_event DROP COLUMN copies;"
+              "ALTER TABLE file_cursor DROP COLUMN fingerprint;");
+
+    IngestStore store(dbPath);
+    store.sync({a, b});
+    writeFile(a, msg2);
+    store.sync({a, b});
+    std::int64_t input = 0, output = 0;
+    for (const auto& e : *store.allEvents()) {
+        input += e.input;
+        output += e.output;
+    }
+    EXPECT_EQ(input, 11);
+    EXPECT_EQ(output, 101);
+    // Once rebuilt, an unchanged log is not read again.
+    EXPECT_EQ(store.sync({a, b}).bytesRead, 0);
+}
+
 // Makes the database fail with an ordinary error (not a constraint) when a row matches.
 void breakInsertsInto(const std::filesystem::path& db, const std::string& table, const std::string& when) {
     SQLiteDB(db.string()).exec("CREATE TRIGGER broken BEFORE INSERT ON " + table + " WHEN " + when +

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -171,25 +172,27 @@ std::size_t readRows(ReadConnection& conn, std::int64_t first, std::int64_t last
     return placed;
 }
 
-// Runs job(0) .. job(n-1), job(0) on this thread and the rest on threads of their own;
-// rethrows the first failure once all have ended.
+// Runs job(0) .. job(n-1), job(0) on this thread and the rest on threads of their own (on this
+// thread too when no more threads can start); rethrows the first failure once all have ended.
 void runSpread(std::size_t n, const std::function<void(std::size_t)>& job) {
     std::vector<std::exception_ptr> errors(n);
+    auto run = [&](std::size_t j) {
+        try {
+            job(j);
+        } catch (...) {
+            errors[j] = std::current_exception();
+        }
+    };
     std::vector<std::thread> threads;
+    std::vector<std::size_t> here{0};
     for (std::size_t j = 1; j < n; ++j) {
-        threads.emplace_back([&, j] {
-            try {
-                job(j);
-            } catch (...) {
-                errors[j] = std::current_exception();
-            }
-        });
+        try {
+            threads.emplace_back(run, j);
+        } catch (const std::system_error&) {
+            here.push_back(j);
+        }
     }
-    try {
-        job(0);
-    } catch (...) {
-        errors[0] = std::current_exception();
-    }
+    for (std::size_t j : here) run(j);
     for (auto& t : threads) t.join();
     for (auto& e : errors)
         if (e) std::rethrow_exception(e);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -31,11 +32,20 @@ inline std::size_t workerThreads(std::size_t most) {
 template <typename Result>
 class LogReadPool {
 public:
-    // `workers` threads (0: none) calling `read`, which must not throw anything but what
-    // the consumer should see: an exception is handed to the consumer in place of its result.
+    // `workers` threads (0: none; fewer when no more can start) calling `read`, which must not
+    // throw anything but what the consumer should see: an exception is handed to the consumer
+    // in place of its result.
     LogReadPool(std::size_t count, std::size_t workers, std::size_t window, std::function<Result(std::size_t)> read)
         : read_(std::move(read)), results_(count), window_(window == 0 ? 1 : window) {
-        for (std::size_t w = 0; w < workers && w < count; ++w) threads_.emplace_back([this] { work(); });
+        for (std::size_t w = 0; w < workers && w < count; ++w) {
+            try {
+                threads_.emplace_back([this] { work(); });
+            } catch (const std::system_error&) {
+                // Out of threads: fewer workers do, and with none each read runs on the
+                // consumer's thread.
+                break;
+            }
+        }
     }
     ~LogReadPool() {
         {

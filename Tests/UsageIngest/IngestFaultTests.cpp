@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <vector>
@@ -278,6 +280,50 @@ TEST_F(IngestFaultTest, AResponseSharedBeforeTheUpgradeKeepsTheLogsThatStillHold
     EXPECT_EQ(output, 101);
     // Once rebuilt, an unchanged log is not read again.
     EXPECT_EQ(store.sync({a, b}).bytesRead, 0);
+}
+
+// While it lives no new thread can start (each would ask for a stack larger than memory), as
+// when a process has run out of threads or address space.
+class NoNewThreads {
+public:
+    NoNewThreads() {
+        ::pthread_getattr_default_np(&saved_);
+        pthread_attr_t huge;
+        ::pthread_attr_init(&huge);
+        ::pthread_attr_setstacksize(&huge, std::size_t{1} << 46);
+        ::pthread_setattr_default_np(&huge);
+        ::pthread_attr_destroy(&huge);
+    }
+    ~NoNewThreads() {
+        ::pthread_setattr_default_np(&saved_);
+        ::pthread_attr_destroy(&saved_);
+    }
+
+private:
+    pthread_attr_t saved_;
+};
+
+TEST_F(IngestFaultTest, WorkForThreadsThatCannotStartIsDoneByTheCaller) {
+    // Enough bytes for a sync to read on workers and enough rows for a load to spread.
+    std::string first, second;
+    for (int i = 0; i < 60'000; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-01-04T%02d:%02d:%02dZ", i / 3600, i / 60 % 60, i % 60);
+        (i % 2 ? first : second) += assistantLine(time, "", "", i + 1, 1);
+    }
+    writeFile(a, first);
+    writeFile(b, second);
+    {
+        IngestStore store(dbPath);
+        NoNewThreads guard;
+        EXPECT_EQ(store.sync({a, b}).eventsInserted, 60'000);
+    }
+    IngestStore store(dbPath);
+    NoNewThreads guard;
+    const auto events = store.allEvents();
+    ASSERT_EQ(events->size(), 60'000u);
+    EXPECT_EQ(events->front().input, 1);
+    EXPECT_EQ(events->back().input, 60'000);
 }
 
 // Makes the database fail with an ordinary error (not a constraint) when a row matches.

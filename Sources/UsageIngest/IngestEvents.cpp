@@ -85,7 +85,12 @@ public:
     explicit ReadConnection(const std::string& path) {
         const int rc = sqlite3_open_v2(path.c_str(), &owned_, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         db_ = owned_;
-        if (rc != SQLITE_OK) fail(rc);
+        if (rc != SQLITE_OK) {
+            // A failed open still returns a handle to close; the destructor will not run.
+            const SQLiteError error(owned_ ? sqlite3_errmsg(owned_) : "open failed", rc);
+            sqlite3_close(owned_);
+            throw error;
+        }
         sqlite3_exec(db_, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
     }
     ~ReadConnection() {

@@ -701,34 +701,23 @@ void IngestStore::applyToEvents(SyncRun& run) {
         return;
     }
     if (run.inserted.empty() && run.merged.empty()) return;
-    // Callers may still hold the list they were given; they keep it unchanged.
-    if (events_.use_count() > 1) events_ = std::make_shared<std::vector<UsageEvent>>(*events_);
-    std::vector<UsageEvent>& events = *events_;
-
-    for (const auto& m : run.merged) {
-        // A merged row keeps its time, so it is found where it has always been.
-        std::size_t lo = 0, hi = events.size();
-        while (lo < hi) {
-            std::size_t mid = (lo + hi) / 2;
-            if (events[mid].ts < m.ts || (events[mid].ts == m.ts && rowids_[mid] < m.rowid)) lo = mid + 1;
-            else hi = mid;
-        }
-        if (lo < events.size() && rowids_[lo] == m.rowid) {
-            setCounts(events[lo], m.counts);
-        }
-    }
-
+    // The list is never changed in place: a caller may be reading the one it was given on
+    // another thread, and a count of its holders orders no memory, so even a list that seems
+    // held by the store alone may still be in a reader's hands. The new list is built beside it
+    // (a copy of rows is what the merge below costs anyway).
+    const std::vector<UsageEvent>& events = *events_;
     auto& added = run.inserted;
     std::sort(added.begin(), added.end(),
               [](const auto& a, const auto& b) { return before(a.second, a.first, b.second, b.first); });
-    std::vector<UsageEvent> mergedEvents;
+    auto next = std::make_shared<std::vector<UsageEvent>>();
+    std::vector<UsageEvent>& mergedEvents = *next;
     std::vector<std::int64_t> mergedRowids;
     mergedEvents.reserve(events.size() + added.size());
     mergedRowids.reserve(events.size() + added.size());
     std::size_t i = 0, j = 0;
     while (i < events.size() || j < added.size()) {
         if (j == added.size() || (i < events.size() && !before(added[j].second, added[j].first, events[i], rowids_[i]))) {
-            mergedEvents.push_back(std::move(events[i]));
+            mergedEvents.push_back(events[i]);
             mergedRowids.push_back(rowids_[i]);
             ++i;
         } else {
@@ -737,7 +726,18 @@ void IngestStore::applyToEvents(SyncRun& run) {
             ++j;
         }
     }
-    events = std::move(mergedEvents);
+
+    for (const auto& m : run.merged) {
+        // A merged row keeps its time, so it is found where it has always been.
+        std::size_t lo = 0, hi = mergedEvents.size();
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (mergedEvents[mid].ts < m.ts || (mergedEvents[mid].ts == m.ts && mergedRowids[mid] < m.rowid)) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo < mergedEvents.size() && mergedRowids[lo] == m.rowid) setCounts(mergedEvents[lo], m.counts);
+    }
+    events_ = std::move(next);
     rowids_ = std::move(mergedRowids);
 }
 

@@ -11,9 +11,11 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace brimwell {
@@ -324,6 +326,39 @@ TEST_F(IngestFaultTest, WorkForThreadsThatCannotStartIsDoneByTheCaller) {
     ASSERT_EQ(events->size(), 60'000u);
     EXPECT_EQ(events->front().input, 1);
     EXPECT_EQ(events->back().input, 60'000);
+}
+
+TEST_F(IngestFaultTest, ListsHandedOutStayAsTheyWereWhileSyncsGoOn) {
+    // The app reads its list on one thread while the store syncs on another. A list dropped
+    // by its last reader must not be rewritten by a sync that never learned the reads had
+    // ended (ThreadSanitizer tells).
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m0", "r0", 1, 1));
+    IngestStore store(dbPath);
+    store.sync({a});
+    ASSERT_EQ(store.allEvents()->size(), 1u);
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done) {
+            const auto events = store.allEvents();
+            std::int64_t sum = 0;
+            for (const auto& e : *events) sum += e.input + e.output;
+            EXPECT_GT(sum, 0);
+        }
+    });
+    for (int i = 1; i <= 40; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-01-04T11:00:%02dZ", i);
+        // A new response, and a later copy of the one before it, which raises a stored row.
+        appendFile(a, assistantLine(time, "m" + std::to_string(i), "r" + std::to_string(i), 1, 1) +
+                          assistantLine(time, "m" + std::to_string(i - 1), "r" + std::to_string(i - 1), 1, 2));
+        store.sync({a});
+    }
+    done = true;
+    reader.join();
+    const auto events = store.allEvents();
+    ASSERT_EQ(events->size(), 41u);
+    EXPECT_EQ(events->front().output, 2);
+    EXPECT_EQ(*events, *IngestStore(dbPath).allEvents());
 }
 
 // Makes the database fail with an ordinary error (not a constraint) when a row matches.

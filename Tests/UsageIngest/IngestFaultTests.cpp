@@ -124,6 +124,43 @@ TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
     EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
 }
 
+// Makes the database fail with an ordinary error (not a constraint) when a row matches.
+void breakInsertsInto(const std::filesystem::path& db, const std::string& table, const std::string& when) {
+    SQLiteDB(db.string()).exec("CREATE TRIGGER broken BEFORE INSERT ON " + table + " WHEN " + when +
+                               " BEGIN SELECT abs(-9223372036854775807 - 1); END;");
+}
+
+TEST_F(IngestFaultTest, LogsReadOnWorkersFailAsTheyDoAlone) {
+    // Enough logs and bytes for a sync to read on worker threads, with unreadable entries
+    // among them and a row the database refuses near the end.
+    std::vector<std::filesystem::path> logs;
+    const std::string filler = testing::userLine("2025-01-04T09:00:00Z", std::string(60'000, 'x'));
+    for (int i = 0; i < 40; ++i) {
+        const auto log = dir / ("projects/p/log" + std::to_string(i) + ".jsonl");
+        writeFile(log, filler + assistantLine("2025-01-04T10:00:00Z", "", "", i == 30 ? 666 : i + 1, 1));
+        logs.push_back(log);
+    }
+    const auto fifo = dir / "projects/p/fifo.jsonl";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    logs.insert(logs.begin() + 5, fifo);
+    logs.insert(logs.begin() + 20, dir / "projects/p");
+    { IngestStore store(dbPath); }
+    breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
+    IngestStore store(dbPath);
+    ASSERT_TRUE(store.allEvents()->empty());
+    EXPECT_THROW(store.sync(logs), SQLiteError);
+    EXPECT_EQ(rows(dbPath, "usage_event"), 0);
+    EXPECT_EQ(rows(dbPath, "file_cursor"), 0);
+
+    SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
+    const auto stats = store.sync(logs);
+    EXPECT_EQ(stats.filesUnreadable, 2);
+    EXPECT_EQ(stats.eventsInserted, 40);
+    ASSERT_EQ(store.allEvents()->size(), 40u);
+    EXPECT_EQ(store.allEvents()->front().input, 1) << "rows go in in list order";
+    EXPECT_EQ(store.allEvents()->back().input, 40);
+}
+
 TEST_F(IngestFaultTest, ALogListedTwiceIsStoredOnce) {
     // Every listed log is planned before any is read: the second mention must not read it again.
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "", "", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 2, 2));
@@ -359,12 +396,6 @@ TEST_F(IngestFaultTest, ListsHandedOutStayAsTheyWereWhileSyncsGoOn) {
     ASSERT_EQ(events->size(), 41u);
     EXPECT_EQ(events->front().output, 2);
     EXPECT_EQ(*events, *IngestStore(dbPath).allEvents());
-}
-
-// Makes the database fail with an ordinary error (not a constraint) when a row matches.
-void breakInsertsInto(const std::filesystem::path& db, const std::string& table, const std::string& when) {
-    SQLiteDB(db.string()).exec("CREATE TRIGGER broken BEFORE INSERT ON " + table + " WHEN " + when +
-                               " BEGIN SELECT abs(-9223372036854775807 - 1); END;");
 }
 
 TEST_F(IngestFaultTest, AFailedEventInsertRollsTheSyncBack) {

@@ -261,36 +261,40 @@ TEST_F(IngestFaultTest, AResponseKeepsTheCountsOfTheLogsThatStillHoldIt) {
         {"holder emptied, larger copy stays", msg1Later, true, "", 10, 150, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ScratchFolder folder;
-        const auto first = folder / "a.jsonl", second = folder / "b.jsonl";
-        writeFile(first, msg1 + msg2);
-        writeFile(second, c.b);
-        IngestStore store(folder / "usage.db");
-        ASSERT_TRUE(store.allEvents()->empty());
-        store.sync({first, second});
-        const auto& target = c.rewriteFirst ? first : second;
-        if (c.rewrite) {
-            writeFile(target, *c.rewrite);
-        } else {
-            writeFile(folder / "new.jsonl", msg2);
-            std::filesystem::rename(folder / "new.jsonl", target);
+        for (const bool together : {true, false}) {
+            // Both logs in the first sync, or the second one only in a later sync.
+            SCOPED_TRACE(std::string(c.name) + (together ? ", first synced together" : ", second synced later"));
+            ScratchFolder folder;
+            const auto first = folder / "a.jsonl", second = folder / "b.jsonl";
+            writeFile(first, msg1 + msg2);
+            writeFile(second, c.b);
+            IngestStore store(folder / "usage.db");
+            ASSERT_TRUE(store.allEvents()->empty());
+            if (!together) store.sync({first});
+            store.sync({first, second});
+            const auto& target = c.rewriteFirst ? first : second;
+            if (c.rewrite) {
+                writeFile(target, *c.rewrite);
+            } else {
+                writeFile(folder / "new.jsonl", msg2);
+                std::filesystem::rename(folder / "new.jsonl", target);
+            }
+            store.sync({first, second});
+            std::int64_t input = 0, output = 0;
+            for (const auto& e : *store.allEvents()) {
+                input += e.input;
+                output += e.output;
+            }
+            EXPECT_EQ(input, c.input);
+            EXPECT_EQ(output, c.output);
+            EXPECT_EQ(store.allEvents()->size(), c.events);
+            EXPECT_EQ(*store.allEvents(), *IngestStore(folder / "usage.db").allEvents());
+            // Both logs read whole again from scratch give the same.
+            SQLiteDB(folder / "usage.db").exec("INSERT INTO meta(key,value) VALUES('reingest_pending','1');");
+            IngestStore rebuilt(folder / "usage.db");
+            rebuilt.sync({first, second});
+            EXPECT_EQ(*rebuilt.allEvents(), *store.allEvents());
         }
-        store.sync({first, second});
-        std::int64_t input = 0, output = 0;
-        for (const auto& e : *store.allEvents()) {
-            input += e.input;
-            output += e.output;
-        }
-        EXPECT_EQ(input, c.input);
-        EXPECT_EQ(output, c.output);
-        EXPECT_EQ(store.allEvents()->size(), c.events);
-        EXPECT_EQ(*store.allEvents(), *IngestStore(folder / "usage.db").allEvents());
-        // Both logs read whole again from scratch give the same.
-        SQLiteDB(folder / "usage.db").exec("INSERT INTO meta(key,value) VALUES('reingest_pending','1');");
-        IngestStore rebuilt(folder / "usage.db");
-        rebuilt.sync({first, second});
-        EXPECT_EQ(*rebuilt.allEvents(), *store.allEvents());
     }
 }
 

@@ -57,11 +57,6 @@ std::unique_ptr<QWidget> popover(const UsageStore& store, Appearance a) {
     const PopoverState state{store.snapshot(),     store.sampleSnapshot(), popoverReadiness(store.readiness()),
                              store.installState(), store.lastError(),      store.isRefreshing()};
     view->setState(state);
-    // The popover fits its height to its content; wrapped texts know their height only once
-    // shown, so it fits again then (off screen), as it does each time it opens in the app.
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->show();
-    view->setState(state);
     return view;
 }
 

@@ -192,16 +192,27 @@ struct LoadFigures {
 
 constexpr const char* kMeasureLoad = "--measure-load";
 
+// The high-water mark of this process's resident set, in MB (its own, unlike getrusage's,
+// which an exec'd process inherits from before the exec).
+double residentPeakMB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
 // The child's side: loads `db` and writes the figures to `fd`.
 int measureLoadHere(const char* db, int fd) {
     LoadFigures figures;
     IngestStore store(db);
-    const double before = residentMB(), peakBefore = peakRssMB();
+    const double before = residentMB(), peakBefore = residentPeakMB();
     const auto start = std::chrono::steady_clock::now();
     auto events = store.allEvents();
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     figures.growthMB = residentMB() - before;
-    figures.peakGrowthMB = peakRssMB() - peakBefore;
+    figures.peakGrowthMB = residentPeakMB() - std::max(peakBefore, before);
     figures.events = static_cast<std::int64_t>(events->size());
     return write(fd, &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures) ? 0 : 1;
 }

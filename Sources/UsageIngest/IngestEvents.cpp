@@ -237,46 +237,60 @@ void IngestStore::ensureEventsLoaded() {
     // A million rows cost SQLite about half a microsecond each to step and decode, twice over
     // (the order, then the rows): a file database spreads both passes over threads with
     // read-only connections of their own. Nothing writes meanwhile: the store holds its lock.
-    const std::size_t spread = !path_.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(4)) : 1;
-    auto connectionFor = [&](std::size_t j) {
-        return j == 0 ? std::make_unique<ReadConnection>(db_->handle()) : std::make_unique<ReadConnection>(path_);
-    };
-
-    // The order first, from the time index alone: each row then goes straight to its place
-    // as the table is read, with no sort and no second copy of the list.
-    std::vector<std::vector<std::int64_t>> byTime(spread);
-    runSpread(spread, [&](std::size_t j) {
-        auto conn = connectionFor(j);
-        const double start = minTs.value_or(0), width = (maxTs - start) / static_cast<double>(spread);
-        std::optional<double> from, to;
-        if (j > 0) from = start + width * static_cast<double>(j);
-        if (j + 1 < spread) to = start + width * static_cast<double>(j + 1);
-        byTime[j] = rowidsByTime(*conn, from, to);
-    });
+    const std::size_t threads = !path_.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(4)) : 1;
+    std::vector<UsageEvent> events;
     std::vector<std::int64_t> rowids;
-    std::size_t rows = 0;
-    for (const auto& part : byTime) rows += part.size();
-    rowids.reserve(rows);
-    for (auto& part : byTime) {
-        rowids.insert(rowids.end(), part.begin(), part.end());
-        part = {};
-    }
-    Places places(minRowid, maxRowid, static_cast<std::int64_t>(rows));
-    for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
+    auto load = [&](std::size_t spread) {
+        auto connectionFor = [&](std::size_t j) {
+            return j == 0 ? std::make_unique<ReadConnection>(db_->handle()) : std::make_unique<ReadConnection>(path_);
+        };
 
-    std::vector<UsageEvent> events(rowids.size());
-    std::vector<std::size_t> placed(spread);
-    runSpread(spread, [&](std::size_t j) {
-        auto conn = connectionFor(j);
-        const std::int64_t width = (maxRowid - minRowid) / static_cast<std::int64_t>(spread) + 1;
-        const std::int64_t from = minRowid + width * static_cast<std::int64_t>(j);
-        const std::int64_t to = j + 1 < spread ? from + width - 1 : maxRowid;
-        placed[j] = readRows(*conn, from, to, places, events);
-    });
-    std::size_t total = 0;
-    for (std::size_t n : placed) total += n;
-    if (total != events.size())
-        throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
+        // The order first, from the time index alone: each row then goes straight to its
+        // place as the table is read, with no sort and no second copy of the list.
+        std::vector<std::vector<std::int64_t>> byTime(spread);
+        runSpread(spread, [&](std::size_t j) {
+            auto conn = connectionFor(j);
+            const double start = minTs.value_or(0), width = (maxTs - start) / static_cast<double>(spread);
+            std::optional<double> from, to;
+            if (j > 0) from = start + width * static_cast<double>(j);
+            if (j + 1 < spread) to = start + width * static_cast<double>(j + 1);
+            byTime[j] = rowidsByTime(*conn, from, to);
+        });
+        rowids.clear();
+        std::size_t rows = 0;
+        for (const auto& part : byTime) rows += part.size();
+        rowids.reserve(rows);
+        for (auto& part : byTime) {
+            rowids.insert(rowids.end(), part.begin(), part.end());
+            part = {};
+        }
+        Places places(minRowid, maxRowid, static_cast<std::int64_t>(rows));
+        for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
+
+        events = std::vector<UsageEvent>(rowids.size());
+        std::vector<std::size_t> placed(spread);
+        runSpread(spread, [&](std::size_t j) {
+            auto conn = connectionFor(j);
+            const std::int64_t width = (maxRowid - minRowid) / static_cast<std::int64_t>(spread) + 1;
+            const std::int64_t from = minRowid + width * static_cast<std::int64_t>(j);
+            const std::int64_t to = j + 1 < spread ? from + width - 1 : maxRowid;
+            placed[j] = readRows(*conn, from, to, places, events);
+        });
+        std::size_t total = 0;
+        for (std::size_t n : placed) total += n;
+        if (total != events.size())
+            throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
+    };
+    try {
+        load(threads);
+    } catch (const SQLiteError&) {
+        // A connection of its own may fail where the store's does not (descriptors run out,
+        // say): one thread on the store's connection still loads everything.
+        if (threads == 1) throw;
+        events = {};
+        rowids = {};
+        load(1);
+    }
     events_ = std::make_shared<std::vector<UsageEvent>>(std::move(events));
     rowids_ = std::move(rowids);
     eventsLoaded_ = true;

@@ -155,6 +155,9 @@ void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob)
 // rows of a table that was empty from 1).
 class ResponseRows {
 public:
+    // `initial`: the slots taken at the first insert (a power of two).
+    explicit ResponseRows(std::size_t initial = 4096) : initial_(initial) {}
+
     std::optional<std::int64_t> find(std::uint64_t key) const {
         if (slots_.empty()) return std::nullopt;
         for (std::size_t i = key & mask();; i = (i + 1) & mask()) {
@@ -178,11 +181,12 @@ private:
     std::size_t mask() const { return slots_.size() - 1; }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 4096 : 2 * old.size(), Slot{});
+        slots_.assign(old.empty() ? initial_ : 2 * old.size(), Slot{});
         used_ = 0;
         for (const Slot& s : old)
             if (s.rowid != 0) insert(s.key, s.rowid);
     }
+    std::size_t initial_;
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
 };
@@ -441,7 +445,7 @@ void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, cons
 IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
     LogRead read;
     read.lastTs = plan.lastTs;
-    std::unordered_map<std::uint64_t, std::size_t> byKey;
+    ResponseRows byKey(64); // each response's place in `found`, plus 1
     try {
         OpenLog log(*plan.file);
         std::uint64_t start = static_cast<std::uint64_t>(plan.start);
@@ -456,11 +460,11 @@ IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
                 read.lastTs = std::max(read.lastTs, parsed.usage.ts.secondsSince1970());
                 // The copies of one response merge here rather than through the database.
                 if (parsed.responseKey) {
-                    auto [it, fresh] = byKey.try_emplace(*parsed.responseKey, read.found.size());
-                    if (!fresh) {
-                        mergeCounts(read.found[it->second].usage, parsed.usage);
+                    if (auto place = byKey.find(*parsed.responseKey)) {
+                        mergeCounts(read.found[static_cast<std::size_t>(*place - 1)].usage, parsed.usage);
                         return;
                     }
+                    byKey.insert(*parsed.responseKey, static_cast<std::int64_t>(read.found.size()) + 1);
                 }
                 read.found.push_back(std::move(parsed));
             } else if (parsed.kind == ParsedLine::Kind::anchor) {

@@ -75,6 +75,19 @@ double timedFirstSync(const std::filesystem::path& db, SyncStats& stats, double&
     return seconds;
 }
 
+// The lowest-numbered processor of `all`, alone.
+cpu_set_t firstProcessorOf(const cpu_set_t& all) {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    return one;
+}
+
 // The first sync with every processor this process may use (arg 0), or pinned to one (arg 1):
 // with one processor the store reads on its own thread.
 void BM_FirstSync(benchmark::State& state) {
@@ -82,14 +95,7 @@ void BM_FirstSync(benchmark::State& state) {
     cpu_set_t all;
     sched_getaffinity(0, sizeof all, &all);
     if (state.range(0) == 1) {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &all)) {
-                CPU_SET(cpu, &one);
-                break;
-            }
-        }
+        const cpu_set_t one = firstProcessorOf(all);
         sched_setaffinity(0, sizeof one, &one);
     }
     SyncStats stats;
@@ -113,14 +119,7 @@ void BM_FirstSync(benchmark::State& state) {
 void BM_ReadAndParse(benchmark::State& state) {
     cpu_set_t all;
     sched_getaffinity(0, sizeof all, &all);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
+    const cpu_set_t one = firstProcessorOf(all);
     sched_setaffinity(0, sizeof one, &one);
     std::int64_t bytes = 0, usage = 0;
     for (auto _ : state) {

@@ -1,6 +1,6 @@
 #include "UsageGauge/GaugeWatcher.hpp"
 
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

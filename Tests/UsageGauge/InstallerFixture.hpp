@@ -2,7 +2,7 @@
 
 #include "UsageGauge/StatusLineInstaller.hpp"
 
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

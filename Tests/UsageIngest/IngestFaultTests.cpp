@@ -3,7 +3,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "IngestTestLines.hpp"
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

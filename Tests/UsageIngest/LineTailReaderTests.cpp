@@ -1,6 +1,6 @@
 #include "UsageIngest/LineTailReader.hpp"
 
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

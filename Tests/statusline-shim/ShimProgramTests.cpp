@@ -1,6 +1,6 @@
 // The helper as Claude Code meets it: the built program, its standard input, output and
 // error, its exit status and the files it leaves in the support folder.
-#include "UsageGauge/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "UsageModel/GaugeReading.hpp"
 
 #include <gtest/gtest.h>

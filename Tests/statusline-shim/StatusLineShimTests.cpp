@@ -2,7 +2,7 @@
 // cannot start, a temporary name already taken, an input that arrives in pieces.
 #include "statusline-shim/StatusLineShim.hpp"
 
-#include "UsageGauge/ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 

@@ -68,7 +68,10 @@ std::optional<std::string> capFootnote(const SessionBar& bar) {
 std::string plainText(const SessionBar& bar, SeriesScale scale, const platform::TimeZone& zone) {
     std::string text = TimeText::shortStamp(bar.start, zone) + " \u2013 " + TimeText::clock(bar.end, zone) +
                        "  \u00B7  " + TimeText::duration(bar.end - bar.start);
-    text += "\n" + weekCost(bar, scale) + "\n";
+    // Appended piece by piece: GCC 12 at -O3 misreads "\n" + std::string as an overlapping copy.
+    text += '\n';
+    text += weekCost(bar, scale);
+    text += '\n';
     switch (bar.capBasis) {
     case SessionCapBasis::ownCeiling:
     case SessionCapBasis::liveGauge: text += capText(bar).value_or(""); break;

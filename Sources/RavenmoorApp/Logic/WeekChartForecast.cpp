@@ -82,8 +82,11 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
             }
             if (limitY - f.topY(landing) >= 18) {
                 const double x = std::min(f.px(s.windowEnd) - 2, f.top.right() - 4) - 60;
-                out.overLabel = CentredLabel{"+" + DashText::percentDigits(landing - limit) + "% over",
-                                             {x, f.topY((landing + limit) / 2)}};
+                // Appended, not "+" + text: GCC 12 at -O3 misreads that as an overlapping copy.
+                std::string label = "+";
+                label += DashText::percentDigits(landing - limit);
+                label += "% over";
+                out.overLabel = CentredLabel{std::move(label), {x, f.topY((landing + limit) / 2)}};
             }
         } else if (landing < 0.65 * limit && s.norm.supportsUnderUseClaims()) {
             Polyline region = linePath(likely, f);

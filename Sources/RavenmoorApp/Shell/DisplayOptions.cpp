@@ -1,37 +1,15 @@
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
 
-#include <QDBusArgument>
+#include "RavenmoorApp/Shell/DesktopPortal.hpp"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QDBusVariant>
 
 namespace brimwell {
 
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString contrastKey = QStringLiteral("contrast");
-
-// The portal wraps values in one or two variants depending on its version.
-QVariant unwrap(QVariant value) {
-    for (int depth = 0; depth < 4; ++depth) {
-        if (value.userType() == qMetaTypeId<QDBusVariant>()) {
-            value = value.value<QDBusVariant>().variant();
-        } else if (value.userType() == qMetaTypeId<QDBusArgument>()) {
-            const auto argument = value.value<QDBusArgument>();
-            if (argument.currentType() != QDBusArgument::VariantType) break;
-            QDBusVariant inner;
-            argument >> inner;
-            value = inner.variant();
-        } else {
-            break;
-        }
-    }
-    return value;
-}
 
 } // namespace
 
@@ -56,24 +34,22 @@ void DisplayOptions::apply(DisplayFlags reading) {
 void DisplayOptions::follow(const QDBusConnection& connection) {
     auto bus = connection;
     if (!bus.isConnected()) return;
-    bus.connect(portalService, portalPath, settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QDBusMessage)));
-    auto call = QDBusMessage::createMethodCall(portalService, portalPath, settingsInterface, QStringLiteral("Read"));
-    call.setArguments({appearanceNamespace, contrastKey});
+    bus.connect(DesktopPortal::service, DesktopPortal::path, DesktopPortal::settingsInterface,
+                QStringLiteral("SettingChanged"), this, SLOT(onPortalSettingChanged(QDBusMessage)));
     // The answer comes to a slot of ours in line with SettingChanged, so a change that
     // follows the answer is never overtaken by it (a pending-call watcher can lag one hop).
-    bus.callWithCallback(call, this, SLOT(onPortalRead(QDBusMessage)));
+    bus.callWithCallback(DesktopPortal::readCall(DesktopPortal::appearanceNamespace, contrastKey), this, SLOT(onPortalRead(QDBusMessage)));
 }
 
 void DisplayOptions::onPortalRead(const QDBusMessage& reply) {
     if (!reply.arguments().isEmpty())
-        apply({flags_.reduceTransparency, unwrap(reply.arguments().first()).toUInt() == 1});
+        apply({flags_.reduceTransparency, DesktopPortal::unwrap(reply.arguments().first()).toUInt() == 1});
 }
 
 void DisplayOptions::onPortalSettingChanged(const QDBusMessage& message) {
     const auto args = message.arguments();
-    if (args.size() != 3 || args[0].toString() != appearanceNamespace || args[1].toString() != contrastKey) return;
-    apply({flags_.reduceTransparency, unwrap(args[2]).toUInt() == 1});
+    if (args.size() != 3 || args[0].toString() != DesktopPortal::appearanceNamespace || args[1].toString() != contrastKey) return;
+    apply({flags_.reduceTransparency, DesktopPortal::unwrap(args[2]).toUInt() == 1});
 }
 
 } // namespace brimwell

@@ -2,6 +2,7 @@
 
 #include "RavenmoorApp/Logic/AppearanceChoice.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "RavenmoorApp/Shell/DesktopPortal.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 
 #include <QApplication>
@@ -14,23 +15,49 @@
 namespace brimwell {
 namespace {
 
-const QString portalService = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString portalInterface = QStringLiteral("org.freedesktop.portal.Settings");
-const QString appearanceNamespace = QStringLiteral("org.freedesktop.appearance");
 const QString colorSchemeKey = QStringLiteral("color-scheme");
 
-// The portal wraps the value in one or two variants depending on its version.
-std::optional<std::uint32_t> schemeFrom(QVariant value) {
-    while (value.canConvert<QDBusVariant>() && value.userType() == qMetaTypeId<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
+std::optional<std::uint32_t> schemeFrom(const QVariant& value) {
     bool ok = false;
-    const uint scheme = value.toUInt(&ok);
+    const uint scheme = DesktopPortal::unwrap(value).toUInt(&ok);
     if (!ok) return std::nullopt;
     return scheme;
 }
 
 bool isDark(const QPalette& palette) { return palette.color(QPalette::Window).lightness() < 128; }
+
+// The colours a forced light or dark look is made of; the rest of its palette follows them.
+struct ControlColors {
+    QColor seed; // the colour QPalette derives the shades it is not given from
+    QColor window;
+    QColor ink; // every text
+    QColor base;
+    QColor alternateBase;
+    QColor button;
+    QColor highlight;
+};
+
+QColor withAlpha(QColor color, int alpha) {
+    color.setAlpha(alpha);
+    return color;
+}
+
+QPalette controlPalette(const ControlColors& c) {
+    QPalette p(c.seed);
+    p.setColor(QPalette::Window, c.window);
+    p.setColor(QPalette::WindowText, c.ink);
+    p.setColor(QPalette::Base, c.base);
+    p.setColor(QPalette::AlternateBase, c.alternateBase);
+    p.setColor(QPalette::Text, c.ink);
+    p.setColor(QPalette::Button, c.button);
+    p.setColor(QPalette::ButtonText, c.ink);
+    p.setColor(QPalette::Highlight, c.highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::PlaceholderText, withAlpha(c.ink, 110));
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, withAlpha(c.ink, 90));
+    return p;
+}
 
 } // namespace
 
@@ -42,14 +69,13 @@ void AppearanceController::start() {
     connect(&defaults_, &UserDefaults::changed, this, [this] { applyCurrent(); });
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    bus.connect(portalService, portalPath, portalInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
+    bus.connect(DesktopPortal::service, DesktopPortal::path, DesktopPortal::settingsInterface,
+                QStringLiteral("SettingChanged"), this, SLOT(onPortalSettingChanged(QString, QString, QDBusVariant)));
     readPortal();
 }
 
 void AppearanceController::readPortal() {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalInterface, QStringLiteral("Read"));
-    call << appearanceNamespace << colorSchemeKey;
+    const QDBusMessage call = DesktopPortal::readCall(DesktopPortal::appearanceNamespace, colorSchemeKey);
     // Asked without waiting: a slow or absent portal must never hold up the first window.
     auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 2000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
@@ -63,7 +89,7 @@ void AppearanceController::readPortal() {
 
 void AppearanceController::onPortalSettingChanged(const QString& nameSpace, const QString& key,
                                                   const QDBusVariant& value) {
-    if (nameSpace != appearanceNamespace || key != colorSchemeKey) return;
+    if (nameSpace != DesktopPortal::appearanceNamespace || key != colorSchemeKey) return;
     portalScheme_ = schemeFrom(value.variant());
     applyCurrent();
 }
@@ -83,38 +109,11 @@ void AppearanceController::applyCurrent() {
 }
 
 QPalette AppearanceController::palette(Appearance appearance) {
-    if (appearance == Appearance::light) {
-        QPalette p(QColor(239, 239, 242));
-        p.setColor(QPalette::Window, QColor(239, 239, 242));
-        p.setColor(QPalette::WindowText, QColor(28, 28, 30));
-        p.setColor(QPalette::Base, QColor(255, 255, 255));
-        p.setColor(QPalette::AlternateBase, QColor(246, 246, 248));
-        p.setColor(QPalette::Text, QColor(28, 28, 30));
-        p.setColor(QPalette::Button, QColor(250, 250, 252));
-        p.setColor(QPalette::ButtonText, QColor(28, 28, 30));
-        p.setColor(QPalette::Highlight, QColor(0, 122, 255));
-        p.setColor(QPalette::HighlightedText, Qt::white);
-        p.setColor(QPalette::PlaceholderText, QColor(28, 28, 30, 110));
-        p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(28, 28, 30, 90));
-        p.setColor(QPalette::Disabled, QPalette::Text, QColor(28, 28, 30, 90));
-        p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(28, 28, 30, 90));
-        return p;
-    }
-    QPalette p(QColor(50, 50, 54));
-    p.setColor(QPalette::Window, QColor(30, 30, 32));
-    p.setColor(QPalette::WindowText, QColor(235, 235, 240));
-    p.setColor(QPalette::Base, QColor(40, 40, 44));
-    p.setColor(QPalette::AlternateBase, QColor(46, 46, 50));
-    p.setColor(QPalette::Text, QColor(235, 235, 240));
-    p.setColor(QPalette::Button, QColor(58, 58, 62));
-    p.setColor(QPalette::ButtonText, QColor(235, 235, 240));
-    p.setColor(QPalette::Highlight, QColor(10, 132, 255));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::PlaceholderText, QColor(235, 235, 240, 110));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(235, 235, 240, 90));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(235, 235, 240, 90));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(235, 235, 240, 90));
-    return p;
+    if (appearance == Appearance::light)
+        return controlPalette({QColor(239, 239, 242), QColor(239, 239, 242), QColor(28, 28, 30), QColor(255, 255, 255),
+                               QColor(246, 246, 248), QColor(250, 250, 252), QColor(0, 122, 255)});
+    return controlPalette({QColor(50, 50, 54), QColor(30, 30, 32), QColor(235, 235, 240), QColor(40, 40, 44),
+                           QColor(46, 46, 50), QColor(58, 58, 62), QColor(10, 132, 255)});
 }
 
 } // namespace brimwell

@@ -5,6 +5,7 @@
 #include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "RavenmoorApp/Widgets/AppScenes.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
 #include "RavenmoorApp/Widgets/DashboardPieces.hpp"
 #include "RavenmoorApp/Widgets/DashboardView.hpp"
@@ -41,27 +42,11 @@ struct Stores {
     UsageStore sample;  // a user without logs looking at the sample week
 };
 
-Readiness popoverReadiness(UsageStore::Readiness readiness) {
-    switch (readiness) {
-    case UsageStore::Readiness::noLogsFound: return Readiness::noLogsFound;
-    case UsageStore::Readiness::noUsageYet: return Readiness::noUsageYet;
-    case UsageStore::Readiness::ready: return Readiness::ready;
-    case UsageStore::Readiness::warmingUp: break;
-    }
-    return Readiness::warmingUp;
-}
-
 std::unique_ptr<QWidget> popover(const UsageStore& store, Appearance a) {
     auto view = std::make_unique<NowView>();
     view->setAppearance(a, {});
-    const PopoverState state{store.snapshot(),     store.sampleSnapshot(), popoverReadiness(store.readiness()),
-                             store.installState(), store.lastError(),      store.isRefreshing()};
-    view->setState(state);
-    // The popover fits its height to its content; wrapped texts know their height only once
-    // shown, so it fits again then (off screen), as it does each time it opens in the app.
-    view->setAttribute(Qt::WA_DontShowOnScreen);
-    view->show();
-    view->setState(state);
+    // The same state the running app hands its popover.
+    view->setState(popoverStateOf(store));
     return view;
 }
 

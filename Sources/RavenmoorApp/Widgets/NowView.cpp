@@ -201,6 +201,17 @@ void NowView::applyColors() {
 
 void NowView::refit() {
     setFixedWidth(fixedWidth);
+    // While the popover is hidden, a part that changes only marks its card's outer layout
+    // stale: the rows nested in it keep their cached sizes (a wrapped label that got its text
+    // still counts as one line), until the card is laid out on screen, which is too late for
+    // a popover sized before it opens. So every card is laid out here, innermost first.
+    const auto parts = findChildren<QWidget*>();
+    for (auto part = parts.crbegin(); part != parts.crend(); ++part) {
+        if (QLayout* inner = (*part)->layout()) {
+            inner->invalidate();
+            inner->activate();
+        }
+    }
     auto* column = layout();
     column->invalidate();
     column->activate();

@@ -1,6 +1,6 @@
 // Runs of the real Brimwell binary in its developer modes, without a display: which files
 // each mode writes, in which order, and the lines it prints about them.
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 #include "ShiftedLogs.hpp"
 
 #include "RavenmoorApp/Paint/Theme.hpp"

@@ -1,6 +1,6 @@
 // The week pictures in process: what each one is composed of, and the lines of a picture
 // that cannot be drawn.
-#include "ScratchFolder.hpp"
+#include "Support/ScratchFolder.hpp"
 
 #include "RavenmoorApp/Logic/ChartScenarios.hpp"
 #include "RavenmoorApp/Widgets/DumpChart.hpp"

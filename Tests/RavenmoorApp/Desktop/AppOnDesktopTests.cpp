@@ -117,6 +117,16 @@ protected:
         if (!std::getenv("BRIMWELL_DESKTOP_TESTS")) GTEST_SKIP() << "runs in the Xvfb session of Scripts/test";
         ASSERT_EQ(QGuiApplication::platformName(), "xcb");
     }
+    // The app's environment: the scratch home as its home and config folder, on this X server,
+    // under no named desktop.
+    QProcessEnvironment appEnvironment() const {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", QString::fromStdString(home.path().string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("XDG_CURRENT_DESKTOP");
+        return env;
+    }
     void TearDown() override {
         for (QProcess* p : {&app, &notifyd}) {
             if (p->state() == QProcess::NotRunning) continue;
@@ -145,12 +155,7 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     notifyd.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), {QString::fromStdString((home / "banners.jsonl").string())});
     ASSERT_TRUE(notifyd.waitForStarted(5000));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(home.path().string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("XDG_CURRENT_DESKTOP");
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(appEnvironment());
     app.setProcessChannelMode(QProcess::SeparateChannels);
     app.start(QString::fromStdString(bundle.string()), {});
     ASSERT_TRUE(app.waitForStarted(10000));
@@ -215,12 +220,7 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
 TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
     const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
     ASSERT_TRUE(fs::exists(bundle));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", QString::fromStdString(home.path().string()));
-    env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
-    env.insert("QT_QPA_PLATFORM", "xcb");
-    env.remove("XDG_CURRENT_DESKTOP");
-    app.setProcessEnvironment(env);
+    app.setProcessEnvironment(appEnvironment());
     app.start(QString::fromStdString(bundle.string()), {});
     ASSERT_TRUE(app.waitForStarted(10000));
     std::optional<WindowBox> window;

@@ -11,6 +11,7 @@ inline constexpr double kHour = 3600.0;
 inline constexpr double kWeek = 604800.0;
 
 inline Date at(double hoursFromStart) { return Date::since1970(kMonday9 + hoursFromStart * kHour); }
+inline Date atDay(double daysFromStart) { return at(daysFromStart * 24); }
 
 inline platform::TimeZone utc() { return platform::TimeZone::utc(); }
 
@@ -48,6 +49,24 @@ inline WeekSeries capWeek(double landing = 0.9) {
     s.intensity = 1.1;
     s.intensityIsMeaningful = true;
     s.sessions = {bar(10, 15, 0.6, {{ModelClass::opus, 0.7}, {ModelClass::sonnet, 0.3}})};
+    return s;
+}
+
+// The popover's compact week: capped, three and a half days in, used 0.4, landing 0.8 with
+// the high edge ending at 0.9. The high edge starts before now, where the mini chart drops it.
+inline WeekSeries miniWeek() {
+    WeekSeries s;
+    s.windowStart = atDay(0);
+    s.windowEnd = atDay(7);
+    s.now = atDay(3.5);
+    s.usedNow = 0.4;
+    s.actual = {{atDay(0), 0}, {atDay(2), 0.2}, {atDay(3.5), 0.4}};
+    s.forecastLikely = {{atDay(3.5), 0.4}, {atDay(5), 0.6}, {atDay(7), 0.8}};
+    s.forecastHigh = {{atDay(2), 0.3}, {atDay(5), 0.65}, {atDay(7), 0.9}};
+    s.forecastLow = {{atDay(5), 0.55}, {atDay(7), 0.7}};
+    s.coneLikelyEnd = {atDay(7), 0.8};
+    s.scale = SeriesScale::capFraction;
+    s.limitLevel = 1.0;
     return s;
 }
 

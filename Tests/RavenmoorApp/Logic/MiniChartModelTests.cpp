@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Logic/MiniChartModel.hpp"
 
+#include "ChartFixtures.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -8,32 +10,13 @@
 namespace brimwell {
 namespace {
 
-constexpr double kStart = 1772442000;
-constexpr double kDay = 86400;
-
-Date day(double d) { return Date::since1970(kStart + d * kDay); }
-
-// A capped week three and a half days in, landing 0.8 with the high edge ending at 0.9.
-WeekSeries week() {
-    WeekSeries s;
-    s.windowStart = day(0);
-    s.windowEnd = day(7);
-    s.now = day(3.5);
-    s.usedNow = 0.4;
-    s.actual = {{day(0), 0}, {day(2), 0.2}, {day(3.5), 0.4}};
-    s.forecastLikely = {{day(3.5), 0.4}, {day(5), 0.6}, {day(7), 0.8}};
-    s.forecastHigh = {{day(2), 0.3}, {day(5), 0.65}, {day(7), 0.9}};
-    s.forecastLow = {{day(5), 0.55}, {day(7), 0.7}};
-    s.coneLikelyEnd = {day(7), 0.8};
-    s.scale = SeriesScale::capFraction;
-    s.limitLevel = 1.0;
-    return s;
-}
+using testing::atDay;
+using testing::miniWeek;
 
 const MiniChartModel::Margins kCard{34, 8, 10};
 
 TEST(MiniChartModel, CapWeekLayout) {
-    const auto m = MiniChartModel::make(week(), 334, 74, kCard);
+    const auto m = MiniChartModel::make(miniWeek(), 334, 74, kCard);
     ASSERT_FALSE(m.empty);
     EXPECT_EQ(m.plot, (Box{0, 8, 300, 56}));
     EXPECT_NEAR(m.axisMax, 1.15, 1e-12);
@@ -69,7 +52,7 @@ TEST(MiniChartModel, AxisTopAndLabels) {
         {SeriesScale::capFraction, 1.0, std::numeric_limits<double>::quiet_NaN(), 1.15, "\u2014"},
     };
     for (const auto& c : cases) {
-        auto s = week();
+        auto s = miniWeek();
         s.scale = c.scale;
         s.limitLevel = c.limit;
         s.coneLikelyEnd.used = c.landing;
@@ -84,7 +67,7 @@ TEST(MiniChartModel, AxisTopAndLabels) {
 
 TEST(MiniChartModel, LandingLabelGivesWayToTheCapLine) {
     // On a 56-high plot with axis 1.15 one unit is 48.7 points: 0.95 sits 2.4 under the cap.
-    auto s = week();
+    auto s = miniWeek();
     s.coneLikelyEnd.used = 0.95;
     auto m = MiniChartModel::make(s, 334, 74, kCard);
     EXPECT_NEAR(m.landingY, *m.capY + 9, 1e-9);
@@ -95,7 +78,7 @@ TEST(MiniChartModel, LandingLabelGivesWayToTheCapLine) {
     s.forecastHigh.back().used = 2.0; // room above the cap line
     m = MiniChartModel::make(s, 334, 74, kCard);
     EXPECT_NEAR(m.landingY, *m.capY - 9, 1e-9);
-    s = week();
+    s = miniWeek();
     s.coneLikelyEnd.used = 0.5;
     m = MiniChartModel::make(s, 334, 74, kCard);
     EXPECT_NEAR(m.landingY, 64 - 56 * 0.5 / 1.15, 1e-9);
@@ -105,19 +88,19 @@ TEST(MiniChartModel, LandingLabelGivesWayToTheCapLine) {
 }
 
 TEST(MiniChartModel, EdgeCases) {
-    auto s = week();
+    auto s = miniWeek();
     s.windowEnd = s.windowStart;
     EXPECT_TRUE(MiniChartModel::make(s, 334, 74, kCard).empty);
 
-    s = week();
-    s.forecastLikely = {{day(1), 0.1}, {day(3.5), 0.4}};
+    s = miniWeek();
+    s.forecastLikely = {{atDay(1), 0.1}, {atDay(3.5), 0.4}};
     s.actual.clear();
     auto m = MiniChartModel::make(s, 334, 74, kCard);
     EXPECT_TRUE(m.likely.empty());
     EXPECT_TRUE(m.actual.empty());
     EXPECT_FALSE(m.empty);
 
-    m = MiniChartModel::make(week(), 30, 15, kCard);
+    m = MiniChartModel::make(miniWeek(), 30, 15, kCard);
     EXPECT_EQ(m.plot.width, 1);
     EXPECT_EQ(m.plot.height, 1);
 }

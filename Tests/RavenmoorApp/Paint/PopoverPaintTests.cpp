@@ -2,6 +2,7 @@
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Paint/WeekMiniChartPaint.hpp"
 
+#include "../Logic/ChartFixtures.hpp"
 #include "PaintTestSupport.hpp"
 
 #include <QPainter>
@@ -13,6 +14,7 @@ namespace {
 
 using testing::canvas;
 using testing::colorNear;
+using testing::miniWeek;
 
 // Rails 300 wide: the rails themselves run from x 74 to x 248 (174 wide).
 constexpr double kRailsLeft = 74;
@@ -71,34 +73,14 @@ TEST(PaceRatioPaint, SizeFollowsTheNumber) {
     EXPECT_TRUE(amber);
 }
 
-constexpr double kStart = 1772442000;
-constexpr double kDay = 86400;
-
-Date day(double d) { return Date::since1970(kStart + d * kDay); }
-
-WeekSeries week() {
-    WeekSeries s;
-    s.windowStart = day(0);
-    s.windowEnd = day(7);
-    s.now = day(3.5);
-    s.usedNow = 0.4;
-    s.actual = {{day(0), 0}, {day(2), 0.2}, {day(3.5), 0.4}};
-    s.forecastLikely = {{day(3.5), 0.4}, {day(5), 0.6}, {day(7), 0.8}};
-    s.forecastHigh = {{day(5), 0.65}, {day(7), 0.9}};
-    s.forecastLow = {{day(5), 0.55}, {day(7), 0.7}};
-    s.coneLikelyEnd = {day(7), 0.8};
-    s.limitLevel = 1.0;
-    return s;
-}
-
 TEST(WeekMiniChartPaint, KeyPixels) {
     for (auto appearance : {Appearance::dark, Appearance::light}) {
         const QColor tint = Palette::cyan(appearance);
         QImage image = canvas(334, 74);
         QPainter painter(&image);
-        paintWeekMiniChart(painter, QRectF(0, 0, 334, 74), {week(), tint, {}}, appearance);
+        paintWeekMiniChart(painter, QRectF(0, 0, 334, 74), {miniWeek(), tint, {}}, appearance);
         painter.end();
-        const auto m = MiniChartModel::make(week(), 334, 74, {});
+        const auto m = MiniChartModel::make(miniWeek(), 334, 74, {});
         // The now dot in ink, the landing tick in the tint, nothing above the burned area.
         EXPECT_TRUE(colorNear(at(image, m.nowX + 1.5, m.nowDotY), Palette::ink(appearance), 30));
         EXPECT_TRUE(colorNear(at(image, 302, m.landingY), tint, 30));
@@ -110,7 +92,7 @@ TEST(WeekMiniChartPaint, KeyPixels) {
 }
 
 TEST(WeekMiniChartPaint, EmptyWindowDrawsNothing) {
-    auto s = week();
+    auto s = miniWeek();
     s.windowEnd = s.windowStart;
     QImage image = canvas(334, 74);
     QPainter painter(&image);

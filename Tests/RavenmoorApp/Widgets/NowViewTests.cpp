@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace brimwell {
 namespace {
 
@@ -200,6 +203,59 @@ TEST_F(NowViewTest, CopyChipSurvivesAPassAndClearsAtTheFirstPressDeadline) {
     QTest::qWait(1150);
     EXPECT_FALSE(row->copied());
     EXPECT_EQ(row->commandChip()->text(), "/model sonnet");
+}
+
+// What the layout gave each visible part of `view` that it needs more of: a part shorter than
+// its text (wrapped text at its width) or reaching past its card or the view. Empty when the
+// popover is laid out without clipping anything.
+std::vector<std::string> clippedParts(QWidget& view) {
+    std::vector<std::string> clipped;
+    for (QWidget* part : view.findChildren<QWidget*>()) {
+        if (!part->isVisibleTo(&view) || !part->findChildren<QWidget*>().isEmpty()) continue;
+        const int needed = part->hasHeightForWidth() ? part->heightForWidth(part->width()) : part->sizeHint().height();
+        const QRect inView(part->mapTo(&view, QPoint(0, 0)), part->size());
+        const QWidget* card = part->parentWidget();
+        const QRect cardInView(card->mapTo(&view, QPoint(0, 0)), card->size());
+        if (part->height() < needed || !view.rect().contains(inView) || !cardInView.contains(inView))
+            clipped.push_back(std::string(part->metaObject()->className()) + " " +
+                              part->accessibleName().toStdString() + ": " + std::to_string(part->height()) +
+                              " high, needs " + std::to_string(needed) + ", at y " + std::to_string(inView.y()) +
+                              " of " + std::to_string(view.height()));
+    }
+    return clipped;
+}
+
+// The app hands the popover its state before it is first shown; that first opening is laid
+// out whole (burn rate, the rails' time scale, the wrapped recommendation) in every body.
+TEST(NowViewFirstShow, StateGivenBeforeTheFirstShowClipsNothing) {
+    auto snapshot = PreviewData::overPace(fixedNow() - 3600, utcZone());
+    snapshot.weekSeries.reset(); // the weekly window card, with its rails' time scale
+    snapshot.recommendation->detail = "A long detail that wraps onto several lines of the row, so the row's "
+                                      "height is known only once its width is.";
+    const std::vector<PopoverState> states = {
+        {PreviewData::overPace(fixedNow() - 3600, utcZone()), std::nullopt, Readiness::ready, State::installed,
+         std::nullopt, false},
+        {snapshot, std::nullopt, Readiness::ready, State::installed, std::nullopt, false},
+        {UsageSnapshot::warmingUp(fixedNow()), std::nullopt, Readiness::noUsageYet, State::notInstalled, std::nullopt,
+         false},
+    };
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const PopoverState& state = states[i];
+        NowView view;
+        view.setClock(fixedNow, utcZone());
+        view.setAppearance(Appearance::dark, {});
+        view.setState(state);
+        view.setAttribute(Qt::WA_DontShowOnScreen);
+        view.show();
+        QCoreApplication::processEvents();
+        const auto clipped = clippedParts(view);
+        EXPECT_TRUE(clipped.empty()) << ::testing::PrintToString(clipped);
+        // The first opening is as tall as every later one.
+        const int firstHeight = view.height();
+        view.setState(state);
+        EXPECT_EQ(view.height(), firstHeight);
+        testing::keepImage(testing::renderWidget(view), "popover-first-show-" + std::to_string(i));
+    }
 }
 
 TEST_F(NowViewTest, RendersInBothAppearances) {

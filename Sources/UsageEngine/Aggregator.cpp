@@ -51,13 +51,13 @@ UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const 
     // Every sum below reads this one index of the events instead of rescanning the list.
     const EventTimeline timeline(events, weights);
 
-    // 1-3. Earliest event, session blocks, learned session cap.
+    // Earliest event, session blocks, learned session cap.
     const std::optional<Date> earliestEvent = timeline.earliest();
     const auto rawBlocks = SessionWindows::reconstruct(timeline, now);
     const auto capScale = SessionCapScale::learn(rawBlocks, anchors, timeline, gauge,
                                                  SessionCapScale::captureWindowStart(gauge, now), now, heldSessionCap);
 
-    // 4-6. Meters, window computation, resolver inputs.
+    // Meters, window computation, resolver inputs.
     std::vector<WindowCompute> computed;
     for (auto kind : allCases<WindowKind>()) {
         if (gauge && !gauge->windows.count(std::string(statusLineKey(kind)))) continue;
@@ -66,7 +66,7 @@ UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const 
     std::vector<BindingResolver::Input> inputs;
     for (const auto& c : computed) inputs.push_back({c.state, c.projection});
 
-    // 7-9. Live model, binding window, verdict and projection.
+    // Live model, binding window, verdict and projection.
     const LiveModel live = LiveModelReader::read(timeline, now, LiveModel::defaultLookback);
     const WindowKind binding = BindingResolver::resolve(inputs);
     const Verdict verdict = BindingResolver::verdict(binding, inputs, now);
@@ -77,7 +77,7 @@ UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const 
             break;
         }
 
-    // 10-12. The week and its session blocks.
+    // The week and its session blocks.
     const Date start = weekStart(gauge, anchors, now);
     std::vector<SessionBlock> weekBlocks;
     for (const auto& block : rawBlocks)
@@ -88,7 +88,7 @@ UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const 
         weekSessions.push_back(factor == 1 ? block : scaled(block, factor));
     }
 
-    // 13-15. Model mix, calendar, week series.
+    // Model mix, calendar, week series.
     UsageSnapshot snapshot;
     snapshot.models = Rollups::byModelClass(timeline, start, now);
     snapshot.calendar = Rollups::dailyCalendar(timeline, timeZone);
@@ -96,7 +96,7 @@ UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const 
                                           firstOfKind(computed, WindowKind::session5h),
                                           firstOfKind(computed, WindowKind::weeklyAll));
 
-    // 16-17. Meters, projections, recommendation.
+    // Meters, projections, recommendation.
     for (const auto& input : inputs) {
         snapshot.meters.push_back(input.state);
         snapshot.projections.push_back(input.projection);

@@ -1,6 +1,7 @@
 #include "UsageEngine/NotificationFSM.hpp"
 
 #include "UsageEngine/StoredForm.hpp"
+#include "UsageModel/JsonForm.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -67,12 +68,12 @@ void to_json(nlohmann::json& j, const NotificationFSM& fsm) {
 
 void from_json(const nlohmann::json& j, NotificationFSM& fsm) {
     NotificationFSM decoded;
-    decoded.sustainSeconds = stored::number(j.at("sustainSeconds"));
-    decoded.criticalWithinSeconds = stored::number(j.at("criticalWithinSeconds"));
+    decoded.sustainSeconds = jsonform::number(j.at("sustainSeconds"));
+    decoded.criticalWithinSeconds = jsonform::number(j.at("criticalWithinSeconds"));
     decoded.level = levelFrom(j.at("level"));
-    decoded.overSince = stored::optionalDate(j, "overSince");
+    decoded.overSince = jsonform::optionalField<Date>(j, "overSince");
     decoded.highestFired = levelFrom(j.at("highestFired"));
-    decoded.snoozeUntil = stored::optionalDate(j, "snoozeUntil");
+    decoded.snoozeUntil = jsonform::optionalField<Date>(j, "snoozeUntil");
     fsm = decoded;
 }
 

@@ -1,22 +1,14 @@
 #pragma once
 
-#include "Platform/Date.hpp"
-
 #include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdint>
-#include <optional>
-#include <string_view>
 
-// Strict readers for the alert machines' stored forms: a value of the wrong JSON type fails
-// the whole decode (nlohmann::json::type_error) instead of being coerced.
+// The one strict reader the alert machines' stored forms need beyond the model's own
+// (UsageModel/JsonForm.hpp): a value of the wrong JSON type fails the whole decode
+// (nlohmann::json::type_error) instead of being coerced.
 namespace brimwell::stored {
-
-inline double number(const nlohmann::json& value) {
-    if (!value.is_number()) throw nlohmann::json::type_error::create(302, "expected a number", &value);
-    return value.get<double>();
-}
 
 // A whole number within the signed 64-bit range; a float counts only when it has no
 // fractional part.
@@ -31,15 +23,6 @@ inline std::int64_t wholeNumber(const nlohmann::json& value) {
         if (std::isfinite(d) && std::trunc(d) == d && std::fabs(d) < 9.2e18) return static_cast<std::int64_t>(d);
     }
     throw nlohmann::json::type_error::create(302, "expected a whole number", &value);
-}
-
-inline Date date(const nlohmann::json& value) { return Date::since2001(number(value)); }
-
-// A date under `key`: absent when the key is missing or null.
-inline std::optional<Date> optionalDate(const nlohmann::json& object, std::string_view key) {
-    const auto it = object.find(key);
-    if (it == object.end() || it->is_null()) return std::nullopt;
-    return date(*it);
 }
 
 } // namespace brimwell::stored

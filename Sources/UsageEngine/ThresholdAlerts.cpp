@@ -2,6 +2,7 @@
 
 #include "UsageEngine/StoredForm.hpp"
 #include "UsageEngine/TimeText.hpp"
+#include "UsageModel/JsonForm.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -87,7 +88,7 @@ void to_json(nlohmann::json& j, const ThresholdAlerts::Episode& e) {
 
 void from_json(const nlohmann::json& j, ThresholdAlerts::Episode& e) {
     ThresholdAlerts::Episode decoded;
-    decoded.windowStart = stored::date(j.at("windowStart"));
+    decoded.windowStart = jsonform::dateFromJson(j.at("windowStart"));
     decoded.highestFired = stored::wholeNumber(j.at("highestFired"));
     e = decoded;
 }

@@ -148,6 +148,20 @@ void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob)
     if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(sqlite3_db_handle(stmt.stmt())), rc);
 }
 
+// Rewrites a stored response row through the prepared update: the log it names, its time,
+// its counts and its holders.
+void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::string_view owner, double ts, const Counts& counts,
+                    std::optional<std::string_view> copies) {
+    u.reset();
+    u.bind(1, owner);
+    u.bind(2, ts);
+    for (std::size_t i = 0; i < counts.size(); ++i) u.bind(3 + static_cast<int>(i), counts[i]);
+    bindBlob(u, 7, copies);
+    u.bind(8, rowid);
+    u.step();
+    u.reset();
+}
+
 } // namespace
 
 // The rows a first sync wrote for keyed responses, by key: an open-addressing table of
@@ -600,15 +614,7 @@ void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& c
     }
     if (counts == row.counts && copies == row.copies) return;
 
-    SQLiteStmt& u = *run.responseUpdate;
-    u.reset();
-    u.bind(1, row.owner);
-    u.bind(2, row.ts);
-    for (int i = 0; i < 4; ++i) u.bind(3 + i, counts[static_cast<std::size_t>(i)]);
-    bindBlob(u, 7, copies);
-    u.bind(8, row.rowid);
-    u.step();
-    u.reset();
+    updateResponse(*run.responseUpdate, row.rowid, row.owner, row.ts, counts, copies);
     row.counts = counts;
     row.copies = std::move(copies);
 
@@ -667,15 +673,7 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
     }
     q.reset();
     for (const Change& c : changes) {
-        SQLiteStmt& u = *run.responseUpdate;
-        u.reset();
-        u.bind(1, std::string_view(c.owner.path));
-        u.bind(2, c.owner.ts);
-        for (int i = 0; i < 4; ++i) u.bind(3 + i, c.counts[static_cast<std::size_t>(i)]);
-        bindBlob(u, 7, c.copies);
-        u.bind(8, c.rowid);
-        u.step();
-        u.reset();
+        updateResponse(*run.responseUpdate, c.rowid, c.owner.path, c.owner.ts, c.counts, c.copies);
         run.eventsStale = true;
     }
 

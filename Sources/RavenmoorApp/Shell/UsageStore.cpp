@@ -73,6 +73,7 @@ struct UsageStore::Pass {
     bool noFiles = false;
     IngestStore::EventList events;
     std::vector<Anchor> anchors;
+    std::optional<GaugeReading> gauge; // what gauge.json held, read beside the anchors
     std::optional<std::string> error;
 };
 
@@ -261,9 +262,11 @@ void UsageStore::afterIngest(std::shared_ptr<Pass> pass) {
     setReadiness(pass->noFiles                ? Readiness::noLogsFound
                  : pass->events->empty()     ? Readiness::noUsageYet
                                              : Readiness::ready);
+    // The gauge file is read here too: the main thread never waits on a disk for it.
     postTo(&workers_->database, [this, pass] {
         try {
             pass->anchors = pass->store->anchors();
+            pass->gauge = gaugeReader_->read();
         } catch (const std::exception& e) {
             pass->error = e.what();
         }
@@ -273,7 +276,7 @@ void UsageStore::afterIngest(std::shared_ptr<Pass> pass) {
 
 void UsageStore::afterAnchors(std::shared_ptr<Pass> pass) {
     if (pass->error) return failPass(pass, *pass->error);
-    if (auto reading = gaugeReader_->read()) lastGoodGauge_ = std::move(reading);
+    if (pass->gauge) lastGoodGauge_ = std::move(pass->gauge);
     std::optional<GaugeReading> gauge = lastGoodGauge_;
     if (!gauge && options_.demoGauge) gauge = demoGauge(now());
 

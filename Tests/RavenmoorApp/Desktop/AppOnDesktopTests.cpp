@@ -100,12 +100,6 @@ QPoint centreIn(QWidget& window, QWidget& widget) {
     return widget.mapTo(&window, widget.rect().center());
 }
 
-std::string readText(const fs::path& path) {
-    std::error_code error;
-    if (!fs::exists(path, error)) return {};
-    return testing::readFile(path);
-}
-
 class AppOnDesktop : public ::testing::Test {
 protected:
     testing::ScratchFolder home;
@@ -196,9 +190,9 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
 
     const fs::path claudeSettings = home / ".claude" / "settings.json";
     ASSERT_TRUE(clickAt(QPoint(settings->x + button.x(), settings->y + button.y())));
-    ASSERT_TRUE(spinUntil([&] { return readText(claudeSettings).find("brimwell-statusline") != std::string::npos; },
-                          15s))
-        << "settings.json: " << readText(claudeSettings);
+    ASSERT_TRUE(spinUntil(
+        [&] { return testing::readFile(claudeSettings).find("brimwell-statusline") != std::string::npos; }, 15s))
+        << "settings.json: " << testing::readFile(claudeSettings);
     spinFor(500ms);
     EXPECT_TRUE(drawnIn(screenshot("app-settings-installed"), *settings));
     EXPECT_TRUE(fs::exists(home / "Library" / "Application Support" / "Brimwell" / "bin" / "brimwell-statusline"));
@@ -209,10 +203,10 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     const QPoint removeButton = centreIn(localSettings, *localSettings.helperButton());
     ASSERT_TRUE(clickAt(QPoint(settings->x + removeButton.x(), settings->y + removeButton.y())));
     const bool removed =
-        spinUntil([&] { return readText(claudeSettings).find("statusLine") == std::string::npos; }, 15s);
+        spinUntil([&] { return testing::readFile(claudeSettings).find("statusLine") == std::string::npos; }, 15s);
     spinFor(500ms);
     screenshot("app-settings-removed");
-    ASSERT_TRUE(removed) << "settings.json: " << readText(claudeSettings);
+    ASSERT_TRUE(removed) << "settings.json: " << testing::readFile(claudeSettings);
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

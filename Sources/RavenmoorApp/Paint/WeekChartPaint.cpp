@@ -22,6 +22,7 @@ namespace {
 
 using namespace DashPaint;
 using PaintKit::pen;
+using PaintKit::polyline;
 using PaintKit::setDashInPoints;
 using PaintKit::withOpacity;
 
@@ -29,14 +30,6 @@ QPen dashed(const QColor& c, double width, std::vector<double> dash, Qt::PenCapS
     QPen result = pen(c, width, cap, Qt::MiterJoin);
     setDashInPoints(result, dash);
     return result;
-}
-
-QPainterPath polyline(const WeekChart::Polyline& line) {
-    QPainterPath path;
-    if (line.empty()) return path;
-    path.moveTo(qp(line.front()));
-    for (std::size_t i = 1; i < line.size(); ++i) path.lineTo(qp(line[i]));
-    return path;
 }
 
 QPainterPath closed(const WeekChart::Polyline& line) {

@@ -12,14 +12,7 @@
 namespace brimwell {
 namespace {
 
-QPainterPath polyline(const std::vector<PointD>& points) {
-    QPainterPath path;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0) path.moveTo(points[i].x, points[i].y);
-        else path.lineTo(points[i].x, points[i].y);
-    }
-    return path;
-}
+using PaintKit::polyline;
 
 // Text with the middle of its leading edge at `anchor`.
 void drawLeading(QPainter& painter, QPointF anchor, const QString& text) {

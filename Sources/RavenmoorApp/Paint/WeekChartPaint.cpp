@@ -24,6 +24,7 @@ using namespace DashPaint;
 using PaintKit::pen;
 using PaintKit::polyline;
 using PaintKit::setDashInPoints;
+using PaintKit::toRect;
 using PaintKit::withOpacity;
 
 QPen dashed(const QColor& c, double width, std::vector<double> dash, Qt::PenCapStyle cap = Qt::FlatCap) {
@@ -39,7 +40,7 @@ QPainterPath closed(const WeekChart::Polyline& line) {
 }
 
 QPainterPath roundedTopPath(const WeekChart::RoundedTop& shape) {
-    const QRectF r = qr(shape.rect);
+    const QRectF r = toRect(shape.rect);
     QPainterPath path;
     if (shape.isPlain()) {
         path.addRect(r);
@@ -206,7 +207,7 @@ void drawSessionBars(Canvas& c) {
         if (shape.restOfBlock) {
             c.p.setBrush(Qt::NoBrush);
             c.p.setPen(dashed(withOpacity(primary(c.a), 0.4), 1.1, {3, 2.5}));
-            c.p.drawPath(PaintKit::continuousRoundedRect(qr(*shape.restOfBlock), 2));
+            c.p.drawPath(PaintKit::continuousRoundedRect(toRect(*shape.restOfBlock), 2));
         }
     }
     c.p.setBrush(Qt::NoBrush);

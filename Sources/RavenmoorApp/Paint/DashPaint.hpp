@@ -59,6 +59,5 @@ double wrappedHeight(double width, const QString& text, const QFont& font, int m
 QPainterPath roundedRect(const QRectF& r, double radius);
 
 inline QPointF qp(PointD p) { return {p.x, p.y}; }
-inline QRectF qr(const Box& r) { return {r.x, r.y, r.width, r.height}; }
 
 } // namespace brimwell::DashPaint

@@ -259,7 +259,7 @@ void paintTabGlyph(QPainter& p, const QRectF& rect, TabGlyph glyph, const QColor
 }
 
 QColor calendarLevelColor(int level, Appearance a) {
-    const QColor base = Palette::dynamic({0.85, 0.35, 0.15}, {0.88, 0.39, 0.19}, a);
+    const QColor base = chartBucketColor(ChartBucket::opus, a);
     switch (level) {
     case 0: return withOpacity(secondary(a), 0.14);
     case 1: return withOpacity(base, 0.36);

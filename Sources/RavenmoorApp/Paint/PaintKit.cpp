@@ -71,6 +71,14 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius) {
     return path;
 }
 
+QPainterPath polyline(const std::vector<PointD>& points) {
+    QPainterPath path;
+    if (points.empty()) return path;
+    path.moveTo(points.front().x, points.front().y);
+    for (std::size_t i = 1; i < points.size(); ++i) path.lineTo(points[i].x, points[i].y);
+    return path;
+}
+
 QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(static_cast<float>(color.alphaF() * std::clamp(opacity, 0.0, 1.0)));
     return color;

@@ -8,6 +8,7 @@
 #include <QRectF>
 
 #include "RavenmoorApp/Logic/Geometry.hpp"
+#include "RavenmoorApp/Logic/PlotGeometry.hpp"
 
 namespace brimwell::PaintKit {
 
@@ -36,5 +37,8 @@ QPainterPath continuousRoundedRect(const QRectF& rect, double radius);
 
 // The logic layer's box as a Qt rectangle.
 inline QRectF toRect(const Box& box) { return {box.x, box.y, box.width, box.height}; }
+
+// An open path through `points` in order; empty for no points.
+QPainterPath polyline(const std::vector<PointD>& points);
 
 } // namespace brimwell::PaintKit

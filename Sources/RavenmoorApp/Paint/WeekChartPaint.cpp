@@ -22,21 +22,15 @@ namespace {
 
 using namespace DashPaint;
 using PaintKit::pen;
+using PaintKit::polyline;
 using PaintKit::setDashInPoints;
+using PaintKit::toRect;
 using PaintKit::withOpacity;
 
 QPen dashed(const QColor& c, double width, std::vector<double> dash, Qt::PenCapStyle cap = Qt::FlatCap) {
     QPen result = pen(c, width, cap, Qt::MiterJoin);
     setDashInPoints(result, dash);
     return result;
-}
-
-QPainterPath polyline(const WeekChart::Polyline& line) {
-    QPainterPath path;
-    if (line.empty()) return path;
-    path.moveTo(qp(line.front()));
-    for (std::size_t i = 1; i < line.size(); ++i) path.lineTo(qp(line[i]));
-    return path;
 }
 
 QPainterPath closed(const WeekChart::Polyline& line) {
@@ -46,7 +40,7 @@ QPainterPath closed(const WeekChart::Polyline& line) {
 }
 
 QPainterPath roundedTopPath(const WeekChart::RoundedTop& shape) {
-    const QRectF r = qr(shape.rect);
+    const QRectF r = toRect(shape.rect);
     QPainterPath path;
     if (shape.isPlain()) {
         path.addRect(r);
@@ -213,7 +207,7 @@ void drawSessionBars(Canvas& c) {
         if (shape.restOfBlock) {
             c.p.setBrush(Qt::NoBrush);
             c.p.setPen(dashed(withOpacity(primary(c.a), 0.4), 1.1, {3, 2.5}));
-            c.p.drawPath(PaintKit::continuousRoundedRect(qr(*shape.restOfBlock), 2));
+            c.p.drawPath(PaintKit::continuousRoundedRect(toRect(*shape.restOfBlock), 2));
         }
     }
     c.p.setBrush(Qt::NoBrush);

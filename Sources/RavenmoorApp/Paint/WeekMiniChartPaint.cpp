@@ -1,35 +1,16 @@
 #include "RavenmoorApp/Paint/WeekMiniChartPaint.hpp"
 
+#include "RavenmoorApp/Paint/DashPaint.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/PaintKit.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace brimwell {
-namespace {
-
-QPainterPath polyline(const std::vector<PointD>& points) {
-    QPainterPath path;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i == 0) path.moveTo(points[i].x, points[i].y);
-        else path.lineTo(points[i].x, points[i].y);
-    }
-    return path;
-}
-
-// Text with the middle of its leading edge at `anchor`.
-void drawLeading(QPainter& painter, QPointF anchor, const QString& text) {
-    const QFontMetricsF metrics(painter.font());
-    const double h = metrics.height();
-    painter.drawText(QRectF(anchor.x(), anchor.y() - h / 2, metrics.horizontalAdvance(text) + 4, h),
-                     Qt::AlignLeft | Qt::AlignVCenter, text);
-}
-
-} // namespace
+using PaintKit::polyline;
 
 void paintWeekMiniChart(QPainter& painter, const QRectF& rect, const WeekMiniChartSpec& spec, Appearance appearance) {
     const auto m = MiniChartModel::make(spec.series, rect.width(), rect.height(), spec.margins);
@@ -46,9 +27,8 @@ void paintWeekMiniChart(QPainter& painter, const QRectF& rect, const WeekMiniCha
         PaintKit::setDashInPoints(pen, {4, 3});
         painter.setPen(pen);
         painter.drawLine(QPointF(plot.left(), *m.capY), QPointF(plot.right(), *m.capY));
-        painter.setFont(HUDType::chakraFont(8, QFont::Bold));
-        painter.setPen(PaintKit::withOpacity(violet, 0.9));
-        drawLeading(painter, QPointF(plot.left() + 1, *m.capY - 6), QStringLiteral("cap"));
+        DashPaint::drawAnchored(painter, QPointF(plot.left() + 1, *m.capY - 6), 0, 0.5, QStringLiteral("cap"),
+                                HUDType::chakraFont(8, QFont::Bold), PaintKit::withOpacity(violet, 0.9));
     }
 
     if (!m.band.empty()) {
@@ -93,9 +73,8 @@ void paintWeekMiniChart(QPainter& painter, const QRectF& rect, const WeekMiniCha
 
     painter.setPen(PaintKit::pen(spec.tint, 2));
     painter.drawLine(QPointF(plot.right(), m.landingY), QPointF(plot.right() + 4, m.landingY));
-    painter.setFont(HUDType::monoFont(9.5));
-    painter.setPen(spec.tint);
-    drawLeading(painter, QPointF(plot.right() + 6, m.landingY), QString::fromStdString(m.landingLabel));
+    DashPaint::drawAnchored(painter, QPointF(plot.right() + 6, m.landingY), 0, 0.5,
+                            QString::fromStdString(m.landingLabel), HUDType::monoFont(9.5), spec.tint);
     painter.restore();
 }
 

@@ -4,6 +4,7 @@
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
+#include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
@@ -18,15 +19,9 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
-#include <chrono>
 
 namespace brimwell {
 namespace {
-
-Date systemNow() {
-    using namespace std::chrono;
-    return Date::since1970(duration<double>(system_clock::now().time_since_epoch()).count());
-}
 
 Readiness readinessOf(UsageStore::Readiness readiness) {
     switch (readiness) {
@@ -67,7 +62,7 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
 
     connect(popover_.get(), &NowView::refreshRequested, &store_, [this] { store_.refreshNow(); });
     connect(popover_.get(), &NowView::sampleRequested, &store_,
-            [this] { store_.setSampleSnapshot(PreviewData::overPace(systemNow())); });
+            [this] { store_.setSampleSnapshot(PreviewData::overPace(LiveChart::systemNow())); });
     connect(popover_.get(), &NowView::exitSampleRequested, &store_, [this] { store_.setSampleSnapshot(std::nullopt); });
     connect(popover_.get(), &NowView::dashboardRequested, this, [this] { openDashboard(); });
     connect(popover_.get(), &NowView::settingsRequested, this, [this] { openSettings(); });

@@ -334,16 +334,4 @@ void DashboardView::showEvent(QShowEvent* event) {
     });
 }
 
-QImage renderWidget(QWidget& widget, QSize size, double scale) {
-    widget.resize(size);
-    widget.ensurePolished();
-    if (auto* layout = widget.layout()) layout->activate();
-    QImage image(QSize(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale))),
-                 QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image;
-}
-
 } // namespace brimwell

@@ -133,8 +133,4 @@ private:
     CalendarTabView* history_ = nullptr;
 };
 
-// Renders a widget tree to an image at `scale` pixels per point, offscreen (the widget is
-// laid out at `size` first). For tests and the picture dumps.
-QImage renderWidget(QWidget& widget, QSize size, double scale = 1.0);
-
 } // namespace brimwell

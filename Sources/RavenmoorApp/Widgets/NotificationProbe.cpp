@@ -2,6 +2,7 @@
 
 #include "RavenmoorApp/Logic/ProbeText.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
+#include "RavenmoorApp/Shell/LiveChart.hpp"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -71,8 +72,7 @@ int runNotificationProbe(int& argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     const auto notifier = makeFreedesktopNotifier();
-    const Date now = Date::since1970(
-        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count());
+    const Date now = LiveChart::systemNow();
     QTimer::singleShot(0, &app, [&] {
         NotificationProbe::probe(*notifier, std::cout, now, {}, &app, [] { QCoreApplication::quit(); });
     });

@@ -3,6 +3,7 @@
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
+#include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 #include "RavenmoorApp/Widgets/PopoverCards.hpp"
 
@@ -11,18 +12,12 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace brimwell {
 namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
-
-Date systemNow() {
-    using namespace std::chrono;
-    return Date::since1970(duration<double>(system_clock::now().time_since_epoch()).count());
-}
 
 const WindowState* findMeter(const UsageSnapshot& snap, WindowKind kind) {
     for (const auto& m : snap.meters)
@@ -33,7 +28,7 @@ const WindowState* findMeter(const UsageSnapshot& snap, WindowKind kind) {
 } // namespace
 
 NowView::NowView(QWidget* parent)
-    : QWidget(parent), clock_(systemNow), zone_(platform::TimeZone::current()) {
+    : QWidget(parent), clock_(LiveChart::systemNow), zone_(platform::TimeZone::current()) {
     setWindowTitle(QStringLiteral("Brimwell"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);

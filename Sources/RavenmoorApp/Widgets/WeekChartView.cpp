@@ -27,9 +27,11 @@ public:
         hide();
     }
 
-    // Shows the card, fading it in from wherever a fade left it.
+    // Shows the card, fading it in from wherever a fade left it; a card already showing or
+    // fading in is left to its fade.
     void appear() {
-        if (!showing_ && isHidden()) effect_->setOpacity(0);
+        if (showing_) return;
+        if (isHidden()) effect_->setOpacity(0);
         showing_ = true;
         show();
         raise();
@@ -94,8 +96,8 @@ void WeekChartView::setModel(WeekChartModel model) {
     model_.hover = hover;
     baseValid_ = false;
     setAccessibleName(QString::fromStdString(WeekChart::accessibilitySummary(model_.series, model_.zone)));
-    target_.reset();
-    setHover(hover);
+    target_ = hover ? WeekChart::target(model_.series, *hover, width(), height(), model_.padding) : std::nullopt;
+    updateTooltip(true);
     update();
 }
 
@@ -103,7 +105,7 @@ void WeekChartView::setAppearance(Appearance a) {
     if (a == appearance_) return;
     appearance_ = a;
     baseValid_ = false;
-    updateTooltip();
+    updateTooltip(true);
     update();
 }
 
@@ -155,13 +157,14 @@ void WeekChartView::setHover(std::optional<PointD> hover) {
     model_.hover = hover;
     target_ = hover ? WeekChart::target(model_.series, *hover, width(), height(), model_.padding) : std::nullopt;
     if (before != hover || beforeTarget != target_) {
-        updateTooltip();
+        // Along one bar the card keeps its words and only follows the pointer.
+        updateTooltip(beforeTarget != target_);
         // Only the marker moves: the cached base covers the rest, so one repaint is cheap.
         update();
     }
 }
 
-void WeekChartView::updateTooltip() {
+void WeekChartView::updateTooltip(bool newContent) {
     if (!target_ || !model_.hover) {
         if (tooltip_) tooltip_->disappear();
         return;
@@ -170,8 +173,9 @@ void WeekChartView::updateTooltip() {
     if (!tooltip_ || tooltip_->parentWidget() != host) {
         delete tooltip_.data();
         tooltip_ = new ChartTooltipView(host);
+        newContent = true;
     }
-    tooltip_->setContent(ChartTooltip::content(*target_, model_.series, model_.zone), appearance_);
+    if (newContent) tooltip_->setContent(ChartTooltip::content(*target_, model_.series, model_.zone), appearance_);
     const PointD origin = WeekChart::tooltipOrigin(*model_.hover, width(), height());
     const QPoint inHost = mapTo(host, QPoint(static_cast<int>(std::lround(origin.x)), static_cast<int>(std::lround(origin.y))));
     tooltip_->move(inHost - QPoint(ChartTooltipView::margin, ChartTooltipView::margin));

@@ -47,7 +47,9 @@ protected:
 
 private:
     void setHover(std::optional<PointD> hover);
-    void updateTooltip();
+    // Hides, places or shows the card; `newContent` when its words must be built again (a new
+    // target, model or appearance), not only its place.
+    void updateTooltip(bool newContent);
 
     WeekChartModel model_;
     Appearance appearance_ = Appearance::dark;

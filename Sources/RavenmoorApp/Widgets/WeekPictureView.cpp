@@ -3,6 +3,7 @@
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "RavenmoorApp/Logic/WeekPicture.hpp"
 #include "RavenmoorApp/Logic/WhatIfPanel.hpp"
+#include "RavenmoorApp/Paint/DashPaint.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Paint/Theme.hpp"
@@ -26,26 +27,9 @@ namespace {
 constexpr double chartWidth = 860;
 constexpr double chartHeight = 340;
 
-// The desktop's label colours as the views use them: primary and secondary text.
-QColor primaryText(Appearance a) {
-    return a == Appearance::dark ? QColor::fromRgbF(1, 1, 1, 0.85) : QColor::fromRgbF(0, 0, 0, 0.85);
-}
-QColor secondaryText(Appearance a) {
-    return a == Appearance::dark ? QColor::fromRgbF(1, 1, 1, 0.55) : QColor::fromRgbF(0, 0, 0, 0.5);
-}
-
-QColor tintColour(WeekPicture::Tint tint, Appearance a) {
-    switch (tint) {
-    case WeekPicture::Tint::crit: return Palette::crit(a);
-    case WeekPicture::Tint::warn: return Palette::warn(a);
-    case WeekPicture::Tint::good: break;
-    }
-    return Palette::good(a);
-}
-
-QString text(const std::string& utf8) {
-    return QString::fromStdString(utf8);
-}
+using DashPaint::primary;
+using DashPaint::qs;
+using DashPaint::secondary;
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour) {
     auto* label = new QLabel(text);
@@ -79,14 +63,14 @@ public:
         column->setSpacing(2);
         auto* valueRow = new QHBoxLayout;
         valueRow->setSpacing(1);
-        auto* value = plainLabel(text(tile.value), HUDType::chakraFont(21, QFont::Bold), primaryText(a));
+        auto* value = plainLabel(qs(tile.value), HUDType::chakraFont(21, QFont::Bold), primary(a));
         valueRow->addWidget(value, 0, Qt::AlignBaseline);
         if (!tile.unit.empty()) {
-            valueRow->addWidget(plainLabel(text(tile.unit), HUDType::chakraFont(13, QFont::DemiBold), secondaryText(a)), 0, Qt::AlignBaseline);
+            valueRow->addWidget(plainLabel(qs(tile.unit), HUDType::chakraFont(13, QFont::DemiBold), secondary(a)), 0, Qt::AlignBaseline);
         }
         valueRow->addStretch(1);
         column->addLayout(valueRow);
-        auto* label = plainLabel(text(tile.label), HUDType::chakraFont(10, QFont::Medium), secondaryText(a));
+        auto* label = plainLabel(qs(tile.label), HUDType::chakraFont(10, QFont::Medium), secondary(a));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setMinimumHeight(24);
@@ -139,10 +123,7 @@ QLayout* legend(const WeekSeries& series, Appearance a) {
         auto* item = new QHBoxLayout;
         item->setSpacing(5);
         item->addWidget(new Swatch(chartBucketColor(bucket, a)));
-        item->addWidget(
-            plainLabel(QString::fromUtf8(WeekPicture::legendLabel(bucket).data(),
-                                         static_cast<qsizetype>(WeekPicture::legendLabel(bucket).size())),
-                       font, secondaryText(a)));
+        item->addWidget(plainLabel(qs(WeekPicture::legendLabel(bucket)), font, secondary(a)));
         row->addLayout(item);
     }
     row->addStretch(1);
@@ -165,7 +146,7 @@ WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& na
     : QWidget(parent), appearance_(appearance) {
     const auto zone = platform::TimeZone::current();
     const WeekPicture::Tint tint = WeekPicture::tint(series);
-    const QColor tintColor = tintColour(tint, appearance);
+    const QColor tintColor = DashPaint::tint(chartTint(tint), appearance);
     const WeekCopy::Content words = WeekCopy::content(series, zone);
 
     auto* column = new QVBoxLayout(this);
@@ -175,7 +156,7 @@ WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& na
 
     QFont headlineFont = HUDType::chakraFont(22, QFont::DemiBold);
     headlineFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    column->addWidget(plainLabel(text(words.headline), headlineFont, tintColor), 0, Qt::AlignLeft);
+    column->addWidget(plainLabel(qs(words.headline), headlineFont, tintColor), 0, Qt::AlignLeft);
 
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(9);

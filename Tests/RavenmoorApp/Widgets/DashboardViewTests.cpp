@@ -8,6 +8,7 @@
 #include <QWheelEvent>
 
 #include "../Logic/ChartScenes.hpp"
+#include "WidgetTestSupport.hpp"
 #include "RavenmoorApp/Paint/DashPaint.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Widgets/DashboardPieces.hpp"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -31,6 +32,20 @@ inline QImage renderWidget(QWidget& widget) {
     widget.ensurePolished();
     if (widget.layout()) widget.layout()->activate();
     QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image);
+    return image;
+}
+
+// The widget tree laid out at `size` without being shown and drawn at `scale` pixels per
+// point.
+inline QImage renderWidget(QWidget& widget, QSize size, double scale = 1.0) {
+    widget.resize(size);
+    widget.ensurePolished();
+    if (auto* layout = widget.layout()) layout->activate();
+    QImage image(QSize(static_cast<int>(std::ceil(size.width() * scale)), static_cast<int>(std::ceil(size.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     widget.render(&image);
     return image;

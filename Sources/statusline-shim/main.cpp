@@ -3,9 +3,9 @@
 // user's earlier status-line command in its place.
 #include "statusline-shim/StatusLineShim.hpp"
 
+#include "Platform/Clock.hpp"
 #include "UsageModel/AppPaths.hpp"
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 
@@ -21,8 +21,7 @@ int main() {
         if (const char* wrapped = std::getenv("VRX_WRAPPED_STATUSLINE")) {
             environment.wrappedCommand = wrapped;
         }
-        environment.now =
-            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        environment.now = platform::systemNow().secondsSince1970();
         StatusLineShim::run(input, environment);
     } catch (...) {
         // The helper never reports an error; whatever it could not do stays undone.

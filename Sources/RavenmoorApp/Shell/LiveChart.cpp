@@ -7,18 +7,12 @@
 #include "UsageModel/AppPaths.hpp"
 #include "UsageModel/CategoryWeights.hpp"
 
-#include <chrono>
 #include <exception>
 
 namespace brimwell {
 
 LiveChart::Sources LiveChart::Sources::standard() {
     return {AppPaths::database(), std::nullopt, AppPaths::gaugeFile()};
-}
-
-Date LiveChart::systemNow() {
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return Date::since1970(std::chrono::duration<double>(since).count());
 }
 
 std::optional<UsageSnapshot> LiveChart::snapshot(const Sources& sources, const platform::TimeZone& zone,

@@ -33,9 +33,6 @@ struct LiveChart {
     // written to `out`. Never throws except std::bad_alloc.
     static std::optional<UsageSnapshot> snapshot(const Sources& sources, const platform::TimeZone& zone,
                                                  const std::function<Date()>& clock, std::ostream& out);
-
-    // The current time.
-    static Date systemNow();
 };
 
 } // namespace brimwell

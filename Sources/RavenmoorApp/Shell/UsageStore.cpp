@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 
+#include "Platform/Clock.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -27,11 +28,6 @@ std::chrono::nanoseconds bootClockNow() {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
     return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
-}
-
-Date systemNow() {
-    using namespace std::chrono;
-    return Date::since1970(duration<double>(system_clock::now().time_since_epoch()).count());
 }
 
 // Runs `work` on the thread that owns `context`, in the order posted.
@@ -144,7 +140,7 @@ void UsageStore::build(Options options) {
             [this] { setNotificationAuthorization(notifier_->authorization()); });
 }
 
-Date UsageStore::now() const { return options_.clock ? options_.clock() : systemNow(); }
+Date UsageStore::now() const { return options_.clock ? options_.clock() : platform::systemNow(); }
 
 // ---- The loop ----
 
@@ -289,7 +285,7 @@ void UsageStore::afterAnchors(std::shared_ptr<Pass> pass) {
     const SnapshotFunction compute = options_.computeSnapshot;
     const auto clock = options_.clock;
     postTo(&workers_->compute, [this, pass, input, aggregator, compute, clock] {
-        const Date at = clock ? clock() : systemNow();
+        const Date at = clock ? clock() : platform::systemNow();
         auto snapshot = compute ? compute(*input, at)
                                 : aggregator.snapshot(*input->events, input->anchors, input->gauge, at,
                                                       IngestProgress::idle(), input->heldSessionCap);

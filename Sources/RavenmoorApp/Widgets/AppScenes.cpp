@@ -1,10 +1,10 @@
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
 
+#include "Platform/Clock.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
-#include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
@@ -62,7 +62,7 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
 
     connect(popover_.get(), &NowView::refreshRequested, &store_, [this] { store_.refreshNow(); });
     connect(popover_.get(), &NowView::sampleRequested, &store_,
-            [this] { store_.setSampleSnapshot(PreviewData::overPace(LiveChart::systemNow())); });
+            [this] { store_.setSampleSnapshot(PreviewData::overPace(platform::systemNow())); });
     connect(popover_.get(), &NowView::exitSampleRequested, &store_, [this] { store_.setSampleSnapshot(std::nullopt); });
     connect(popover_.get(), &NowView::dashboardRequested, this, [this] { openDashboard(); });
     connect(popover_.get(), &NowView::settingsRequested, this, [this] { openSettings(); });

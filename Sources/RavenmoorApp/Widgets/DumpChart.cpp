@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Widgets/DumpChart.hpp"
 
+#include "Platform/Clock.hpp"
 #include "RavenmoorApp/Logic/ChartScenarios.hpp"
 #include "RavenmoorApp/Logic/WeekPicture.hpp"
 #include "RavenmoorApp/Shell/LiveChart.hpp"
@@ -9,7 +10,7 @@
 namespace brimwell {
 
 Date DumpChart::now() {
-    static const Date reference = LiveChart::systemNow();
+    static const Date reference = platform::systemNow();
     return reference;
 }
 
@@ -42,7 +43,7 @@ void DumpChart::render(const UsageSnapshot& snapshot, const std::string& name, c
 }
 
 std::optional<UsageSnapshot> DumpChart::liveSnapshot(std::ostream& out) {
-    return LiveChart::snapshot(LiveChart::Sources::standard(), platform::TimeZone::current(), LiveChart::systemNow,
+    return LiveChart::snapshot(LiveChart::Sources::standard(), platform::TimeZone::current(), platform::systemNow,
                                out);
 }
 

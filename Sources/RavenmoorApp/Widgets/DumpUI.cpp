@@ -1,8 +1,8 @@
 #include "RavenmoorApp/Widgets/DumpUI.hpp"
 
+#include "Platform/Clock.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Logic/Screenshots.hpp"
-#include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
@@ -137,7 +137,7 @@ std::unique_ptr<QWidget> buildView(Screenshots::View view, Appearance a, Stores&
 
 void DumpUI::render(const std::filesystem::path& folder, std::ostream& out) {
     PictureFile::makeFolder(folder);
-    Stores stores(LiveChart::systemNow());
+    Stores stores(platform::systemNow());
     for (const auto& row : Screenshots::rows) {
         const std::string file(row.file);
         const auto view = buildView(row.view, row.scheme, stores);

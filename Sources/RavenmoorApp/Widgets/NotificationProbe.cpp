@@ -1,8 +1,8 @@
 #include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 
+#include "Platform/Clock.hpp"
 #include "RavenmoorApp/Logic/ProbeText.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
-#include "RavenmoorApp/Shell/LiveChart.hpp"
 
 #include <QCoreApplication>
 #include <QObject>
@@ -72,7 +72,7 @@ int runNotificationProbe(int& argc, char** argv) {
     }
     QCoreApplication app(argc, argv);
     const auto notifier = makeFreedesktopNotifier();
-    const Date now = LiveChart::systemNow();
+    const Date now = platform::systemNow();
     QTimer::singleShot(0, &app, [&] {
         NotificationProbe::probe(*notifier, std::cout, now, {}, &app, [] { QCoreApplication::quit(); });
     });

@@ -1,9 +1,9 @@
 #include "RavenmoorApp/Widgets/NowView.hpp"
 
+#include "Platform/Clock.hpp"
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
-#include "RavenmoorApp/Shell/LiveChart.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 #include "RavenmoorApp/Widgets/PopoverCards.hpp"
 
@@ -28,7 +28,7 @@ const WindowState* findMeter(const UsageSnapshot& snap, WindowKind kind) {
 } // namespace
 
 NowView::NowView(QWidget* parent)
-    : QWidget(parent), clock_(LiveChart::systemNow), zone_(platform::TimeZone::current()) {
+    : QWidget(parent), clock_(platform::systemNow), zone_(platform::TimeZone::current()) {
     setWindowTitle(QStringLiteral("Brimwell"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);

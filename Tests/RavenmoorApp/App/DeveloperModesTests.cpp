@@ -1,5 +1,6 @@
 // Runs of the real Brimwell binary in its developer modes, without a display: which files
 // each mode writes, in which order, and the lines it prints about them.
+#include "Platform/Clock.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "ShiftedLogs.hpp"
 
@@ -216,7 +217,7 @@ class LiveChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const int moved = testing::copyShiftedLogs(std::filesystem::path(BRIMWELL_SAMPLES_DIR) / "claude-logs/projects",
-                                                   home / ".claude/projects", LiveChart::systemNow(), 3600);
+                                                   home / ".claude/projects", platform::systemNow(), 3600);
         ASSERT_GT(moved, 1000);
     }
     ScratchFolder home;
@@ -241,7 +242,7 @@ TEST_F(LiveChartTest, ReadsTheLogsIntoTheDatabaseAndShowsTheirWeek) {
     // binary filled is read again without a second copy of any event.
     std::ostringstream out;
     const auto snapshot = LiveChart::snapshot({support / "usage.db", home / ".claude/projects", support / "gauge.json"},
-                                              platform::TimeZone::utc(), LiveChart::systemNow, out);
+                                              platform::TimeZone::utc(), platform::systemNow, out);
     EXPECT_EQ(out.str(), "");
     ASSERT_TRUE(snapshot);
     ASSERT_TRUE(snapshot->weekSeries);

@@ -3,7 +3,6 @@
 #include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
 #include "RavenmoorApp/Logic/NumberText.hpp"
-#include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +25,7 @@ Severity level(double tokensUsed, double timeUsed) {
 std::string percent(double share) { return NumberText::wholePercent(share); }
 
 std::string accessibilityLabel(double tokensUsed, double timeUsed) {
-    return TextFormat::wholePercent(tokensUsed) + "% of tokens spent against " + TextFormat::wholePercent(timeUsed) +
+    return NumberText::percentDigits(tokensUsed) + "% of tokens spent against " + NumberText::percentDigits(timeUsed) +
            "% of the window";
 }
 

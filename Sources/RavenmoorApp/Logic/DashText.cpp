@@ -16,10 +16,7 @@ std::optional<std::int64_t> wholePercent(double fraction) {
 
 std::string percentText(double fraction) { return NumberText::wholePercent(fraction); }
 
-std::string percentDigits(double fraction) {
-    const auto p = wholePercent(fraction);
-    return p ? std::to_string(*p) : std::string("\u2014");
-}
+std::string percentDigits(double fraction) { return NumberText::percentDigits(fraction); }
 
 std::string fixed(double value, int decimals) { return NumberText::fixed(value, decimals); }
 

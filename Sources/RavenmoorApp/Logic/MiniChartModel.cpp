@@ -22,13 +22,8 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
     out.axisMax = axisTop(s);
     const Box plot = out.plot;
     const double axisMax = out.axisMax;
-    const double span = s.windowEnd - s.windowStart;
 
-    auto px = [&](Date t) {
-        double f = (t - s.windowStart) / span;
-        f = std::isnan(f) ? 0.0 : std::clamp(f, 0.0, 1.0);
-        return plot.x + plot.width * f;
-    };
+    auto px = [&](Date t) { return plot.x + plot.width * s.x(t); };
     // A NaN value or axis sits on the bottom edge rather than poisoning the path.
     auto py = [&](double v) {
         const double clamped = std::isnan(v) ? 0.0 : std::clamp(v, 0.0, axisMax);

@@ -16,9 +16,15 @@ constexpr double percentLimit = 9'223'372'036'854'775'808.0 / 100.0;
 
 } // namespace
 
-std::string wholePercent(double fraction) {
+std::string percentDigits(double fraction) {
     if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
-    return std::to_string(platform::wholePercent(fraction)) + "%";
+    return std::to_string(platform::wholePercent(fraction));
+}
+
+std::string wholePercent(double fraction) {
+    std::string text = percentDigits(fraction);
+    if (text != dash) text += '%';
+    return text;
 }
 
 std::string fixed(double value, int decimals) {

@@ -12,6 +12,9 @@ namespace brimwell::NumberText {
 // 64-bit range, reads "—" (U+2014) instead of a saturated figure.
 std::string wholePercent(double fraction);
 
+// wholePercent without the "%": the digits alone ("37", "-4"), or "—" when it has none.
+std::string percentDigits(double fraction);
+
 // `value` with exactly `decimals` decimals (0 … 9), a full stop as decimal point, no
 // grouping; "—" when the value is not finite.
 std::string fixed(double value, int decimals);

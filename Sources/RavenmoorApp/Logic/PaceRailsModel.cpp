@@ -3,7 +3,6 @@
 #include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
 #include "RavenmoorApp/Logic/NumberText.hpp"
-#include "RavenmoorApp/Logic/TextFormat.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,18 +14,12 @@ double clamp01(double x) { return std::isnan(x) ? 0.0 : std::clamp(x, 0.0, 1.0);
 
 } // namespace
 
-Severity level(double tokensUsed, double timeUsed) {
-    if (!(timeUsed >= 0.06)) return Severity::green;
-    const double r = tokensUsed / timeUsed;
-    if (r > 1.25) return Severity::red;
-    if (r > 1.05) return Severity::amber;
-    return Severity::green;
-}
+Severity level(double tokensUsed, double timeUsed) { return Pace::status(tokensUsed, timeUsed).severity; }
 
 std::string percent(double share) { return NumberText::wholePercent(share); }
 
 std::string accessibilityLabel(double tokensUsed, double timeUsed) {
-    return TextFormat::wholePercent(tokensUsed) + "% of tokens spent against " + TextFormat::wholePercent(timeUsed) +
+    return NumberText::percentDigits(tokensUsed) + "% of tokens spent against " + NumberText::percentDigits(timeUsed) +
            "% of the window";
 }
 
@@ -42,7 +35,7 @@ Ratio ratio(double tokensUsed, double timeUsed) {
     const bool warmUp = !(timeUsed >= 0.06);
     const double r = warmUp ? 1.0 : tokensUsed / timeUsed;
     Ratio out;
-    out.colour = warmUp ? Severity::green : r > 1.25 ? Severity::red : r > 1.05 ? Severity::amber : Severity::green;
+    out.colour = status.severity;
     out.text = NumberText::fixed(std::isnan(r) ? 0.0 : std::clamp(r, 0.0, 9.9), 1);
     out.accessibilityLabel = "Burn rate " + out.text + " times, " + status.label;
     out.help = Pace::explanation(tokensUsed, timeUsed);

@@ -2,6 +2,7 @@
 
 #include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/TextFormat.hpp"
+#include "UsageEngine/TimeText.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -75,7 +76,7 @@ std::string timeLeft(Date now, std::optional<Date> resetsAt) {
 
 std::string clock(std::optional<Date> date, bool weekly, const platform::TimeZone& zone) {
     if (!date) return "\u2014";
-    return TextFormat::date(*date, weekly ? u"EEE h a" : u"h:mm a", zone);
+    return weekly ? TextFormat::date(*date, u"EEE h a", zone) : TimeText::clock(*date, zone);
 }
 
 Severity weekBadgeSeverity(const WeekSeries& series, WeekCopy::Standing standing) {

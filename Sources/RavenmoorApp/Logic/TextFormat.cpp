@@ -1,7 +1,5 @@
 #include "RavenmoorApp/Logic/TextFormat.hpp"
 
-#include "Platform/Numeric.hpp"
-
 #include <unicode/datefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
@@ -11,13 +9,6 @@
 #include <memory>
 
 namespace brimwell::TextFormat {
-
-std::string wholePercent(double fraction) {
-    const double scaled = fraction * 100;
-    // Beyond 2^63 the rounding saturates and would print a wrong figure; show a dash instead.
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18) return "\u2014";
-    return std::to_string(platform::wholePercent(fraction));
-}
 
 namespace {
 

@@ -8,10 +8,6 @@
 
 namespace brimwell::TextFormat {
 
-// The whole percent of a fraction (x 100, halves away from zero) in plain digits, without
-// the "%" sign; "—" for a value that is not finite or leaves the int64 range.
-std::string wholePercent(double fraction);
-
 // The instant in an ICU date pattern ("EEE h a", "h:mm a") in the user's locale, on the
 // wall clock of `zone`. A formatter is made per call; an instant or pattern ICU cannot take
 // gives "". Never throws.

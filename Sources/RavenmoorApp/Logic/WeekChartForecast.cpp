@@ -124,8 +124,7 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
         for (const auto& p : s.ghost(factor))
             if (p.t >= s.now) ghost.push_back(p);
         out.ghost = linePath(ghost, f);
-        const double g = s.usedNow + (landing - s.usedNow) * factor;
-        readouts.push_back(readout(Readout::Role::ghost, g));
+        readouts.push_back(readout(Readout::Role::ghost, s.ghostLanding(factor)));
     }
     out.readouts = layoutReadouts(std::move(readouts), f.top, s.scale);
     return out;

@@ -24,7 +24,7 @@ double limit(const WeekSeries& s) { return s.limitLevel.value_or(1.0); }
 
 std::string timeLeft(const WeekSeries& s) { return TimeText::duration(s.windowEnd - s.now); }
 
-std::string percent(double fraction) { return TextFormat::wholePercent(fraction); }
+std::string percent(double fraction) { return NumberText::percentDigits(fraction); }
 
 std::string lower(std::string_view text) {
     std::string out(text);

@@ -1,5 +1,8 @@
 #include "RavenmoorApp/Logic/WeekPicture.hpp"
 
+#include "RavenmoorApp/Logic/DashboardModel.hpp"
+#include "RavenmoorApp/Logic/SessionDetail.hpp"
+
 #include <algorithm>
 
 namespace brimwell {
@@ -19,30 +22,9 @@ WeekPicture::Tint WeekPicture::tint(const WeekSeries& series) {
     return Tint::good;
 }
 
-std::vector<ChartBucket> WeekPicture::legendBuckets(const WeekSeries& series) {
-    std::vector<ChartBucket> drawn;
-    for (const ChartBucket bucket : allChartBuckets) {
-        const bool used = std::any_of(series.sessions.begin(), series.sessions.end(), [bucket](const SessionBar& bar) {
-            return std::any_of(bar.byModelClass.begin(), bar.byModelClass.end(), [bucket](const auto& entry) {
-                return chartBucket(entry.first) == bucket && entry.second > 0;
-            });
-        });
-        if (used) {
-            drawn.push_back(bucket);
-        }
-    }
-    return drawn;
-}
+std::vector<ChartBucket> WeekPicture::legendBuckets(const WeekSeries& series) { return Dashboard::drawnBuckets(series); }
 
-std::string_view WeekPicture::legendLabel(ChartBucket bucket) {
-    switch (bucket) {
-    case ChartBucket::opus: return "Opus";
-    case ChartBucket::fable: return "Fable";
-    case ChartBucket::sonnet: return "Sonnet";
-    case ChartBucket::other: break;
-    }
-    return "Haiku & other";
-}
+std::string_view WeekPicture::legendLabel(ChartBucket bucket) { return SessionDetail::bucketName(bucket); }
 
 std::string WeekPicture::fileName(std::string_view name, std::string_view scheme) {
     std::string file = "week-";

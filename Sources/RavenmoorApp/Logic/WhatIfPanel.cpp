@@ -124,7 +124,7 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, cons
     p.effortNote = effortNote(space, c);
     p.changed = c.model.has_value() || (offers && c.effort.has_value());
     p.factor = space.factor(c.model, effortInForce(c));
-    p.landing = s.usedNow + p.factor * (s.coneLikelyEnd.used - s.usedNow);
+    p.landing = s.ghostLanding(p.factor);
     if (s.scale == SeriesScale::capFraction)
         p.resultText = "lands \u2248" + DashText::percentText(p.landing);
     else

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,12 @@ TEST(NumberText, WholePercent) {
         {0.005, "1%"}, {-0.004, "0%"},  {1e15, "100000000000000000%"},
         {NAN, "\u2014"}, {inf, "\u2014"}, {-inf, "\u2014"}, {1e17, "\u2014"}, {-1e17, "\u2014"},
     };
-    for (const auto& c : cases) EXPECT_EQ(NumberText::wholePercent(c.fraction), c.text) << c.fraction;
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberText::wholePercent(c.fraction), c.text) << c.fraction;
+        std::string digits = c.text;
+        if (digits.back() == '%') digits.pop_back();
+        EXPECT_EQ(NumberText::percentDigits(c.fraction), digits) << c.fraction;
+    }
 }
 
 TEST(NumberText, FixedAndBurnRate) {

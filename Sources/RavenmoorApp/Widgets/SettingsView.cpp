@@ -89,7 +89,7 @@ QString SettingsView::statusText(State state) {
 
 QString SettingsView::permissionText(NotificationAuthorization authorization) {
     if (allowsPosting(authorization)) return tr("Allowed");
-    if (authorization == NotificationAuthorization::denied) return tr("Blocked in System Settings");
+    if (authorization == NotificationAuthorization::denied) return tr("Blocked in the desktop's settings");
     return tr("Not yet granted");
 }
 
@@ -188,7 +188,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     notifyColumn->addLayout(permissionForm);
     auto* testRow = new QHBoxLayout;
     testButton_ = new QPushButton(tr("Send a test notification"), notify);
-    openSettings_ = new QPushButton(tr("Open System Settings"), notify);
+    openSettings_ = new QPushButton(tr("Open Notification Settings"), notify);
     testButton_->setAutoDefault(false);
     openSettings_->setAutoDefault(false);
     testRow->addWidget(testButton_, 0, Qt::AlignLeft);
@@ -202,9 +202,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     auto* advancedColumn = new QVBoxLayout(advanced);
     advancedColumn->setSpacing(6);
     advancedColumn->setContentsMargins(10, 6, 10, 8);
-    advancedColumn->addWidget(explanation(tr("Keeps numbers fresh even when Claude Code is idle by reading your "
-                                             "Keychain token to poll a private endpoint. Unofficial \u2014 off by "
-                                             "default."),
+    advancedColumn->addWidget(explanation(tr("Keeps numbers fresh even when Claude Code is idle by reading Claude "
+                                             "Code's login token to poll a private endpoint. Unofficial \u2014 off "
+                                             "by default."),
                                           advanced));
     auto* poll = new QCheckBox(tr("Poll while idle (not yet available)"), advanced);
     poll->setChecked(false);
@@ -271,6 +271,8 @@ void SettingsView::setState(const SettingsState& state) {
     permissionLabel_->setText(permissionText(state.authorization));
     testButton_->setEnabled(allowsPosting(state.authorization));
     openSettings_->setVisible(state.authorization == NotificationAuthorization::denied);
+    openSettings_->setEnabled(state.notificationSettings.command.has_value());
+    openSettings_->setToolTip(QString::fromStdString(state.notificationSettings.unavailableReason));
     applyColors();
 }
 

@@ -67,7 +67,7 @@ TEST(SettingsView, PermissionRowAndErrors) {
         bool openShown;
     } cases[] = {
         {Auth::notDetermined, "Not yet granted", false, false},
-        {Auth::denied, "Blocked in System Settings", false, true},
+        {Auth::denied, "Blocked in the desktop's settings", false, true},
         {Auth::provisional, "Allowed", true, false},
         {Auth::authorized, "Allowed", true, false},
         {Auth::ephemeral, "Not yet granted", false, false},
@@ -84,6 +84,28 @@ TEST(SettingsView, PermissionRowAndErrors) {
     EXPECT_EQ(view.errorLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view.errorLabel()->text(), "Install failed: <settings.json> is not JSON");
     EXPECT_EQ(view.statusBadgeText(), "Installed");
+}
+
+TEST(SettingsView, NotificationSettingsOpenOnlyWhereTheDesktopHasThem) {
+    SettingsView view;
+    QSignalSpy open(&view, &SettingsView::openNotificationSettingsRequested);
+    SettingsState state{State::notInstalled, std::nullopt, Auth::denied, true, AppearancePreference::system};
+    state.notificationSettings = NotificationSettingsPanel::forDesktop("KDE", [](const std::string&) { return false; });
+    view.setState(state);
+    EXPECT_EQ(view.openSettingsButton()->text(), "Open Notification Settings");
+    EXPECT_TRUE(view.openSettingsButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.openSettingsButton()->isEnabled());
+    EXPECT_EQ(view.openSettingsButton()->toolTip(),
+              "KDE Plasma's notification settings open with systemsettings, which is not installed.");
+    QTest::mouseClick(view.openSettingsButton(), Qt::LeftButton);
+    EXPECT_EQ(open.count(), 0);
+
+    state.notificationSettings = NotificationSettingsPanel::forDesktop("KDE", [](const std::string&) { return true; });
+    view.setState(state);
+    EXPECT_TRUE(view.openSettingsButton()->isEnabled());
+    EXPECT_EQ(view.openSettingsButton()->toolTip(), "");
+    QTest::mouseClick(view.openSettingsButton(), Qt::LeftButton);
+    EXPECT_EQ(open.count(), 1);
 }
 
 TEST(SettingsView, ControlsReportTheUsersChoicesOnly) {

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
 #include "RavenmoorApp/Paint/Glyphs.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 
 #include <QCheckBox>
@@ -21,17 +22,22 @@ using State = StatusLineInstaller::State;
 
 enum class Tone { secondary, green, orange, red };
 
+// The tone's colour as a text on the window: the system's green, orange and red, darkened
+// where needed to read at 4.5:1.
 QColor toneColor(Tone tone, const QPalette& palette) {
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    const QColor window = palette.color(QPalette::Window);
+    const bool dark = window.lightness() < 128;
+    QColor color;
     switch (tone) {
-    case Tone::green: return dark ? QColor(48, 209, 88) : QColor(36, 138, 61);
-    case Tone::orange: return dark ? QColor(255, 159, 10) : QColor(201, 52, 0).lighter(130);
-    case Tone::red: return dark ? QColor(255, 69, 58) : QColor(215, 0, 21);
-    case Tone::secondary: break;
+    case Tone::green: color = dark ? QColor(48, 209, 88) : QColor(36, 138, 61); break;
+    case Tone::orange: color = dark ? QColor(255, 159, 10) : QColor(201, 52, 0).lighter(130); break;
+    case Tone::red: color = dark ? QColor(255, 69, 58) : QColor(215, 0, 21); break;
+    case Tone::secondary:
+        color = palette.color(QPalette::WindowText);
+        color.setAlphaF(0.6f);
+        break;
     }
-    QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.6f);
-    return text;
+    return Palette::readableOn(color, window);
 }
 
 struct Badge {

@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
+#include "RavenmoorApp/Logic/Contrast.hpp"
+
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -153,6 +155,31 @@ TEST(SettingsView, RendersInBothAppearances) {
             }
         EXPECT_TRUE(orange);
     }
+}
+
+// The badges, captions and explanations on the window's ground: the desktop's green, orange
+// and red and the secondary grey each read at 4.5:1 in both schemes.
+TEST(SettingsView, EveryLabelReadsOnTheWindow) {
+    SettingsView view;
+    int checked = 0;
+    const auto rgb = [](const QColor& c) { return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())}; };
+    for (auto appearance : {Appearance::dark, Appearance::light}) {
+        view.setPalette(AppearanceController::palette(appearance));
+        const Contrast::Rgb window = rgb(view.palette().color(QPalette::Window));
+        for (State state : {State::notInstalled, State::installed, State::conflict})
+            for (Auth auth : {Auth::notDetermined, Auth::denied, Auth::authorized}) {
+                view.setState({state, "Install failed: no space left", auth, true, AppearancePreference::system});
+                for (const QLabel* label : view.findChildren<QLabel*>()) {
+                    if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
+                    ++checked;
+                    const QColor text = label->palette().color(QPalette::WindowText);
+                    const double ratio = Contrast::ratio(Contrast::over(rgb(text), text.alphaF(), window), window);
+                    EXPECT_GE(ratio, Contrast::minimumForText)
+                        << (appearance == Appearance::dark ? "dark: " : "light: ") << label->text().toStdString();
+                }
+            }
+    }
+    EXPECT_GT(checked, 100); // the badges, captions and explanations of 18 states were all there
 }
 
 TEST(AppearanceController, FollowsTheStoredChoiceOnEveryChange) {

@@ -36,11 +36,10 @@ QVariant DesktopPortal::unwrap(QVariant value) {
 }
 
 NotificationSettingsPanel DesktopPortal::notificationSettings() {
-    return NotificationSettingsPanel::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
-                                                 [](const std::string& program) {
-                                                     return !QStandardPaths::findExecutable(QString::fromStdString(program))
-                                                                 .isEmpty();
-                                                 });
+    const auto onPath = [](const std::string& program) {
+        return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
+    };
+    return NotificationSettingsPanel::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(), onPath);
 }
 
 } // namespace brimwell

@@ -182,7 +182,8 @@ void NowView::setAppearance(Appearance appearance, DisplayFlags flags) {
     for (HudCard* card : std::initializer_list<HudCard*>{session_, weekMini_, weekWindow_, recommendation_, firstRun_})
         card->setAppearance(appearance, flags);
     for (HeaderChip* chip : {sampleChip_, confidenceChip_})
-        if (chip->isVisibleTo(this)) chip->setChip(chip->label(), Palette::warn(appearance), headerChipText(appearance));
+        if (chip->isVisibleTo(this))
+            chip->setChip(chip->label(), Palette::warn(appearance), headerChipText(appearance));
     applyColors();
     update();
 }

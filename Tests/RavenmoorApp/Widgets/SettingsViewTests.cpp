@@ -162,7 +162,9 @@ TEST(SettingsView, RendersInBothAppearances) {
 TEST(SettingsView, EveryLabelReadsOnTheWindow) {
     SettingsView view;
     int checked = 0;
-    const auto rgb = [](const QColor& c) { return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())}; };
+    const auto rgb = [](const QColor& c) {
+        return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())};
+    };
     for (auto appearance : {Appearance::dark, Appearance::light}) {
         view.setPalette(AppearanceController::palette(appearance));
         const Contrast::Rgb window = rgb(view.palette().color(QPalette::Window));

@@ -87,12 +87,14 @@ TEST(PlatformWords, TheLiteralScannerJoinsAdjacentLiteralsAndSkipsComments) {
 }
 
 // Everything a window, the popover, the tray or a banner shows is written in these folders:
-// the app's own texts and widget strings, and the engine's sentences and alert texts.
+// the app's own texts and widget strings, the engine's sentences and alert texts, and the
+// errors of the other libraries that the popover and settings show as the last error.
 TEST(PlatformWords, NoTextTheUserSeesNamesTheOtherPlatform) {
     const fs::path root = BRIMWELL_SOURCE_DIR "/Sources";
     std::vector<std::string> offenders;
     std::size_t scanned = 0;
-    for (const char* folder : {"RavenmoorApp", "UsageEngine", "UsageModel", "UsageGauge"}) {
+    for (const char* folder :
+         {"RavenmoorApp", "UsageEngine", "UsageModel", "UsageGauge", "UsageIngest", "Platform"}) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {
             const auto ext = entry.path().extension();
             if (ext != ".cpp" && ext != ".hpp") continue;

@@ -134,7 +134,7 @@ void UsageStore::build(Options options) {
     gaugeReader_ = std::make_unique<GaugeReader>(options_.support / "gauge.json");
     installer_ = std::make_unique<StatusLineInstaller>(options_.settingsURL, options_.support);
     notifier_ = new NotificationCoordinator(options_.makeNotifier(), options_.hasBundleIdentifier,
-                                            options_.support / "notification-state.json", *options_.defaults, this);
+                                            options_.support / NotificationCoordinator::stateFileName, *options_.defaults, this);
     notificationAuthorization_ = notifier_->authorization();
     connect(notifier_, &NotificationCoordinator::authorizationChanged, this,
             [this] { setNotificationAuthorization(notifier_->authorization()); });
@@ -197,11 +197,15 @@ void UsageStore::waitThen(std::uint64_t generation, std::chrono::nanoseconds dea
 }
 
 void UsageStore::startGaugeWatch() {
-    gaugeWatcher_ = std::make_unique<GaugeWatcher>(options_.support / "gauge.json", [this] {
-        // On the watcher's thread: only hop. The destructor stops the watcher before the
-        // store goes, so `this` is alive here.
-        postTo(this, [this] { refresh(); });
-    });
+    gaugeWatcher_ = std::make_unique<GaugeWatcher>(
+        options_.support / "gauge.json",
+        [this] {
+            // On the watcher's thread: only hop. The destructor stops the watcher before the
+            // store goes, so `this` is alive here.
+            postTo(this, [this] { refresh(); });
+        },
+        // The coordinator replaces its state file at the end of every pass.
+        &NotificationCoordinator::isStateFileEntry);
     gaugeWatcher_->start();
 }
 

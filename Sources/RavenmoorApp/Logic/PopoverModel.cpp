@@ -49,6 +49,11 @@ std::optional<std::string> confidenceChip(const StoreView& store) {
     return "Connect gauge";
 }
 
+WarmingRow warmingRow(bool failed) {
+    if (failed) return {"Could not read your usage history", false};
+    return {"Reading your usage history\u2026", true};
+}
+
 FirstRun firstRun(Readiness readiness) {
     if (readiness == Readiness::noLogsFound) {
         return {"Nothing to measure yet",

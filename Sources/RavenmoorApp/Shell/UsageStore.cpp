@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Platform/FileAccess.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -152,7 +153,12 @@ void UsageStore::openDatabase(std::uint64_t generation) {
         std::shared_ptr<IngestStore> opened;
         std::string error;
         try {
-            opened = std::make_shared<IngestStore>(path);
+            // SQLite would open a pipe or device in the database's place and fail only later,
+            // less plainly; it is not touched at all.
+            if (const auto why = platform::whyNotRegularOrAbsent(path); why == platform::notRegularFile())
+                error = "cannot open " + path.string() + ": " + why.message();
+            else
+                opened = std::make_shared<IngestStore>(path);
         } catch (const std::exception& e) {
             error = e.what();
         }

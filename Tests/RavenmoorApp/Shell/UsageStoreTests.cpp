@@ -101,7 +101,7 @@ protected:
     }
 
     // Waits until the first pass has ended and nothing else is due: no pass in flight for a
-    // while (the folder watcher reports the database's and the state file's creation).
+    // while (the folder watcher reports the database's creation).
     static void settle(UsageStore& store) {
         ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() || store.lastError(); }));
         for (int quiet = 0; quiet < 30;) {

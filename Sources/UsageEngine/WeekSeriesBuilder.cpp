@@ -234,6 +234,18 @@ std::optional<WeekSeries> Aggregator::buildWeekSeries(const EventTimeline& event
     series.forecastHigh = std::move(high);
     series.forecastLow = std::move(low);
     series.crossing = w.projection.likelyEmpty;
+    // A week already at its cap ran out with the turn that took it there, not at every
+    // pass's now.
+    if (anchored && u0 >= 1.0) {
+        double running = 0;
+        for (std::size_t i = events.firstAtOrAfter(windowStart), end = events.firstAfter(observedEnd); i < end; ++i) {
+            running += k * events.units(i);
+            if (running >= 1.0) {
+                series.crossing = events.ts(i);
+                break;
+            }
+        }
+    }
     series.norm = w.norm;
     series.intensity = intensity;
     series.intensityIsMeaningful = meaningful;

@@ -117,6 +117,23 @@ TEST(WeekSeriesBuilder, UnanchoredBottomUpIsInTypicalWeeks) {
     EXPECT_EQ(anchored->scale, SeriesScale::capFraction);
 }
 
+TEST(WeekSeriesBuilder, AWeekAtItsCapRanOutWhenItGotThere) {
+    const Date start = now - 3 * day;
+    const std::vector<UsageEvent> events{event(start + hour, 6), event(start + 30 * hour + 60, 8)};
+    auto w = weekly(start, now + 4 * day, 1.4, true);
+    w.scale = 0.1;
+    w.projection = {WindowKind::weeklyAll, now, now, 1.4, true}; // the projection says "now" at every pass
+    const auto s = build(events, w);
+    ASSERT_TRUE(s);
+    // 0.6 after the first turn, 1.4 after the second: the second took the week to its cap.
+    EXPECT_EQ(s->crossing, start + 30 * hour + 60);
+
+    // Below the cap the projection's crossing stands.
+    w.state.used = 0.9;
+    w.projection = {WindowKind::weeklyAll, now + day, now + 2 * day, 1.1, true};
+    EXPECT_EQ(build(events, w)->crossing, now + 2 * day);
+}
+
 TEST(WeekSeriesBuilder, CompositeWithoutComponents) {
     auto w = weekly(now - 5 * day, now + 2 * day, 0.4, false);
     w.composite = CompositeForecast{};

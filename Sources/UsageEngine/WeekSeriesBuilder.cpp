@@ -14,6 +14,7 @@ namespace {
 constexpr TimeInterval step = 3600;
 constexpr int profileLookbackWeeks = 8;
 constexpr double unitsFloor = 1e-9;
+constexpr double reachSlack = 1e-9;
 
 double opusShareOf(const WhatIfSpace& space) {
     double share = 0;
@@ -240,7 +241,8 @@ std::optional<WeekSeries> Aggregator::buildWeekSeries(const EventTimeline& event
         double running = 0;
         for (std::size_t i = events.firstAtOrAfter(windowStart), end = events.firstAfter(observedEnd); i < end; ++i) {
             running += k * events.units(i);
-            if (running >= 1.0) {
+            // The gauge's own share is the running sum at its capture, up to rounding.
+            if (running >= 1.0 - reachSlack) {
                 series.crossing = events.ts(i);
                 break;
             }

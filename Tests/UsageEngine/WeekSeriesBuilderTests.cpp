@@ -128,6 +128,13 @@ TEST(WeekSeriesBuilder, AWeekAtItsCapRanOutWhenItGotThere) {
     // 0.6 after the first turn, 1.4 after the second: the second took the week to its cap.
     EXPECT_EQ(s->crossing, start + 30 * hour + 60);
 
+    // A gauge at exactly 100 %: the scale is 1 / (units before the capture), whose sum
+    // rounds a hair below 1; the last turn still reached the cap.
+    const std::vector<UsageEvent> sevenths{event(start + hour, 1), event(start + 2 * hour, 1), event(start + 3 * hour, 5)};
+    w.scale = 1.0 / 7;
+    w.state.used = 1.0;
+    EXPECT_EQ(build(sevenths, w)->crossing, start + 3 * hour);
+
     // Below the cap the projection's crossing stands.
     w.state.used = 0.9;
     w.projection = {WindowKind::weeklyAll, now + day, now + 2 * day, 1.1, true};

@@ -136,6 +136,10 @@ std::optional<WeekSeries> Aggregator::buildWeekSeries(const EventTimeline& event
         divisor = w.composite->typicalTotal();
     else if (w.shape)
         divisor = w.shape->typicalTotal;
+    else
+        // Without a forecast (no known reset) the typical week is still the norm's; undivided,
+        // log units would read as multiples of a typical week.
+        divisor = w.norm.scaled(k);
     const bool divide = !anchored && divisor > 0;
     auto norm = [&](double v) { return divide ? v / divisor : v; };
     auto normCurve = [&](std::vector<SeriesPoint> curve) {

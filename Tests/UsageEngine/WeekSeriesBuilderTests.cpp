@@ -72,6 +72,25 @@ TEST(WeekSeriesBuilder, ActualCurveStepsAndEdges) {
     EXPECT_EQ(fresh->actual, (std::vector<SeriesPoint>{{now, 0}}));
 }
 
+TEST(WeekSeriesBuilder, WithoutAResetAnUngaugedWeekIsInTypicalWeeksOfItsNorm) {
+    // No gauge, no limit notice: no reset, so no forecast gives a typical week's total.
+    const Date start = now - 7 * day;
+    const std::vector<UsageEvent> events{event(start + day, 300), event(now - hour, 100)};
+    auto w = weekly(start, std::nullopt, 400, false);
+    w.norm.rawTypicalTotal = 800; // earlier weeks held 800 log units
+    w.norm.basis = WeeklyNorm::Basis::median;
+    const auto s = build(events, w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->scale, SeriesScale::typicalWeeks);
+    EXPECT_DOUBLE_EQ(s->usedNow, 0.5);
+    EXPECT_DOUBLE_EQ(s->actual.back().used, 0.5);
+    EXPECT_DOUBLE_EQ(s->coneLikelyEnd.used, 0.5);
+
+    // With nothing to go on, the values stay as they are.
+    w.norm = WeeklyNorm::empty();
+    EXPECT_DOUBLE_EQ(build(events, w)->usedNow, 400);
+}
+
 TEST(WeekSeriesBuilder, LinearFallbackRatesSinceTheWindowStart) {
     // 40 minutes into the window: the one-hour rate spans only 2400 s.
     const Date start = now - 40 * 60;

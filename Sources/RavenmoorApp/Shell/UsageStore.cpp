@@ -70,6 +70,7 @@ struct UsageStore::Pass {
     IngestStore::EventList events;
     std::vector<Anchor> anchors;
     std::optional<GaugeReading> gauge; // what gauge.json held, read beside the anchors
+    std::optional<Readiness> readiness; // what the ingest found
     std::optional<std::string> error;
 };
 
@@ -255,9 +256,12 @@ void UsageStore::runRefresh(std::function<void()> done) {
 
 void UsageStore::afterIngest(std::shared_ptr<Pass> pass) {
     if (pass->error) return failPass(pass, *pass->error);
-    setReadiness(pass->noFiles                ? Readiness::noLogsFound
-                 : pass->events->empty()     ? Readiness::noUsageYet
-                                             : Readiness::ready);
+    pass->readiness = pass->noFiles            ? Readiness::noLogsFound
+                      : pass->events->empty() ? Readiness::noUsageYet
+                                              : Readiness::ready;
+    // Until a first snapshot is out, "ready" beside the placeholder would show the first-run
+    // card for as long as the engine takes; the warming row stays until both are there.
+    if (hasPublished_) setReadiness(*pass->readiness);
     // The gauge file is read here too: the main thread never waits on a disk for it.
     postTo(&workers_->database, [this, pass] {
         try {
@@ -297,6 +301,8 @@ void UsageStore::afterAnchors(std::shared_ptr<Pass> pass) {
 void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     if (snapshot.sessionCapInLogUnits) heldSessionCap_ = snapshot.sessionCapInLogUnits;
     setSnapshot(std::move(snapshot));
+    hasPublished_ = true;
+    if (pass->readiness) setReadiness(*pass->readiness);
     setLastError(std::nullopt);
     notifier_->handle(snapshot_);
     emit passFinished();

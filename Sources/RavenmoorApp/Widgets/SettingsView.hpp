@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "RavenmoorApp/Logic/AppearancePreference.hpp"
+#include "RavenmoorApp/Logic/NotificationSettingsPanel.hpp"
 #include "RavenmoorApp/Shell/Notifier.hpp"
 #include "UsageGauge/StatusLineInstaller.hpp"
 
@@ -26,6 +27,9 @@ struct SettingsState {
     NotificationAuthorization authorization = NotificationAuthorization::notDetermined;
     bool thresholdAlerts = true;
     AppearancePreference appearance = AppearancePreference::system;
+    // Where the desktop's notification settings open; without a command the button that
+    // would open them is disabled and its tool tip says why.
+    NotificationSettingsPanel notificationSettings{};
 
     bool operator==(const SettingsState&) const = default;
 };

@@ -148,6 +148,28 @@ TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
     EXPECT_FALSE(store.snapshot().calendar.empty());
 }
 
+// The popover shows the first-run card for "ready" beside a snapshot without meters; with a
+// long history the first snapshot takes a while, and that card must not flash up meanwhile.
+TEST_F(UsageStoreTest, ReadinessStaysWarmingUpUntilTheFirstSnapshotIsPublished) {
+    const std::filesystem::path samples = BRIMWELL_SAMPLES_DIR "/claude-logs";
+    std::filesystem::create_directories(logs);
+    std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
+    probe->close();
+    UsageStore store(options());
+    std::vector<std::pair<UsageStore::Readiness, std::string>> seen; // readiness, headline shown then
+    QObject::connect(&store, &UsageStore::readinessChanged,
+                     [&] { seen.emplace_back(store.readiness(), store.snapshot().verdict.headline); });
+    ASSERT_TRUE(spinUntil([&] { return probe->calls == 1; }));
+    spinFor(100ms); // the ingest's results are back on the main thread; the engine is held
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::warmingUp);
+    EXPECT_EQ(store.snapshot(), UsageSnapshot::warmingUp(t0));
+    probe->open();
+    settle(store);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(UsageStore::Readiness::ready, std::string("pass 0")));
+}
+
 TEST_F(UsageStoreTest, LogsWithoutUsageAreNoUsageYet) {
     testing::writeFile(logs / "p" / "a.jsonl", "{\"type\":\"user\"}\n");
     UsageStore store(options());

@@ -140,7 +140,9 @@ TEST(PopoverModel, AWindowWithoutAResetHasNoElapsedShareNorPace) {
         m.used = c.used;
         const double elapsed = PopoverModel::elapsedShare(m);
         EXPECT_EQ(!std::isnan(elapsed), c.elapsedKnown) << c.used;
-        if (c.elapsedKnown) EXPECT_EQ(elapsed, c.elapsedFraction);
+        if (c.elapsedKnown) {
+            EXPECT_EQ(elapsed, c.elapsedFraction);
+        }
         const auto badge = PopoverModel::paceBadge(m);
         EXPECT_EQ(badge ? std::optional(badge->label) : std::nullopt, c.badge) << c.used;
     }

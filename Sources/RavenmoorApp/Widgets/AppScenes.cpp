@@ -61,6 +61,8 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
         connect(&store_, signal, settings_.get(), refreshSettings);
     }
     connect(&defaults_, &UserDefaults::changed, settings_.get(), refreshSettings);
+    connect(&defaults_, &UserDefaults::noticeChanged, settings_.get(),
+            [this] { settings_->setSettingsNotice(defaults_.notice()); });
     connect(&store_, &UsageStore::snapshotChanged, this, [this] { updateTrayIcon(); });
 
     connect(popover_.get(), &NowView::refreshRequested, &store_, [this] { store_.refreshNow(); });
@@ -94,6 +96,7 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     applyAppearance(appearance_.appearance());
     popover_->setState(popoverStateOf(store_));
     settings_->setState(settingsStateOf(store_, defaults_));
+    settings_->setSettingsNotice(defaults_.notice());
     sincePopoverClosed_.invalidate();
     popover_->installEventFilter(this);
 }

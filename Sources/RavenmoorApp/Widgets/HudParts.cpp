@@ -297,6 +297,8 @@ void Spinner::setColor(const QColor& color) {
 
 QSize Spinner::sizeHint() const { return size(); }
 
+bool Spinner::isTurning() const { return timer_->isActive(); }
+
 void Spinner::showEvent(QShowEvent*) { timer_->start(); }
 
 void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }

@@ -178,6 +178,8 @@ public:
     Spinner(double side, QWidget* parent = nullptr);
     void setColor(const QColor& color);
     QSize sizeHint() const override;
+    // Whether its animation timer runs (only while it is on screen).
+    bool isTurning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -71,7 +71,6 @@ NowView::NowView(QWidget* parent)
     warmingRow->setSpacing(8);
     warmingSpinner_ = new Spinner(14, warming_);
     warmingText_ = new TextLine(HUDType::chakraFont(12.5, QFont::Normal), TextLine::Fit::elide, warming_);
-    warmingText_->setText(tr("Reading your usage history\u2026"));
     warmingRow->addWidget(warmingSpinner_, 0, Qt::AlignVCenter);
     warmingRow->addWidget(warmingText_, 1, Qt::AlignVCenter);
     column->addWidget(warming_);
@@ -156,6 +155,9 @@ void NowView::setState(const PopoverState& state) {
     if (snap.recommendation) recommendation_->setRecommendation(*snap.recommendation);
 
     warming_->setVisible(body_ == PopoverModel::Body::warming);
+    const auto warmingRow = PopoverModel::warmingRow(state.lastError.has_value());
+    warmingText_->setText(q(warmingRow.text));
+    warmingSpinner_->setVisible(warmingRow.turning);
     firstRun_->setVisible(body_ == PopoverModel::Body::firstRun);
     firstRun_->setReadiness(state.readiness);
 
@@ -232,6 +234,7 @@ QString NowView::chipText() const {
 }
 
 QString NowView::statusText() const { return status_->text(); }
+QString NowView::warmingText() const { return warmingText_->text(); }
 QAbstractButton* NowView::refreshButton() const { return refresh_; }
 QAbstractButton* NowView::exitButton() const { return exit_; }
 QAbstractButton* NowView::dashboardButton() const { return dashboard_; }

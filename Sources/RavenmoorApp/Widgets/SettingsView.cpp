@@ -217,6 +217,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     poll->setEnabled(false);
     advancedColumn->addWidget(poll);
     column->addWidget(advanced);
+    settingsNotice_ = caption(content);
+    settingsNotice_->hide();
+    column->addWidget(settingsNotice_);
     column->addStretch(1);
 
     // The helper button comes first in the focus chain, so the window opens with it focused.
@@ -282,6 +285,11 @@ void SettingsView::setState(const SettingsState& state) {
     applyColors();
 }
 
+void SettingsView::setSettingsNotice(const std::optional<std::string>& notice) {
+    settingsNotice_->setText(QString::fromStdString(notice.value_or("")));
+    settingsNotice_->setVisible(notice.has_value());
+}
+
 void SettingsView::applyColors() {
     const QPalette& p = palette();
     const Badge status = statusBadge(state_.installState);
@@ -298,6 +306,7 @@ void SettingsView::applyColors() {
     });
     setTextColor(helperCaption_, toneColor(state_.installState == State::conflict ? Tone::orange : Tone::secondary, p));
     setTextColor(error_, toneColor(Tone::red, p));
+    setTextColor(settingsNotice_, toneColor(Tone::orange, p));
     // "Install helper" is the prominent button: filled with the accent colour.
     if (state_.installState == State::notInstalled) {
         QPalette prominent;
@@ -308,7 +317,7 @@ void SettingsView::applyColors() {
         helperButton_->setPalette(QPalette());
     }
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->wordWrap() && label != helperCaption_ && label != error_)
+        if (label->wordWrap() && label != helperCaption_ && label != error_ && label != settingsNotice_)
             setTextColor(label, toneColor(Tone::secondary, p));
     }
 }

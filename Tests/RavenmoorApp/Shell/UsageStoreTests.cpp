@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brimwell {
 namespace {
@@ -100,7 +101,7 @@ protected:
     }
 
     // Waits until the first pass has ended and nothing else is due: no pass in flight for a
-    // while (the folder watcher reports the database's and the state file's creation).
+    // while (the folder watcher reports the database's creation).
     static void settle(UsageStore& store) {
         ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() || store.lastError(); }));
         for (int quiet = 0; quiet < 30;) {
@@ -348,6 +349,20 @@ TEST_F(UsageStoreTest, ADatabaseThatCannotOpenShowsItsErrorUntilRefreshOpensItAg
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
     ASSERT_TRUE(spinUntil([&] { return !store.isRefreshing(); }));
+}
+
+TEST_F(UsageStoreTest, ADatabaseThatIsNoFileIsNeverOpened) {
+    ::alarm(20); // a blocked open() ends the program instead of hanging the suite
+    std::filesystem::create_directories(support);
+    ASSERT_EQ(::mkfifo((support / "usage.db").c_str(), 0600), 0);
+    {
+        UsageStore store(options());
+        ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }));
+        EXPECT_EQ(*store.lastError(), "cannot open " + (support / "usage.db").string() + ": not a regular file");
+        EXPECT_FALSE(store.hasDatabase());
+    }
+    ::alarm(0);
+    EXPECT_EQ(std::filesystem::symlink_status(support / "usage.db").type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(UsageStoreTest, TheLoopKeepsTryingADatabaseThatCouldNotOpen) {

@@ -8,6 +8,7 @@ namespace brimwell {
 
 EventTimeline::EventTimeline(std::span<const UsageEvent> events, const CategoryWeights& weights)
     : weights_(weights) {
+    setMultipliers();
     // One chunk as wide as any index.
     chunks_.push_back(events.data());
     chunkBits_ = std::numeric_limits<std::size_t>::digits - 1;
@@ -16,17 +17,23 @@ EventTimeline::EventTimeline(std::span<const UsageEvent> events, const CategoryW
 }
 
 EventTimeline::EventTimeline(const EventSeries& events, const CategoryWeights& weights) : weights_(weights) {
+    setMultipliers();
     chunks_.reserve(events.chunks().size());
     for (const auto& chunk : events.chunks()) chunks_.push_back(chunk->data());
     chunkBits_ = EventSeries::chunkBits;
     chunkMask_ = EventSeries::chunkSize - 1;
-    index(events.size());
+    // A list known to be in order needs no walk over the whole history on every pass.
+    if (events.ascending()) size_ = events.size();
+    else index(events.size());
+}
+
+void EventTimeline::setMultipliers() {
+    static_assert(allCases<ModelClass>().size() == 5);
+    for (ModelClass c : allCases<ModelClass>()) multiplier_[caseIndex(c)] = weights_.multiplier(c);
 }
 
 void EventTimeline::index(std::size_t count) {
     size_ = count;
-    static_assert(allCases<ModelClass>().size() == 5);
-    for (ModelClass c : allCases<ModelClass>()) multiplier_[caseIndex(c)] = weights_.multiplier(c);
     bool sorted = true;
     bool allFinite = true;
     std::optional<double> last;

@@ -94,6 +94,8 @@ private:
 
     // The event at index i of the input, whose chunks all hold 2^chunkBits_ events but the last.
     const UsageEvent& at(std::size_t i) const { return chunks_[i >> chunkBits_][i & chunkMask_]; }
+    void setMultipliers();
+    // Finds whether the events are finite and in order, and orders them when they are not.
     void index(std::size_t count);
 
     std::vector<const UsageEvent*> chunks_;

@@ -275,7 +275,7 @@ void IngestStore::ensureEventsLoaded() {
         Places places(minRowid, maxRowid, static_cast<std::int64_t>(rows));
         for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
 
-        events.emplace(rowids.size());
+        events.emplace(rowids.size(), spread);
         std::vector<std::size_t> placed(spread);
         runSpread(spread, [&](std::size_t j) {
             auto conn = connectionFor(j);

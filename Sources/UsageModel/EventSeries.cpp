@@ -1,25 +1,75 @@
 #include "UsageModel/EventSeries.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <thread>
 
 namespace brimwell {
 
-EventSeries::Builder::Builder(std::size_t count) : size_(count) {
-    chunks_.reserve((count + chunkSize - 1) / chunkSize);
-    for (std::size_t at = 0; at < count; at += chunkSize)
-        chunks_.push_back(std::make_shared<Chunk>(std::min(chunkSize, count - at)));
+EventSeries::Builder::Builder(std::size_t count, std::size_t threads) : size_(count) {
+    chunks_.resize((count + chunkSize - 1) / chunkSize);
+    auto make = [&](std::size_t first, std::size_t step) {
+        for (std::size_t c = first; c < chunks_.size(); c += step)
+            chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
+    };
+    threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, chunks_.size()));
+    std::vector<std::thread> helpers;
+    std::size_t started = 1;
+    for (; started < threads; ++started) {
+        try {
+            helpers.emplace_back(make, started, threads);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    make(0, threads);
+    for (auto& helper : helpers) helper.join();
+    // Whatever a thread that could not start would have made.
+    for (std::size_t c = 0; c < chunks_.size(); ++c)
+        if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
 }
 
 EventSeries EventSeries::Builder::finish() && {
     EventSeries series;
-    series.chunks_.assign(chunks_.begin(), chunks_.end());
+    series.chunks_.reserve(chunks_.size());
+    for (auto& chunk : chunks_) series.push(std::move(chunk));
     series.size_ = size_;
+    series.findAscending();
     chunks_.clear();
     size_ = 0;
     return series;
 }
 
-EventSeries::EventSeries(std::span<const UsageEvent> events) { append(events); }
+EventSeries::EventSeries(std::span<const UsageEvent> events) {
+    append(events);
+    findAscending();
+}
+
+EventSeries::ChunkOrder EventSeries::orderOf(const Chunk& chunk) {
+    ChunkOrder order;
+    if (chunk.empty()) return order;
+    order.first = chunk.front().ts.secondsSince1970();
+    double last = order.first;
+    for (const UsageEvent& e : chunk) {
+        const double t = e.ts.secondsSince1970();
+        if (!std::isfinite(t) || t < last) order.ascending = false;
+        last = t;
+    }
+    order.last = last;
+    return order;
+}
+
+void EventSeries::push(std::shared_ptr<const Chunk> chunk) {
+    orders_.push_back(orderOf(*chunk));
+    chunks_.push_back(std::move(chunk));
+}
+
+void EventSeries::findAscending() {
+    ascending_ = true;
+    for (std::size_t c = 0; c < orders_.size() && ascending_; ++c)
+        ascending_ = orders_[c].ascending && (c == 0 || !(orders_[c].first < orders_[c - 1].last));
+}
 
 void EventSeries::append(std::span<const UsageEvent> events) {
     std::size_t taken = 0;
@@ -30,12 +80,14 @@ void EventSeries::append(std::span<const UsageEvent> events) {
         last->assign(chunks_.back()->begin(), chunks_.back()->end());
         taken = std::min(events.size(), chunkSize - last->size());
         last->insert(last->end(), events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken));
-        chunks_.back() = std::move(last);
+        chunks_.pop_back();
+        orders_.pop_back();
+        push(std::move(last));
     }
     while (taken < events.size()) {
         const std::size_t n = std::min(chunkSize, events.size() - taken);
         const auto first = events.begin() + static_cast<std::ptrdiff_t>(taken);
-        chunks_.push_back(std::make_shared<const Chunk>(first, first + static_cast<std::ptrdiff_t>(n)));
+        push(std::make_shared<const Chunk>(first, first + static_cast<std::ptrdiff_t>(n)));
         taken += n;
     }
     size_ += events.size();
@@ -54,12 +106,14 @@ EventSeries EventSeries::replacedFrom(std::size_t from, std::span<const UsageEve
     const std::size_t kept = from >> chunkBits;
     next.chunks_.reserve(kept + (from - (kept << chunkBits) + tail.size()) / chunkSize + 1);
     next.chunks_.assign(chunks_.begin(), chunks_.begin() + static_cast<std::ptrdiff_t>(kept));
+    next.orders_.assign(orders_.begin(), orders_.begin() + static_cast<std::ptrdiff_t>(kept));
     next.size_ = kept << chunkBits;
     if (next.size_ < from) {
         const Chunk& partial = *chunks_[kept];
         next.append(std::span<const UsageEvent>(partial.data(), from - next.size_));
     }
     next.append(tail);
+    next.findAscending();
     return next;
 }
 
@@ -74,6 +128,9 @@ EventSeries EventSeries::withChanged(const std::vector<std::pair<std::size_t, Us
         }
         (*copied[c])[i & (chunkSize - 1)] = event;
     }
+    for (std::size_t c = 0; c < copied.size(); ++c)
+        if (copied[c]) next.orders_[c] = orderOf(*copied[c]);
+    next.findAscending();
     return next;
 }
 

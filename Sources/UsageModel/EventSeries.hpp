@@ -25,7 +25,9 @@ public:
     // element from one thread), without a second copy of the events.
     class Builder {
     public:
-        explicit Builder(std::size_t count);
+        // `count` default events, their memory first touched on up to `threads` threads: a
+        // million events are 64 MB of fresh pages, whose faults cost more than filling them.
+        explicit Builder(std::size_t count, std::size_t threads = 1);
         std::size_t size() const { return size_; }
         UsageEvent& operator[](std::size_t i) { return (*chunks_[i >> chunkBits])[i & (chunkSize - 1)]; }
         EventSeries finish() &&;
@@ -85,6 +87,9 @@ public:
 
     // The chunks in order, every one full but the last.
     const std::vector<std::shared_ptr<const Chunk>>& chunks() const { return chunks_; }
+    // Whether every time is finite and none is earlier than the one before it. Known without
+    // a walk over the events: each chunk's order is found once, when the chunk is made.
+    bool ascending() const { return ascending_; }
     std::vector<UsageEvent> toVector() const;
 
     // This list with everything from index `from` on replaced by `tail`; the chunks wholly
@@ -97,10 +102,21 @@ public:
     friend bool operator==(const EventSeries& a, const EventSeries& b);
 
 private:
+    // A chunk's own order: whether its times are finite and ascending, and its first and last.
+    struct ChunkOrder {
+        bool ascending = true;
+        double first = 0;
+        double last = 0;
+    };
+    static ChunkOrder orderOf(const Chunk& chunk);
     void append(std::span<const UsageEvent> events);
+    void push(std::shared_ptr<const Chunk> chunk);
+    void findAscending();
 
     std::vector<std::shared_ptr<const Chunk>> chunks_;
+    std::vector<ChunkOrder> orders_; // one per chunk
     std::size_t size_ = 0;
+    bool ascending_ = true;
 };
 
 } // namespace brimwell

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace brimwell {
@@ -74,6 +75,40 @@ TEST(EventSeries, ChangesCopyOnlyTheChunksTheyTouch) {
     EXPECT_NE(changed.chunks()[1], base.chunks()[1]);
     EXPECT_EQ(changed.chunks()[2], base.chunks()[2]);
     EXPECT_FALSE(changed == base);
+}
+
+// The order is known from each chunk's own, so a time out of place anywhere, within a chunk
+// or across a boundary, must be seen, and a change must find it again.
+TEST(EventSeries, KnowsWhetherItsTimesAscend) {
+    const auto events = numbered(2 * K + 10);
+    auto with = [&](std::size_t i, double t) {
+        auto changed = events;
+        changed[i].ts = Date::since1970(t);
+        return EventSeries(changed);
+    };
+    struct Case {
+        const char* name;
+        EventSeries series;
+        bool ascending;
+    };
+    const Case cases[] = {
+        {"in order", EventSeries(events), true},
+        {"empty", EventSeries(), true},
+        {"equal times", with(5, 4.0), true},
+        {"back in a chunk", with(7, 2.0), false},
+        {"back across a boundary", with(K, static_cast<double>(K) - 1.5), false},
+        {"not a number", with(2 * K + 3, std::nan("")), false},
+        {"infinite last", with(2 * K + 9, INFINITY), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.series.ascending(), c.ascending) << c.name;
+
+    const EventSeries base(events);
+    UsageEvent early = events[K + 1];
+    early.ts = Date::since1970(1.5);
+    EXPECT_FALSE(base.withChanged({{K + 1, early}}).ascending());
+    EXPECT_FALSE(base.replacedFrom(2 * K + 10, std::vector<UsageEvent>{early}).ascending());
+    const EventSeries broken = with(K + 3, 0.5);
+    EXPECT_TRUE(broken.replacedFrom(K, std::vector<UsageEvent>{events[K]}).ascending());
 }
 
 } // namespace

@@ -76,7 +76,7 @@ void EventSeries::append(std::span<const UsageEvent> events) {
     // A last chunk that is not full takes the first events; it may be shared, so it is copied.
     if (!chunks_.empty() && chunks_.back()->size() < chunkSize && !events.empty()) {
         auto last = std::make_shared<Chunk>();
-        last->reserve(chunkSize);
+        last->reserve(std::min(chunkSize, chunks_.back()->size() + events.size()));
         last->assign(chunks_.back()->begin(), chunks_.back()->end());
         taken = std::min(events.size(), chunkSize - last->size());
         last->insert(last->end(), events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken));
@@ -108,9 +108,18 @@ EventSeries EventSeries::replacedFrom(std::size_t from, std::span<const UsageEve
     next.chunks_.assign(chunks_.begin(), chunks_.begin() + static_cast<std::ptrdiff_t>(kept));
     next.orders_.assign(orders_.begin(), orders_.begin() + static_cast<std::ptrdiff_t>(kept));
     next.size_ = kept << chunkBits;
-    if (next.size_ < from) {
+    if (const std::size_t prefix = from - next.size_; prefix > 0) {
+        // The chunk holding `from` is made once, from its events before `from` and the
+        // first of the tail, at the size it needs.
         const Chunk& partial = *chunks_[kept];
-        next.append(std::span<const UsageEvent>(partial.data(), from - next.size_));
+        const std::size_t taken = std::min(tail.size(), chunkSize - prefix);
+        auto chunk = std::make_shared<Chunk>();
+        chunk->reserve(prefix + taken);
+        chunk->assign(partial.begin(), partial.begin() + static_cast<std::ptrdiff_t>(prefix));
+        chunk->insert(chunk->end(), tail.begin(), tail.begin() + static_cast<std::ptrdiff_t>(taken));
+        next.push(std::move(chunk));
+        next.size_ += prefix + taken;
+        tail = tail.subspan(taken);
     }
     next.append(tail);
     next.findAscending();

@@ -69,10 +69,13 @@ WeekdayProfile WeekdayProfile::learn(const EventTimeline& events, const platform
         // A day of slack on either side of the instant range; the day numbers decide.
         Date rangeStart = through - static_cast<double>(today - begin + 2) * kDay;
         std::size_t end = events.firstAfter(through + kDay);
-        // The local day and hour are looked up once per local hour that holds events.
+        // The local day and hour, and their totals, are looked up once per local hour that
+        // holds events.
         LocalClock::Local local;
         Date hourFrom, hourUntil;
         bool known = false;
+        double* dayTotal = nullptr;
+        double* hourTotal = nullptr;
         for (std::size_t i = events.firstAtOrAfter(rangeStart); i < end; ++i) {
             if (!filter.passes(events.modelClass(i))) continue;
             const Date ts = events.ts(i);
@@ -83,11 +86,14 @@ WeekdayProfile WeekdayProfile::learn(const EventTimeline& events, const platform
                 hourFrom = ts;
                 hourUntil = clock.nextHourBoundary(ts);
                 known = true;
+                const bool sampled = local.day >= begin && local.day < today;
+                dayTotal = sampled ? &dayTotals[local.day] : nullptr;
+                hourTotal = &hourTotals[static_cast<std::size_t>(std::clamp(local.hour, 0, 23))];
             }
-            if (local.day < begin || local.day >= today) continue;
+            if (!dayTotal) continue;
             double w = scale * events.units(i);
-            dayTotals[local.day] += w;
-            hourTotals[static_cast<std::size_t>(std::clamp(local.hour, 0, 23))] += w;
+            *dayTotal += w;
+            *hourTotal += w;
         }
     }
 

@@ -11,6 +11,7 @@
 #endif
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace brimwell {
 
@@ -473,7 +474,7 @@ std::optional<ParsedLine> parseJson(const char* data, std::size_t length, std::s
 
 ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     if (length < 3 || !mayBeAssistant(data, length)) return ParsedLine::ignoredLine();
-    if (auto parsed = parseJson(data, length, capacity)) return *parsed;
+    if (auto parsed = parseJson(data, length, capacity)) return std::move(*parsed);
     // Only a line simdjson refused pays for the look at its escapes.
     thread_local std::string mended;
     if (!mendLoneSurrogates(data, length, mended)) return ParsedLine::ignoredLine();

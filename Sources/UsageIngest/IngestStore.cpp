@@ -20,28 +20,34 @@ namespace {
 
 constexpr const char* kCursorLookup =
     "SELECT inode,size,mtime,byte_offset,last_ts,fingerprint FROM file_cursor WHERE path=?;";
-constexpr const char* kEventDeletion = "DELETE FROM usage_event WHERE file_path=?;";
+constexpr const char* kEventDeletion = "DELETE FROM usage_event WHERE file_id=?;";
 constexpr const char* kEventInsert =
-    "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"
+    "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,cache_read,"
     "effort,response_key)\n"
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kResponseLookup =
-    "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
+    "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
 constexpr const char* kRowLookup =
-    "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE rowid=?;";
+    "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE rowid=?;";
 constexpr const char* kResponseUpdate =
-    "UPDATE usage_event SET file_path=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
-// Rows whose copies may name the log: the blob holds each holder's path bytes as they are.
+    "UPDATE usage_event SET file_id=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
+// Rows whose copies may name the log: the blob holds each holder's number as 8 bytes. Those
+// bytes may also turn up inside a time or a count; decoding the blob tells.
 constexpr const char* kSharedLookup =
-    "SELECT rowid,file_path,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
-// Around a first sync: the unique index and the path index go while the rows go in, and are
-// built from them in one sort each at the end (inside the sync's transaction, so a failed sync
-// keeps them). Row by row, the random keys of the one and the long texts of the other cost
-// more than the rest of the insert; the time index, with its short keys in nearly the rows'
-// order, is kept as it goes.
-constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_path;";
+    "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
+constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
+constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
+constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
+constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
+// Around a first sync: the indexes go while the rows go in, and are built from them in one
+// sort each at the end (inside the sync's transaction, so a failed sync keeps them). Row by
+// row, the random keys of the unique index, and the times of logs that overlap, cost more
+// than the rest of the insert, and leave the indexes' pages part empty.
+constexpr const char* kBulkStart =
+    "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_file; DROP INDEX IF EXISTS ix_event_ts;";
 constexpr const char* kBulkEnd =
-    "CREATE INDEX IF NOT EXISTS ix_event_path ON usage_event(file_path);\n"
+    "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
+    "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
@@ -96,19 +102,19 @@ bool before(const UsageEvent& a, std::int64_t rowidA, const UsageEvent& b, std::
 
 // One log's own copy of a shared response: its earliest time and largest counts.
 struct Holder {
-    std::string path;
+    std::int64_t file = 0; // log_file.id
     double ts = 0;
     Counts counts{};
 };
 
-// The copies column: per holder its path's length (4 bytes), the path, the time and the four
-// counts, in the machine's byte order.
+std::string idBytes(std::int64_t id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
+
+// The copies column: per holder its log's number, the time and the four counts, 8 bytes each
+// in the machine's byte order.
 std::string encodeHolders(const std::vector<Holder>& holders) {
     std::string blob;
     for (const Holder& h : holders) {
-        const auto length = static_cast<std::uint32_t>(h.path.size());
-        blob.append(reinterpret_cast<const char*>(&length), sizeof length);
-        blob += h.path;
+        blob += idBytes(h.file);
         blob.append(reinterpret_cast<const char*>(&h.ts), sizeof h.ts);
         blob.append(reinterpret_cast<const char*>(h.counts.data()), sizeof h.counts);
     }
@@ -118,6 +124,23 @@ std::string encodeHolders(const std::vector<Holder>& holders) {
 // Absent for a blob this store did not write.
 std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
     std::vector<Holder> holders;
+    Holder h;
+    constexpr std::size_t size = sizeof h.file + sizeof h.ts + sizeof h.counts;
+    if (blob.size() % size != 0) return std::nullopt;
+    for (; !blob.empty(); blob.remove_prefix(size)) {
+        std::memcpy(&h.file, blob.data(), sizeof h.file);
+        std::memcpy(&h.ts, blob.data() + sizeof h.file, sizeof h.ts);
+        std::memcpy(h.counts.data(), blob.data() + sizeof h.file + sizeof h.ts, sizeof h.counts);
+        holders.push_back(h);
+    }
+    return holders;
+}
+
+// The copies column as the layout that named logs by path wrote it: per holder its path's
+// length (4 bytes), the path, the time and the four counts. Absent for a blob that layout did
+// not write.
+std::optional<std::vector<std::pair<std::string, Holder>>> decodePathHolders(std::string_view blob) {
+    std::vector<std::pair<std::string, Holder>> holders;
     while (!blob.empty()) {
         std::uint32_t length = 0;
         if (blob.size() < sizeof length) return std::nullopt;
@@ -125,13 +148,13 @@ std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
         blob.remove_prefix(sizeof length);
         Holder h;
         if (blob.size() < std::size_t{length} + sizeof h.ts + sizeof h.counts) return std::nullopt;
-        h.path.assign(blob.data(), length);
+        std::string path(blob.data(), length);
         blob.remove_prefix(length);
         std::memcpy(&h.ts, blob.data(), sizeof h.ts);
         blob.remove_prefix(sizeof h.ts);
         std::memcpy(h.counts.data(), blob.data(), sizeof h.counts);
         blob.remove_prefix(sizeof h.counts);
-        holders.push_back(std::move(h));
+        holders.emplace_back(std::move(path), h);
     }
     return holders;
 }
@@ -150,7 +173,7 @@ void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob)
 
 // Rewrites a stored response row through the prepared update: the log it names, its time,
 // its counts and its holders.
-void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::string_view owner, double ts, const Counts& counts,
+void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, double ts, const Counts& counts,
                     std::optional<std::string_view> copies) {
     u.reset();
     u.bind(1, owner);
@@ -205,11 +228,10 @@ private:
     std::size_t used_ = 0;
 };
 
-// A stored response row found by its key. `owner` is the log its row names; it points into
-// the sync's plans or the row's own lookup.
+// A stored response row found by its key. `owner` is the log its row names.
 struct IngestStore::StoredRow {
     std::int64_t rowid = 0;
-    std::string_view owner;
+    std::int64_t owner = 0;
     double ts = 0;
     Counts counts{};
     std::optional<std::string> copies;
@@ -218,8 +240,47 @@ struct IngestStore::StoredRow {
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
     std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, rowLookup, responseUpdate, sharedLookup,
-        anchorInsert, cursorWrite;
+        anchorInsert, cursorWrite, fileLookup, fileInsert, labelLookup, labelInsert;
     SyncStats stats;
+    // Label numbers by InternedText number, 0 where not yet looked up: a text is looked up
+    // once a sync, not once a row.
+    std::vector<std::int64_t> labels;
+
+    // The log's number; with `create`, a new one when it has none, else 0.
+    enum class Missing { create, zero };
+    std::int64_t fileId(std::string_view path, Missing missing) {
+        fileLookup->reset();
+        fileLookup->bind(1, path);
+        std::int64_t id = fileLookup->step() ? fileLookup->columnInt64(0) : 0;
+        fileLookup->reset();
+        if (id == 0 && missing == Missing::create) {
+            fileInsert->reset();
+            fileInsert->bind(1, path);
+            fileInsert->step();
+            fileInsert->reset();
+            id = sqlite3_last_insert_rowid(sqlite3_db_handle(fileInsert->stmt()));
+        }
+        return id;
+    }
+    // The label's number, made when new; 0 (stored as NULL) for the empty text.
+    std::int64_t labelId(InternedText text) {
+        if (text.empty()) return 0;
+        if (text.id() >= labels.size()) labels.resize(text.id() + 1024, 0);
+        std::int64_t& id = labels[text.id()];
+        if (id != 0) return id;
+        labelLookup->reset();
+        labelLookup->bind(1, text.view());
+        id = labelLookup->step() ? labelLookup->columnInt64(0) : 0;
+        labelLookup->reset();
+        if (id == 0) {
+            labelInsert->reset();
+            labelInsert->bind(1, text.view());
+            labelInsert->step();
+            labelInsert->reset();
+            id = sqlite3_last_insert_rowid(sqlite3_db_handle(labelInsert->stmt()));
+        }
+        return id;
+    }
     std::int64_t bytesTotal = 0;
     std::int64_t bytesDone = 0;
 
@@ -341,6 +402,10 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     run.sharedLookup = db_->prepare(kSharedLookup);
     run.anchorInsert = db_->prepare(kAnchorInsert);
     run.cursorWrite = db_->prepare(kCursorWrite);
+    run.fileLookup = db_->prepare(kFileLookup);
+    run.fileInsert = db_->prepare(kFileInsert);
+    run.labelLookup = db_->prepare(kLabelLookup);
+    run.labelInsert = db_->prepare(kLabelInsert);
     run.trackEvents = eventsLoaded_;
     if (run.trackEvents) {
         auto max = db_->prepare("SELECT max(rowid) FROM usage_event;");
@@ -504,10 +569,14 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
         run.stats.filesUnreadable += 1;
         return;
     }
+    // A log gets its number when it first has events to store.
+    const bool hasEvents = std::any_of(read.found.begin(), read.found.end(),
+                                       [](const ParsedLine& p) { return p.kind == ParsedLine::Kind::usage; });
+    const std::int64_t fileId = run.fileId(plan.path, hasEvents ? SyncRun::Missing::create : SyncRun::Missing::zero);
     // A first sync's table held nothing of this log before (each log is read once a sync).
-    if ((plan.restart || read.restarted) && !run.bulk) deleteFileEvents(run, plan.path);
+    if ((plan.restart || read.restarted) && !run.bulk && fileId != 0) deleteFileEvents(run, fileId);
     for (ParsedLine& parsed : read.found) {
-        if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, plan.path);
+        if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, fileId);
         else insertAnchor(run, parsed.anchor);
     }
 
@@ -531,7 +600,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
     if (!read.found.empty()) run.stats.filesChanged += 1;
 }
 
-void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view path) {
+void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
         // A first sync keeps the keys it wrote; any other sync asks the unique index.
@@ -544,15 +613,14 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view 
             q.reset();
             q.bind(1, rowid ? *rowid : static_cast<std::int64_t>(*parsed.responseKey));
             if (q.step()) {
-                const std::string owner(q.columnText(1).value_or(""));
                 StoredRow row;
                 row.rowid = q.columnInt64(0);
-                row.owner = owner;
+                row.owner = q.columnInt64(1);
                 row.ts = q.columnDouble(2);
                 row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
                 if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
                 q.reset();
-                mergeIntoRow(run, row, e, path);
+                mergeIntoRow(run, row, e, fileId);
                 return;
             }
             q.reset();
@@ -565,11 +633,13 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view 
     auto text = [s](int index, std::string_view value) {
         return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
     };
+    auto label = [s](int index, std::int64_t id) { return id ? sqlite3_bind_int64(s, index, id) : sqlite3_bind_null(s, index); };
+    const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
     sqlite3_reset(s);
     int rc = sqlite3_bind_double(s, 1, e.ts.secondsSince1970());
-    rc |= text(2, e.sessionId.view());
-    rc |= text(3, path);
-    rc |= text(4, e.model.view());
+    rc |= label(2, session);
+    rc |= sqlite3_bind_int64(s, 3, fileId);
+    rc |= label(4, model);
     rc |= text(5, rawValue(e.modelClass));
     rc |= sqlite3_bind_int64(s, 6, e.input);
     rc |= sqlite3_bind_int64(s, 7, e.output);
@@ -592,20 +662,20 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view 
     }
 }
 
-void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::string_view path) {
+void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId) {
     // A copy of a response already stored keeps the first copy's time and takes the larger of
     // each count: output grows from copy to copy and the last one holds the final figure.
     const Counts counts = maxCounts(row.counts, countsOf(copy));
     std::optional<std::string> copies = row.copies;
-    if (row.owner != path || row.copies) {
+    if (row.owner != fileId || row.copies) {
         // Another log holds it too: note each holder's own copy, so that rewriting one of
         // them leaves the response what the others hold.
         std::vector<Holder> holders;
         if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
-        if (holders.empty()) holders.push_back({std::string(row.owner), row.ts, row.counts});
-        auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.path == path; });
+        if (holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
+        auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == fileId; });
         if (it == holders.end()) {
-            holders.push_back({std::string(path), copy.ts.secondsSince1970(), countsOf(copy)});
+            holders.push_back({fileId, copy.ts.secondsSince1970(), countsOf(copy)});
         } else {
             it->ts = std::min(it->ts, copy.ts.secondsSince1970());
             it->counts = maxCounts(it->counts, countsOf(copy));
@@ -640,7 +710,7 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
     s.reset();
 }
 
-void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
+void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
     // Shared responses first: the ones this log held go back to what the other holders hold,
     // and the ones it owned pass to another holder.
     struct Change {
@@ -652,19 +722,20 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
     std::vector<Change> changes;
     SQLiteStmt& q = *run.sharedLookup;
     q.reset();
-    bindBlob(q, 1, path);
+    const std::string fileBytes = idBytes(fileId);
+    bindBlob(q, 1, fileBytes);
     while (q.step()) {
         auto holders = decodeHolders(columnBlob(q, 3).value_or(std::string_view()));
         if (!holders) continue;
-        const auto mine = std::remove_if(holders->begin(), holders->end(), [&](const Holder& h) { return h.path == path; });
+        const auto mine = std::remove_if(holders->begin(), holders->end(), [&](const Holder& h) { return h.file == fileId; });
         if (mine == holders->end()) continue;
         holders->erase(mine, holders->end());
         if (holders->empty()) continue; // only this log held it: it goes with the log's rows
-        Change change{q.columnInt64(0), {std::string(q.columnText(1).value_or("")), q.columnDouble(2), {}}, {}, {}};
-        if (change.owner.path == path) {
+        Change change{q.columnInt64(0), {q.columnInt64(1), q.columnDouble(2), {}}, {}, {}};
+        if (change.owner.file == fileId) {
             const auto earliest = std::min_element(holders->begin(), holders->end(),
                                                    [](const Holder& a, const Holder& b) { return a.ts < b.ts; });
-            change.owner = {earliest->path, earliest->ts, {}};
+            change.owner = {earliest->file, earliest->ts, {}};
         }
         change.counts = holders->front().counts;
         for (const Holder& h : *holders) change.counts = maxCounts(change.counts, h.counts);
@@ -673,22 +744,65 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
     }
     q.reset();
     for (const Change& c : changes) {
-        updateResponse(*run.responseUpdate, c.rowid, c.owner.path, c.owner.ts, c.counts, c.copies);
+        updateResponse(*run.responseUpdate, c.rowid, c.owner.file, c.owner.ts, c.counts, c.copies);
         run.eventsStale = true;
     }
 
     run.deletion->reset();
-    run.deletion->bind(1, std::string_view(path));
+    run.deletion->bind(1, fileId);
     run.deletion->step();
     if (db_->changes() > 0) run.eventsStale = true;
     run.deletion->reset();
 }
 
 void IngestStore::forgetFile(SyncRun& run, std::string_view path) {
-    deleteFileEvents(run, path);
+    if (const std::int64_t fileId = run.fileId(path, SyncRun::Missing::zero)) deleteFileEvents(run, fileId);
     auto cursorDeletion = db_->prepare("DELETE FROM file_cursor WHERE path=?;");
     cursorDeletion->bind(1, std::string_view(path));
     cursorDeletion->step();
+}
+
+void IngestStore::renumberSharedCopies(SQLiteDB& db) {
+    struct Row {
+        std::int64_t rowid;
+        std::optional<std::string> copies;
+    };
+    std::vector<Row> rows;
+    {
+        auto q = db.prepare("SELECT rowid,copies FROM usage_event WHERE copies IS NOT NULL;");
+        auto fileLookup = db.prepare(kFileLookup);
+        auto fileInsert = db.prepare(kFileInsert);
+        while (q->step()) {
+            Row row{q->columnInt64(0), std::nullopt};
+            // A blob the old layout did not write names nobody: the row has one holder.
+            if (auto old = decodePathHolders(columnBlob(*q, 1).value_or(std::string_view()))) {
+                std::vector<Holder> holders;
+                for (auto& [path, h] : *old) {
+                    fileLookup->reset();
+                    fileLookup->bind(1, std::string_view(path));
+                    h.file = fileLookup->step() ? fileLookup->columnInt64(0) : 0;
+                    fileLookup->reset();
+                    if (h.file == 0) {
+                        fileInsert->reset();
+                        fileInsert->bind(1, std::string_view(path));
+                        fileInsert->step();
+                        fileInsert->reset();
+                        h.file = db.lastInsertRowid();
+                    }
+                    holders.push_back(h);
+                }
+                if (!holders.empty()) row.copies = encodeHolders(holders);
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    auto update = db.prepare("UPDATE usage_event SET copies=? WHERE rowid=?;");
+    for (const Row& row : rows) {
+        update->reset();
+        bindBlob(*update, 1, row.copies ? std::optional<std::string_view>(*row.copies) : std::nullopt);
+        update->bind(2, row.rowid);
+        update->step();
+    }
 }
 
 void IngestStore::applyToEvents(SyncRun& run) {

@@ -3,6 +3,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "IngestTestLines.hpp"
+#include "PathLayout.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -306,9 +307,7 @@ TEST_F(IngestFaultTest, AResponseSharedBeforeTheUpgradeKeepsTheLogsThatStillHold
     writeFile(a, msg1 + msg2);
     writeFile(b, msg1);
     { IngestStore(dbPath).sync({a, b}); }
-    SQLiteDB(dbPath.string())
-        .exec("DROP INDEX ix_event_shared; ALTER TABLE usage_event DROP COLUMN copies;"
-              "ALTER TABLE file_cursor DROP COLUMN fingerprint;");
+    testing::toPathLayout(dbPath, testing::SharedCopies::notYetKept);
 
     IngestStore store(dbPath);
     store.sync({a, b});
@@ -429,7 +428,7 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
         stmt->step();
         return std::string(stmt->columnText(0).value_or(""));
     };
-    const std::string all = "ix_event_path,ix_event_shared,ix_event_ts,ux_event_response";
+    const std::string all = "ix_event_file,ix_event_shared,ix_event_ts,ux_event_response";
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 666, 1));
     { IngestStore store(dbPath); }
     breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");

@@ -4,6 +4,7 @@
 #include "UsageIngest/LogLineParser.hpp"
 #include "UsageIngest/LogReadPool.hpp"
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -39,15 +40,15 @@ constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
 constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
 constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
 constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
-// Around a first sync: the indexes go while the rows go in, and are built from them in one
-// sort each at the end (inside the sync's transaction, so a failed sync keeps them). Row by
-// row, the random keys of the unique index, and the times of logs that overlap, cost more
-// than the rest of the insert, and leave the indexes' pages part empty.
-constexpr const char* kBulkStart =
-    "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_file; DROP INDEX IF EXISTS ix_event_ts;";
+// Around a first sync: the unique index and the time index go while the rows go in, and are
+// built from them in one sort each at the end (inside the sync's transaction, so a failed sync
+// keeps them); row by row, the random keys of the one and the times of logs that overlap in
+// the other cost more than the rest of the insert. The file index is kept as the rows go in:
+// each log gets the next file number and its rows follow each other, so it only grows at its
+// end.
+constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_ts;";
 constexpr const char* kBulkEnd =
     "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
-    "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
     "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
@@ -346,12 +347,21 @@ constexpr std::size_t kReadAhead = 256;
 // faster. A database created with other pages keeps them.
 constexpr int kPageSize = 32'768;
 
+// The page cache of a first sync. Its rows and file index only grow at their ends, so a few
+// pages take every write; the sorts that build the other indexes at the end spill to
+// temporary files beyond it. A larger cache only raises the app's peak memory.
+constexpr const char* kBulkCache = "PRAGMA cache_size=-8192;"; // KiB
+
+// A WAL that grew past this is cut back to it once checkpointed, rather than kept at the
+// size of the largest transaction (a first sync's).
+constexpr const char* kWalLimit = "PRAGMA journal_size_limit=8388608;";
+
 } // namespace
 
 void IngestStore::sizePageCache(SQLiteDB& db) {
-    // A first sync writes tens of megabytes in one transaction; with SQLite's default 2 MB
-    // page cache the dirty pages spill to the WAL again and again, which costs more than the
-    // parsing.
+    // A sync that adds rows to a large store places index entries all over their indexes;
+    // with SQLite's default 2 MB page cache the dirty pages spill to the WAL again and again.
+    // A first sync needs far less (see kBulkCache).
     db.exec("PRAGMA cache_size=-65536;"); // KiB
 }
 
@@ -361,6 +371,7 @@ IngestStore::IngestStore(const std::filesystem::path& path) {
     std::error_code error;
     path_ = std::filesystem::absolute(path, error).string();
     sizePageCache(*db_);
+    db_->exec(kWalLimit);
     migrate(*db_);
 }
 
@@ -412,6 +423,12 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (max->step()) run.maxRowidBefore = max->columnInt64(0);
     }
 
+    if (checkpointDue_) {
+        // The first sync's pages, moved from the WAL into the database file a pass later,
+        // not on the way to the first data shown. A reader in the way only postpones it.
+        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+        checkpointDue_ = false;
+    }
     db_->exec("BEGIN IMMEDIATE;");
     try {
         std::vector<LogPlan> plans;
@@ -434,7 +451,11 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             auto any = db_->prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
             run.bulk = any->step() && any->columnInt64(0) == 0;
         }
-        if (run.bulk) db_->exec(kBulkStart);
+        if (run.bulk) {
+            db_->exec(kBulkStart);
+            db_->exec(kBulkCache);
+            db_->exec("PRAGMA wal_autocheckpoint=0;");
+        }
         // Reading and parsing is most of a large sync and needs no database: worker threads
         // do it while this thread, the database's one writer, stores what they found.
         const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
@@ -459,12 +480,29 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             db_->exec("ROLLBACK;");
         } catch (...) {
         }
+        if (run.bulk) endBulk(run);
         throw;
     }
+    if (run.bulk) endBulk(run);
     if (reingest) clearMeta("reingest_pending");
     if (run.trackEvents) applyToEvents(run);
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;
+}
+
+void IngestStore::endBulk(SyncRun& run) {
+    try {
+        sizePageCache(*db_);
+        db_->exec("PRAGMA wal_autocheckpoint=1000;");
+    } catch (const SQLiteError&) {
+    }
+    checkpointDue_ = true;
+    // The first sync's cache pages, sort buffers, key table and the workers' results are
+    // freed by now, but the C library keeps freed memory for reuse, spread over the workers'
+    // arenas; loading the events next would come on top of it.
+    run.written = ResponseRows();
+    sqlite3_db_release_memory(db_->handle());
+    ::malloc_trim(0);
 }
 
 void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest,

@@ -120,12 +120,15 @@ private:
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
+    // Puts back what a first sync changed about the connection, and hands back its memory.
+    void endBulk(SyncRun& run);
     void ensureEventsLoaded();
     void applyToEvents(SyncRun& run);
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
     std::string path_; // the database file; empty for an in-memory one
+    bool checkpointDue_ = false; // a first sync left its pages in the WAL
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

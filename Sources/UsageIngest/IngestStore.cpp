@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -189,8 +190,9 @@ void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, doubl
 } // namespace
 
 // The rows a first sync wrote for keyed responses, by key: an open-addressing table of
-// (key, rowid) pairs, one cache miss a lookup. Rowid 0 marks a free slot (SQLite numbers the
-// rows of a table that was empty from 1).
+// (key, rowid) pairs, one cache miss a lookup. A first sync may write millions of rows, so a
+// slot is 12 bytes (the rowid kept as its distance from the first one, plus 1; 0 marks a free
+// slot) and the table fills to three quarters before it doubles.
 class ResponseRows {
 public:
     // `initial`: the slots taken at the first insert (a power of two).
@@ -199,34 +201,44 @@ public:
     std::optional<std::int64_t> find(std::uint64_t key) const {
         if (slots_.empty()) return std::nullopt;
         for (std::size_t i = key & mask();; i = (i + 1) & mask()) {
-            if (slots_[i].rowid == 0) return std::nullopt;
-            if (slots_[i].key == key) return slots_[i].rowid;
+            if (slots_[i].place == 0) return std::nullopt;
+            if (slots_[i].key == key) return base_ + static_cast<std::int64_t>(slots_[i].place) - 1;
         }
     }
+    // `rowid` is never below the first one inserted. Throws std::length_error for one more
+    // than 2^32 - 2 past it.
     void insert(std::uint64_t key, std::int64_t rowid) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        std::size_t i = key & mask();
-        while (slots_[i].rowid != 0 && slots_[i].key != key) i = (i + 1) & mask();
-        if (slots_[i].rowid == 0) used_ += 1;
-        slots_[i] = {key, rowid};
+        if (slots_.empty()) base_ = rowid;
+        if (rowid < base_ || rowid - base_ >= std::int64_t{UINT32_MAX}) throw std::length_error("response rows");
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+        put(key, static_cast<std::uint32_t>(rowid - base_ + 1));
     }
 
 private:
-    struct Slot {
+    struct __attribute__((packed)) Slot {
         std::uint64_t key = 0;
-        std::int64_t rowid = 0;
+        std::uint32_t place = 0;
     };
+    static_assert(sizeof(Slot) == 12);
     std::size_t mask() const { return slots_.size() - 1; }
+    void put(std::uint64_t key, std::uint32_t place) {
+        std::size_t i = key & mask();
+        while (slots_[i].place != 0 && slots_[i].key != key) i = (i + 1) & mask();
+        if (slots_[i].place == 0) used_ += 1;
+        slots_[i].key = key;
+        slots_[i].place = place;
+    }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? initial_ : 2 * old.size(), Slot{});
         used_ = 0;
         for (const Slot& s : old)
-            if (s.rowid != 0) insert(s.key, s.rowid);
+            if (s.place != 0) put(s.key, s.place);
     }
     std::size_t initial_;
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
+    std::int64_t base_ = 0;
 };
 
 // A stored response row found by its key. `owner` is the log its row names.
@@ -473,24 +485,27 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
                 progress({run.bytesDone, run.bytesTotal, false});
         }
-        if (run.bulk) db_->exec(kBulkEnd);
+        if (run.bulk) {
+            run.written = ResponseRows(); // every row is in: the sorts may have its memory
+            db_->exec(kBulkEnd);
+        }
         db_->exec("COMMIT;");
     } catch (...) {
         try {
             db_->exec("ROLLBACK;");
         } catch (...) {
         }
-        if (run.bulk) endBulk(run);
+        if (run.bulk) endBulk();
         throw;
     }
-    if (run.bulk) endBulk(run);
+    if (run.bulk) endBulk();
     if (reingest) clearMeta("reingest_pending");
     if (run.trackEvents) applyToEvents(run);
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;
 }
 
-void IngestStore::endBulk(SyncRun& run) {
+void IngestStore::endBulk() {
     try {
         sizePageCache(*db_);
         db_->exec("PRAGMA wal_autocheckpoint=1000;");
@@ -500,7 +515,6 @@ void IngestStore::endBulk(SyncRun& run) {
     // The first sync's cache pages, sort buffers, key table and the workers' results are
     // freed by now, but the C library keeps freed memory for reuse, spread over the workers'
     // arenas; loading the events next would come on top of it.
-    run.written = ResponseRows();
     sqlite3_db_release_memory(db_->handle());
     ::malloc_trim(0);
 }

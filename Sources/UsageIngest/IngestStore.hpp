@@ -121,7 +121,7 @@ private:
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
     // Puts back what a first sync changed about the connection, and hands back its memory.
-    void endBulk(SyncRun& run);
+    void endBulk();
     void ensureEventsLoaded();
     void applyToEvents(SyncRun& run);
 

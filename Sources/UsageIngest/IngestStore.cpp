@@ -41,16 +41,18 @@ constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
 constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
 constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
 constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
-// Around a first sync: the unique index and the time index go while the rows go in, and are
-// built from them in one sort each at the end (inside the sync's transaction, so a failed sync
-// keeps them); row by row, the random keys of the one and the times of logs that overlap in
-// the other cost more than the rest of the insert. The file index is kept as the rows go in:
+// Around a first sync: the unique index and the time index go while the rows go in; row by
+// row, the random keys of the one and the times of logs that overlap in the other cost more
+// than the rest of the insert. The time index is built from the rows in one sort at the end
+// (inside the sync's transaction, so a failed sync keeps it), since loading the events reads
+// their order from it. Nothing asks the unique index before the next sync, which builds it
+// first (and so does the next open, should the app end before that): a second sort over every
+// row kept off the way to the first data shown. The file index is kept as the rows go in:
 // each log gets the next file number and its rows follow each other, so it only grows at its
 // end.
 constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_ts;";
-constexpr const char* kBulkEnd =
-    "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
+constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);";
+constexpr const char* kResponseIndex = "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";
@@ -405,6 +407,17 @@ IngestStore::FileStat IngestStore::fileStat(const std::filesystem::path& file) {
 
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress) {
     std::lock_guard lock(mutex_);
+    if (responseIndexDue_) {
+        // A first sync merged every copy of a response into one row, so the keys are unique.
+        db_->exec(kResponseIndex);
+        responseIndexDue_ = false;
+    }
+    if (checkpointDue_) {
+        // The first sync's pages, moved from the WAL into the database file a pass later,
+        // not on the way to the first data shown. A reader in the way only postpones it.
+        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+        checkpointDue_ = false;
+    }
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
 
     SyncRun run;
@@ -435,12 +448,6 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (max->step()) run.maxRowidBefore = max->columnInt64(0);
     }
 
-    if (checkpointDue_) {
-        // The first sync's pages, moved from the WAL into the database file a pass later,
-        // not on the way to the first data shown. A reader in the way only postpones it.
-        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
-        checkpointDue_ = false;
-    }
     db_->exec("BEGIN IMMEDIATE;");
     try {
         std::vector<LogPlan> plans;
@@ -498,7 +505,10 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (run.bulk) endBulk();
         throw;
     }
-    if (run.bulk) endBulk();
+    if (run.bulk) {
+        endBulk();
+        responseIndexDue_ = true;
+    }
     if (reingest) clearMeta("reingest_pending");
     if (run.trackEvents) applyToEvents(run);
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});

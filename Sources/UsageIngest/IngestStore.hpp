@@ -128,7 +128,8 @@ private:
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
     std::string path_; // the database file; empty for an in-memory one
-    bool checkpointDue_ = false; // a first sync left its pages in the WAL
+    bool checkpointDue_ = false;    // a first sync left its pages in the WAL
+    bool responseIndexDue_ = false; // a first sync left the unique index to the next one
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

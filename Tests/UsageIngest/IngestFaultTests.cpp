@@ -438,9 +438,24 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
     }
     EXPECT_EQ(indexes(dbPath), all);
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
-    IngestStore(dbPath).sync({a});
-    EXPECT_EQ(indexes(dbPath), all);
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+        // The unique index waits for the next sync, which must find a later copy through it.
+        EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+        appendFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 5));
+        store.sync({a});
+        EXPECT_EQ(indexes(dbPath), all);
+        EXPECT_EQ(store.allEvents()->size(), 2u);
+    }
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    // An app ended before that next sync finds it at the next open.
+    std::filesystem::remove(dbPath);
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(dbPath.string() + suffix);
+    IngestStore(dbPath).sync({a});
+    EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+    { IngestStore reopened(dbPath); }
+    EXPECT_EQ(indexes(dbPath), all);
 }
 
 TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {

@@ -105,7 +105,7 @@ struct StartFigures {
     double seconds = 0;
     double peakMB = 0;
     std::int64_t events = 0;
-    std::int64_t databaseBytes = 0; // usage.db and its WAL after the first pass
+    std::int64_t databaseBytes = 0; // usage.db and its WAL once closed with every index
     bool ok = false;
 };
 
@@ -157,11 +157,12 @@ int firstStartHere(const std::filesystem::path& root, int fd) {
         figures.ok = !store.lastError() && store.readiness() == UsageStore::Readiness::ready;
         if (store.lastError()) std::fprintf(stderr, "first start failed: %s\n", store.lastError()->c_str());
     }
-    figures.databaseBytes = fileBytes(support / "usage.db") + fileBytes(support / "usage.db-wal");
     {
+        // Opening it again builds what the first sync left to the next one (the unique index).
         IngestStore store(support / "usage.db");
         figures.events = store.eventSpan().count;
     }
+    figures.databaseBytes = fileBytes(support / "usage.db") + fileBytes(support / "usage.db-wal");
     return write(fd, &figures, sizeof figures) == static_cast<ssize_t>(sizeof figures) ? 0 : 1;
 }
 

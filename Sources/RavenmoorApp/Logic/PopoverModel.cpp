@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace brimwell::PopoverModel {
 namespace {
@@ -49,11 +50,16 @@ std::optional<std::string> confidenceChip(const StoreView& store) {
     return "Connect gauge";
 }
 
+WarmingRow warmingRow(bool failed) {
+    if (failed) return {"Could not read your usage history", false};
+    return {"Reading your usage history\u2026", true};
+}
+
 FirstRun firstRun(Readiness readiness) {
     if (readiness == Readiness::noLogsFound) {
         return {"Nothing to measure yet",
                 "Brimwell reads the logs Claude Code already writes to ~/.claude/projects. There aren't any on this "
-                "Mac yet \u2014 start a session and the meter fills in seconds after your first turn."};
+                "computer yet \u2014 start a session and the meter fills in seconds after your first turn."};
     }
     return {"Waiting for your first turn",
             "Claude Code is here, but hasn't billed a token yet. Send it something and Brimwell starts drawing your "
@@ -72,6 +78,15 @@ std::string timeLeft(Date now, std::optional<Date> resetsAt) {
         return text;
     }
     return std::to_string(s / 60) + "m";
+}
+
+double elapsedShare(const WindowState& meter) {
+    return meter.resetsAt ? meter.elapsedFraction : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::optional<Pace::Status> paceBadge(const WindowState& meter) {
+    if (!meter.resetsAt) return std::nullopt;
+    return Pace::status(meter.used, meter.elapsedFraction);
 }
 
 std::string clock(std::optional<Date> date, bool weekly, const platform::TimeZone& zone) {

@@ -106,17 +106,20 @@ WindowCard::WindowCard(QString title, bool weekly, QWidget* parent) : HudCard(pa
 }
 
 void WindowCard::setMeter(const WindowState& meter, Date now, const platform::TimeZone& zone) {
-    const auto status = Pace::status(meter.used, meter.elapsedFraction);
-    badge_->setBadge(q(status.label), status.severity);
+    // Without a reset the window's span is unknown: no pace is read from it.
+    const double elapsed = PopoverModel::elapsedShare(meter);
+    const auto status = PopoverModel::paceBadge(meter);
+    badge_->setBadge(status ? q(status->label) : QString(), status ? status->severity : Severity::green);
+    badge_->setVisible(status.has_value());
 
-    ratio_->setReading(meter.used, meter.elapsedFraction, 27);
+    ratio_->setReading(meter.used, elapsed, 27);
 
     timeLeft_->setText(q(PopoverModel::timeLeft(now, meter.resetsAt)));
     const QString resetClock = q(PopoverModel::clock(meter.resetsAt, weekly_, zone));
     reset_->setText(tr("resets ") + resetClock);
 
-    overspend_->setReading(meter.used, meter.elapsedFraction);
-    railsView_->setSpec({meter.used, meter.elapsedFraction, 12, 7,
+    overspend_->setReading(meter.used, elapsed);
+    railsView_->setSpec({meter.used, elapsed, 12, 7,
                          std::pair{q(PopoverModel::clock(meter.windowStart, weekly_, zone)), resetClock}},
                         5);
 }
@@ -205,7 +208,8 @@ void RecommendationRow::applyColors() {
     const Appearance a = appearance();
     setTextColor(title_, Palette::ink(a));
     setTextColor(detail_, secondaryText(a));
-    chip_->setColor(kindColor(rec_.kind, a));
+    const QColor kind = kindColor(rec_.kind, a);
+    chip_->setColor(kind, Palette::readableOnWash(kind, kind, 0.16, a));
     icon_->update();
 }
 
@@ -287,8 +291,9 @@ void WeekMiniCard::applyColors() {
     eyebrow_->setColor(Palette::faint(a));
     badge_->setAppearance(a);
     const auto standing = WeekCopy::standing(series_);
-    headline_->setColor(PopoverModel::weekHeadlineInInk(series_, standing) ? Palette::ink(a)
-                                                                           : tintColor(WeekCopy::tint(series_), a));
+    headline_->setColor(PopoverModel::weekHeadlineInInk(series_, standing)
+                            ? Palette::ink(a)
+                            : Palette::readable(tintColor(WeekCopy::tint(series_), a), a));
     resetLine_->setColor(secondaryText(a));
     for (int i = 0; i < 2; ++i) {
         statValues_[i]->setColor(Palette::ink(a));
@@ -343,7 +348,7 @@ void FirstRunCard::applyColors() {
     const Appearance a = appearance();
     setTextColor(title_, Palette::ink(a));
     setTextColor(body_, secondaryText(a));
-    button_->setColor(Palette::accent(a));
+    button_->setColor(Palette::accent(a), Palette::readableOnWash(Palette::accent(a), Palette::accent(a), 0.16, a));
     icon_->update();
 }
 

@@ -877,42 +877,64 @@ void IngestStore::applyToEvents(SyncRun& run) {
     if (run.inserted.empty() && run.merged.empty()) return;
     // The list is never changed in place: a caller may be reading the one it was given on
     // another thread, and a count of its holders orders no memory, so even a list that seems
-    // held by the store alone may still be in a reader's hands. The new list is built beside it
-    // (a copy of rows is what the merge below costs anyway).
-    const std::vector<UsageEvent>& events = *events_;
+    // held by the store alone may still be in a reader's hands. The next list shares every
+    // chunk this sync left alone; new lines are recent, so that is all but the last few.
+    // The rowids are the store's own and change in place.
+    const EventSeries& events = *events_;
     auto& added = run.inserted;
     std::sort(added.begin(), added.end(),
               [](const auto& a, const auto& b) { return before(a.second, a.first, b.second, b.first); });
-    auto next = std::make_shared<std::vector<UsageEvent>>();
-    std::vector<UsageEvent>& mergedEvents = *next;
-    std::vector<std::int64_t> mergedRowids;
-    mergedEvents.reserve(events.size() + added.size());
-    mergedRowids.reserve(events.size() + added.size());
-    std::size_t i = 0, j = 0;
-    while (i < events.size() || j < added.size()) {
-        if (j == added.size() || (i < events.size() && !before(added[j].second, added[j].first, events[i], rowids_[i]))) {
-            mergedEvents.push_back(events[i]);
-            mergedRowids.push_back(rowids_[i]);
-            ++i;
-        } else {
-            mergedEvents.push_back(std::move(added[j].second));
-            mergedRowids.push_back(added[j].first);
-            ++j;
-        }
-    }
-
-    for (const auto& m : run.merged) {
-        // A merged row keeps its time, so it is found where it has always been.
-        std::size_t lo = 0, hi = mergedEvents.size();
+    auto placeOf = [&](const UsageEvent& e, std::int64_t rowid) {
+        std::size_t lo = 0, hi = events.size();
         while (lo < hi) {
-            std::size_t mid = (lo + hi) / 2;
-            if (mergedEvents[mid].ts < m.ts || (mergedEvents[mid].ts == m.ts && mergedRowids[mid] < m.rowid)) lo = mid + 1;
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (before(events[mid], rowids_[mid], e, rowid)) lo = mid + 1;
             else hi = mid;
         }
-        if (lo < mergedEvents.size() && mergedRowids[lo] == m.rowid) setCounts(mergedEvents[lo], m.counts);
+        return lo;
+    };
+    EventSeries next = events;
+    if (!added.empty()) {
+        // Everything before the first new row's place stays where it is.
+        const std::size_t from = placeOf(added.front().second, added.front().first);
+        std::vector<UsageEvent> tail;
+        std::vector<std::int64_t> tailRowids;
+        tail.reserve(events.size() - from + added.size());
+        tailRowids.reserve(tail.capacity());
+        std::size_t i = from, j = 0;
+        while (i < events.size() || j < added.size()) {
+            if (j == added.size() || (i < events.size() && !before(added[j].second, added[j].first, events[i], rowids_[i]))) {
+                tail.push_back(events[i]);
+                tailRowids.push_back(rowids_[i]);
+                ++i;
+            } else {
+                tail.push_back(std::move(added[j].second));
+                tailRowids.push_back(added[j].first);
+                ++j;
+            }
+        }
+        next = events.replacedFrom(from, tail);
+        rowids_.resize(from);
+        rowids_.insert(rowids_.end(), tailRowids.begin(), tailRowids.end());
     }
-    events_ = std::move(next);
-    rowids_ = std::move(mergedRowids);
+
+    std::vector<std::pair<std::size_t, UsageEvent>> changes;
+    for (const auto& m : run.merged) {
+        // A merged row keeps its time, so it is found where it has always been.
+        std::size_t lo = 0, hi = next.size();
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (next[mid].ts < m.ts || (next[mid].ts == m.ts && rowids_[mid] < m.rowid)) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo < next.size() && rowids_[lo] == m.rowid) {
+            UsageEvent changed = next[lo];
+            setCounts(changed, m.counts);
+            changes.emplace_back(lo, changed);
+        }
+    }
+    if (!changes.empty()) next = next.withChanged(changes);
+    events_ = std::make_shared<const EventSeries>(std::move(next));
 }
 
 } // namespace brimwell

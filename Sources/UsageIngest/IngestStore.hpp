@@ -3,6 +3,7 @@
 #include "Platform/Date.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
 #include "UsageModel/Anchor.hpp"
+#include "UsageModel/EventSeries.hpp"
 #include "UsageModel/IngestProgress.hpp"
 #include "UsageModel/UsageEvent.hpp"
 
@@ -49,8 +50,9 @@ public:
     };
 
     using ProgressHandler = std::function<void(const IngestProgress&)>;
-    // An immutable list shared with the store; it stays valid however the store changes later.
-    using EventList = std::shared_ptr<const std::vector<UsageEvent>>;
+    // An immutable list shared with the store; it stays valid however the store changes later,
+    // and the lists of later syncs share its unchanged chunks.
+    using EventList = std::shared_ptr<const EventSeries>;
 
     // Opens (creating it and its folder when missing) and migrates the database at `path`.
     // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
@@ -133,7 +135,7 @@ private:
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;
-    std::shared_ptr<std::vector<UsageEvent>> events_;
+    EventList events_;
     std::vector<std::int64_t> rowids_;
 };
 

@@ -98,6 +98,55 @@ TEST_F(IngestFaultTest, MemoryFollowsEveryKindOfSync) {
     EXPECT_EQ(store.eventSpan().count, static_cast<std::int64_t>(store.allEvents()->size()));
 }
 
+// The time of minute `m` after 2025-01-01 00:00 UTC, as Claude Code writes it.
+std::string minuteStamp(int m) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2025-01-%02dT%02d:%02d:00Z", 1 + m / 1440, m / 60 % 24, m % 60);
+    return text;
+}
+
+// A sync keeps the lists handed out before it whole, and the list it makes shares with them
+// every chunk it did not change: new lines late in time, a copy that raises an old row, a
+// line from long ago in another log.
+TEST_F(IngestFaultTest, ASyncCopiesOnlyTheChunksItChanges) {
+    constexpr int stored = 3 * static_cast<int>(EventSeries::chunkSize) + 100;
+    std::string content;
+    for (int m = 0; m < stored; ++m)
+        content += assistantLine(minuteStamp(m), "m" + std::to_string(m), "r" + std::to_string(m), 1, 10);
+    writeFile(a, content);
+    IngestStore store(dbPath);
+    store.sync({a});
+    const auto held = store.allEvents();
+    const auto heldEvents = held->toVector();
+    ASSERT_EQ(held->size(), static_cast<std::size_t>(stored));
+
+    // Late lines and a later copy of a response in the second chunk.
+    const int raised = static_cast<int>(EventSeries::chunkSize) + 5;
+    std::string grown;
+    for (int m = stored; m < stored + 100; ++m)
+        grown += assistantLine(minuteStamp(m), "m" + std::to_string(m), "r" + std::to_string(m), 2, 20);
+    grown += assistantLine(minuteStamp(stored + 100), "m" + std::to_string(raised), "r" + std::to_string(raised), 1, 99);
+    appendFile(a, grown);
+    store.sync({a});
+    const auto next = store.allEvents();
+    ASSERT_EQ(next->size(), static_cast<std::size_t>(stored + 100));
+    EXPECT_EQ((*next)[static_cast<std::size_t>(raised)].output, 99);
+    EXPECT_EQ(next->chunks()[0], held->chunks()[0]);
+    EXPECT_NE(next->chunks()[1], held->chunks()[1]);
+    EXPECT_EQ(next->chunks()[2], held->chunks()[2]);
+    EXPECT_EQ(held->toVector(), heldEvents) << "a list handed out earlier must not change under its holder";
+    EXPECT_EQ(*next, *IngestStore(dbPath).allEvents());
+
+    // A line from long ago goes to its place; everything after it moves up one.
+    writeFile(b, assistantLine(minuteStamp(30), "old", "old", 7, 7) + assistantLine(minuteStamp(stored + 200), "", "", 8, 8));
+    store.sync({a, b});
+    const auto last = store.allEvents();
+    EXPECT_EQ((*last)[31].input, 7);
+    EXPECT_EQ(last->back().input, 8);
+    EXPECT_EQ(*last, *IngestStore(dbPath).allEvents());
+    EXPECT_EQ(next->size(), static_cast<std::size_t>(stored + 100));
+}
+
 TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "", "", 1, 1));
     writeFile(b, assistantLine("2025-01-04T10:00:01Z", "", "", 2, 2));

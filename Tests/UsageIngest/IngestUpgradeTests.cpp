@@ -39,7 +39,7 @@ void expectUpgraded(const std::filesystem::path& db, const std::vector<UsageEven
                     const std::vector<Anchor>& anchors) {
     {
         IngestStore store(db);
-        EXPECT_EQ(*store.allEvents(), events);
+        EXPECT_EQ(store.allEvents()->toVector(), events);
         EXPECT_EQ(store.anchors(), anchors);
     }
     EXPECT_EQ(scalar(db, "PRAGMA integrity_check;"), "ok");
@@ -77,7 +77,7 @@ TEST_F(IngestUpgradeTest, ADatabaseThatNamedLogsByPathIsMovedWithNothingLost) {
     { IngestStore(dbPath).sync({a, b, c}); }
     testing::toPathLayout(dbPath);
 
-    expectUpgraded(dbPath, *kept.allEvents(), kept.anchors());
+    expectUpgraded(dbPath, kept.allEvents()->toVector(), kept.anchors());
     IngestStore store(dbPath);
     EXPECT_EQ(store.sync({a, b, c}).bytesRead, 0) << "every cursor is kept";
     // The shared response still knows both holders: rewriting b leaves a's copy; then a
@@ -131,7 +131,7 @@ TEST_F(IngestUpgradeTest, AnUpgradeKilledAtAnyMomentIsFinishedByTheNextOpen) {
     {
         IngestStore store(old);
         store.sync({a, b});
-        events = *store.allEvents();
+        events = store.allEvents()->toVector();
         anchors = store.anchors();
     }
     testing::toPathLayout(old);

@@ -86,9 +86,9 @@ void prepare() {
 
 class SilentNotifier : public Notifier {
 public:
-    void requestAuthorization(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
+    void requestAuthorization(RequestHandler done) override { done({NotificationAuthorization::denied, {}}); }
     void authorizationStatus(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
-    void post(const NotificationRequest&) override {}
+    void post(const NotificationRequest&, PostHandler) override {}
     std::vector<std::string> deliveredIdentifiers() const override { return {}; }
 };
 

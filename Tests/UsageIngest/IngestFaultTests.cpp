@@ -3,6 +3,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "IngestTestLines.hpp"
+#include "PathLayout.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -355,9 +356,7 @@ TEST_F(IngestFaultTest, AResponseSharedBeforeTheUpgradeKeepsTheLogsThatStillHold
     writeFile(a, msg1 + msg2);
     writeFile(b, msg1);
     { IngestStore(dbPath).sync({a, b}); }
-    SQLiteDB(dbPath.string())
-        .exec("DROP INDEX ix_event_shared; ALTER TABLE usage_event DROP COLUMN copies;"
-              "ALTER TABLE file_cursor DROP COLUMN fingerprint;");
+    testing::toPathLayout(dbPath, testing::SharedCopies::notYetKept);
 
     IngestStore store(dbPath);
     store.sync({a, b});
@@ -478,7 +477,7 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
         stmt->step();
         return std::string(stmt->columnText(0).value_or(""));
     };
-    const std::string all = "ix_event_path,ix_event_shared,ix_event_ts,ux_event_response";
+    const std::string all = "ix_event_file,ix_event_shared,ix_event_ts,ux_event_response";
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 666, 1));
     { IngestStore store(dbPath); }
     breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
@@ -488,9 +487,24 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
     }
     EXPECT_EQ(indexes(dbPath), all);
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
-    IngestStore(dbPath).sync({a});
-    EXPECT_EQ(indexes(dbPath), all);
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+        // The unique index waits for the next sync, which must find a later copy through it.
+        EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+        appendFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 5));
+        store.sync({a});
+        EXPECT_EQ(indexes(dbPath), all);
+        EXPECT_EQ(store.allEvents()->size(), 2u);
+    }
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    // An app ended before that next sync finds it at the next open.
+    std::filesystem::remove(dbPath);
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(dbPath.string() + suffix);
+    IngestStore(dbPath).sync({a});
+    EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+    { IngestStore reopened(dbPath); }
+    EXPECT_EQ(indexes(dbPath), all);
 }
 
 TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {

@@ -39,7 +39,7 @@ NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notif
     // the first pass may well finish before the desktop answers.
     awaitingFirstAnswer_ = true;
     QPointer<NotificationCoordinator> self(this);
-    notifier_->requestAuthorization([self](NotificationAuthorization) {
+    notifier_->requestAuthorization([self](const Notifier::AuthorizationAnswer&) {
         if (!self) return;
         self->refreshAuthorization([self] {
             if (!self) return;

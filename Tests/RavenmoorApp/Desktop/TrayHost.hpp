@@ -1,15 +1,20 @@
 #pragma once
 
+#include "RavenmoorApp/Shell/StatusNotifierItem.hpp"
+
 #include <QDBusContext>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace brimwell::testing {
 
 // A tray host of the tests' own: it owns org.kde.StatusNotifierWatcher on the session bus
 // and says a host is registered, so a Qt tray icon registers its StatusNotifierItem here;
-// the test then activates the item as a desktop's panel would.
+// the test then activates the item as a desktop's panel would, reads its pictures and tool
+// tip, and counts the NewIcon and NewToolTip signals it sends.
 class TrayHost : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -29,9 +34,21 @@ public:
     // Calls Activate(x, y) on the first registered item; false when none answers.
     bool activateFirstItem(int x, int y);
 
+    // The first item's IconPixmap and ToolTip properties; none when it does not answer.
+    std::optional<SniPixmaps> firstItemIcon();
+    std::optional<SniToolTip> firstItemToolTip();
+
+    // How many NewIcon and NewToolTip signals the registered items have sent.
+    int newIcons() const { return newIcons_; }
+    int newToolTips() const { return newToolTips_; }
+
 public slots:
     void RegisterStatusNotifierItem(const QString& service);
     void RegisterStatusNotifierHost(const QString& service);
+
+private slots:
+    void onNewIcon() { ++newIcons_; }
+    void onNewToolTip() { ++newToolTips_; }
 
 signals:
     void StatusNotifierItemRegistered(const QString& service);
@@ -39,8 +56,12 @@ signals:
     void StatusNotifierHostRegistered();
 
 private:
+    QVariant firstItemProperty(const QString& name);
+
     QStringList items_;
     bool registered_ = false;
+    int newIcons_ = 0;
+    int newToolTips_ = 0;
 };
 
 } // namespace brimwell::testing

@@ -72,7 +72,7 @@ class StatusNotifierItemAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QString IconThemePath READ empty)
     Q_PROPERTY(QDBusObjectPath Menu READ menu)
     Q_PROPERTY(bool ItemIsMenu READ itemIsMenu)
-    Q_PROPERTY(QString IconName READ empty)
+    Q_PROPERTY(QString IconName READ iconName)
     Q_PROPERTY(QList<brimwell::SniPixmap> IconPixmap READ iconPixmap)
     Q_PROPERTY(QString OverlayIconName READ empty)
     Q_PROPERTY(QList<brimwell::SniPixmap> OverlayIconPixmap READ noPixmaps)
@@ -95,6 +95,7 @@ public:
     // The path KDE's own items give when they have no menu, so hosts call ContextMenu.
     QDBusObjectPath menu() const { return QDBusObjectPath(QStringLiteral("/NO_DBUSMENU")); }
     bool itemIsMenu() const { return false; }
+    QString iconName() const { return item_->iconName(); }
     SniPixmaps iconPixmap() const { return item_->icon(); }
     SniPixmaps noPixmaps() const { return {}; }
     SniToolTip toolTip() const { return item_->toolTip(); }
@@ -191,9 +192,10 @@ void StatusNotifierItem::setHostState(HostState state) {
     emit hostStateChanged(state);
 }
 
-void StatusNotifierItem::setIcon(SniPixmaps pixmaps) {
-    if (pixmaps == icon_) return;
+void StatusNotifierItem::setIcon(SniPixmaps pixmaps, QString iconName) {
+    if (pixmaps == icon_ && iconName == iconName_) return;
     icon_ = std::move(pixmaps);
+    iconName_ = std::move(iconName);
     emit adaptor_->NewIcon();
 }
 

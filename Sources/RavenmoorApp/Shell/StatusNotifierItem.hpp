@@ -68,9 +68,12 @@ public:
     // The item's bus name: "org.kde.StatusNotifierItem-<pid>-1".
     const QString& serviceName() const { return serviceName_; }
 
-    // The item's pictures. NewIcon goes out only when they differ from the current ones.
-    void setIcon(SniPixmaps pixmaps);
+    // The item's pictures, and the name hosts that prefer one load instead (a theme icon's
+    // name or a picture file's absolute path; empty for none). NewIcon goes out only when
+    // either differs from the current one.
+    void setIcon(SniPixmaps pixmaps, QString iconName = {});
     const SniPixmaps& icon() const { return icon_; }
+    const QString& iconName() const { return iconName_; }
     // The tool tip's title and description. NewToolTip goes out only when either changed.
     void setToolTip(const QString& title, const QString& description);
     SniToolTip toolTip() const;
@@ -94,6 +97,7 @@ private:
     StatusNotifierItemAdaptor* adaptor_ = nullptr;
     QDBusServiceWatcher* watcherWatch_ = nullptr;
     SniPixmaps icon_;
+    QString iconName_;
     QString toolTipTitle_;
     QString toolTipDescription_;
     HostState hostState_ = HostState::unknown;

@@ -2,15 +2,28 @@
 
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QtEndian>
 
+#include <atomic>
+
 namespace brimwell {
+namespace {
+
+// Counts picture files across the process's items, so two items never share a name.
+std::atomic<int> picturesWritten{0};
+
+} // namespace
 
 TrayItem::TrayItem(const QDBusConnection& bus, QObject* parent) : QObject(parent), item_(bus) {
+    // The user's runtime folder: private to them, and emptied when they log out.
+    pictureFolder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     connect(&item_, &StatusNotifierItem::activated, this, [this](int x, int y) {
         // Hosts that do not know where the click was send (0, 0).
         emit activated(x == 0 && y == 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y)));
@@ -20,7 +33,9 @@ TrayItem::TrayItem(const QDBusConnection& bus, QObject* parent) : QObject(parent
     setSnapshot(UsageSnapshot::warmingUp(Date{}));
 }
 
-TrayItem::~TrayItem() = default;
+TrayItem::~TrayItem() {
+    if (!pictureFile_.isEmpty()) QFile::remove(pictureFile_);
+}
 
 void TrayItem::start() { item_.start(); }
 
@@ -51,12 +66,27 @@ void TrayItem::setSnapshot(const UsageSnapshot& snapshot) {
     look_ = look;
     ++drawCount_;
     SniPixmaps pixmaps;
+    QImage forFile;
     for (int height : MeterLayout::trayPixelHeights) {
         const QImage picture = MeterArt::trayPicture(look, height);
-        if (!picture.isNull()) pixmaps.append(toSniPixmap(picture));
+        if (picture.isNull()) continue;
+        pixmaps.append(toSniPixmap(picture));
+        if (height == pictureFileHeight) forFile = picture;
     }
-    item_.setIcon(std::move(pixmaps));
     if (square_) updateSquareIcon();
+    if (pixmaps == item_.icon()) return;
+    // A new name for every new picture: hosts keep what they loaded under a name.
+    const QString previous = pictureFile_;
+    pictureFile_.clear();
+    if (!pictureFolder_.isEmpty() && !forFile.isNull()) {
+        const QString file = QStringLiteral("%1/brimwell-meter-%2-%3.png")
+                                 .arg(pictureFolder_)
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(++picturesWritten);
+        if (forFile.save(file, "PNG")) pictureFile_ = file;
+    }
+    item_.setIcon(std::move(pixmaps), pictureFile_);
+    if (!previous.isEmpty()) QFile::remove(previous);
 }
 
 void TrayItem::updateSquareIcon() {

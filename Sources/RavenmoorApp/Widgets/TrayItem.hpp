@@ -19,8 +19,11 @@ namespace brimwell {
 // wide picture, the capsule and the rate side by side, published at the pixel heights of
 // MeterLayout::trayPixelHeights; on the old X11 tray, which only holds squares, the square
 // icon of MeterArt::trayIcon. The picture is drawn again only when the meter's look
-// changed, and sent again (NewIcon) only when its pixels did; the tool tip likewise. A
-// panel that appears after start is taken up, one that goes away is reported. Main thread.
+// changed, and sent again (NewIcon) only when its pixels did; the tool tip likewise. Hosts
+// that load an icon by name before its pixels (GNOME's AppIndicator extension shows a wide
+// picture only so) are also given the 32-pixel picture as a PNG file in the user's runtime
+// folder, a new name per picture, removed when replaced and when the item goes. A panel
+// that appears after start is taken up, one that goes away is reported. Main thread.
 class TrayItem : public QObject {
     Q_OBJECT
 public:
@@ -40,6 +43,8 @@ public:
 
     // The item as the bus sees it, and how many times its pictures were drawn.
     const StatusNotifierItem& statusNotifierItem() const { return item_; }
+    // The height of the picture given to hosts as a file: twice the common 16-pixel icon.
+    static constexpr int pictureFileHeight = 32;
     int drawCount() const { return drawCount_; }
 
     // One published picture in the protocol's form: ARGB32, network byte order.
@@ -62,6 +67,8 @@ private:
     MeterLayout::TrayToolTip tooltip_;
     Host host_ = Host::unknown;
     int drawCount_ = 0;
+    QString pictureFolder_;  // empty: no picture files
+    QString pictureFile_;    // the current one, or empty
 };
 
 } // namespace brimwell

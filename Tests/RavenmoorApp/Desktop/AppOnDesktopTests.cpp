@@ -286,6 +286,12 @@ TEST_F(AppOnDesktop, TrayMeterIsAWidePictureSentOnlyWhenItChanges) {
         std::cout << "tray picture " << pixmap.width << " x " << pixmap.height << '\n';
     }
     EXPECT_TRUE(heights.contains(18) && heights.contains(36)) << "the image's own 18 points at 1x and 2x";
+    // Hosts that load by name find the 32-pixel picture as a file.
+    const auto iconName = tray.firstItemIconName();
+    ASSERT_TRUE(iconName);
+    const QImage file(*iconName);
+    EXPECT_EQ(testing::meterLayoutProblem(file), "") << iconName->toStdString();
+    EXPECT_EQ(file.height(), 32);
 
     // Ten idle passes, each woken by a new entry in the support folder and ended by the
     // rewrite of the notification state: the meter stays, so nothing is sent.

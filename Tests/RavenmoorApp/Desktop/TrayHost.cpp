@@ -77,6 +77,12 @@ std::optional<SniPixmaps> TrayHost::firstItemIcon() {
     return pixmaps;
 }
 
+std::optional<QString> TrayHost::firstItemIconName() {
+    const QVariant value = firstItemProperty(QStringLiteral("IconName"));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString();
+}
+
 std::optional<SniToolTip> TrayHost::firstItemToolTip() {
     const QVariant value = firstItemProperty(QStringLiteral("ToolTip"));
     if (!value.canConvert<QDBusArgument>()) return std::nullopt;

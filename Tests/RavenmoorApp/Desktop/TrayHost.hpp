@@ -34,9 +34,11 @@ public:
     // Calls Activate(x, y) on the first registered item; false when none answers.
     bool activateFirstItem(int x, int y);
 
-    // The first item's IconPixmap and ToolTip properties; none when it does not answer.
+    // The first item's IconPixmap, ToolTip and IconName properties; none when it does not
+    // answer.
     std::optional<SniPixmaps> firstItemIcon();
     std::optional<SniToolTip> firstItemToolTip();
+    std::optional<QString> firstItemIconName();
 
     // How many NewIcon and NewToolTip signals the registered items have sent.
     int newIcons() const { return newIcons_; }

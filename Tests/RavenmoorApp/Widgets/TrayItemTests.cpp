@@ -6,6 +6,7 @@
 #include "WidgetTestSupport.hpp"
 
 #include <QDBusConnection>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -34,9 +35,7 @@ TEST(TrayItem, PublishesWidePicturesAtEveryPanelHeight) {
         ASSERT_EQ(pictures.size(), static_cast<qsizetype>(MeterLayout::trayPixelHeights.size()));
         for (qsizetype i = 0; i < pictures.size(); ++i) {
             EXPECT_EQ(pictures[i].height, MeterLayout::trayPixelHeights[static_cast<std::size_t>(i)]);
-            const QImage picture = testing::imageOf(pictures[i]);
-            EXPECT_EQ(testing::meterLayoutProblem(picture), "") << pictures[i].height;
-            picture.save(QString("%1/ui-tests/trayitem-%2-%3.png").arg(BRIMWELL_BINARY_DIR).arg(snapshot.meters[0].confidence.anchored).arg(pictures[i].height));
+            EXPECT_EQ(testing::meterLayoutProblem(testing::imageOf(pictures[i])), "") << pictures[i].height;
         }
     }
 }
@@ -79,6 +78,30 @@ TEST(TrayItem, RedrawsOnlyWhenTheMeterChangesAndSaysTheReading) {
     EXPECT_NE(tray.statusNotifierItem().icon(), before);
     EXPECT_EQ(tray.statusNotifierItem().toolTip().description,
               "Burn rate 1.8 times, Overusing\n90% of tokens spent against 50% of the window");
+}
+
+// Hosts that load by name get the 32-pixel picture as a file; a new picture gets a new
+// file and the old one goes, and so does the last one with the item.
+TEST(TrayItem, GivesHostsThatLoadByNameAPictureFile) {
+    QString first, second;
+    {
+        TrayItem tray(noBus());
+        tray.setSnapshot(withSessionMeter(0.62, 0.5, true));
+        first = tray.statusNotifierItem().iconName();
+        ASSERT_TRUE(QFileInfo(first).isAbsolute()) << first.toStdString();
+        const QImage file(first);
+        ASSERT_EQ(file.height(), TrayItem::pictureFileHeight);
+        EXPECT_EQ(testing::meterLayoutProblem(file), "");
+
+        tray.setSnapshot(withSessionMeter(0.62, 0.5, true, testing::fixedNow() + 30)); // same picture
+        EXPECT_EQ(tray.statusNotifierItem().iconName(), first);
+        tray.setSnapshot(withSessionMeter(0.9, 0.5, true));
+        second = tray.statusNotifierItem().iconName();
+        EXPECT_NE(second, first);
+        EXPECT_FALSE(QFileInfo::exists(first));
+        EXPECT_TRUE(QFileInfo::exists(second));
+    }
+    EXPECT_FALSE(QFileInfo::exists(second));
 }
 
 } // namespace

@@ -310,7 +310,8 @@ TEST_F(AppOnDesktop, TrayMeterIsAWidePictureSentOnlyWhenItChanges) {
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
-// Without a tray host on the bus the popover is the app's window, shown at start.
+// Without a tray host on the bus the popover is the app's window, shown at start; a tray
+// host that comes later takes the item up.
 TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
     const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
     ASSERT_TRUE(fs::exists(bundle));
@@ -324,6 +325,13 @@ TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
     spinFor(500ms);
     EXPECT_TRUE(drawnIn(screenshot("app-without-tray"), *window));
     EXPECT_TRUE(tray.items().isEmpty());
+
+    // A panel started later takes the item up, and its pictures are there.
+    ASSERT_TRUE(tray.start());
+    ASSERT_TRUE(spinUntil([&] { return !tray.items().isEmpty(); }, 15s)) << "the item did not register later";
+    const auto pictures = tray.firstItemIcon();
+    ASSERT_TRUE(pictures && !pictures->isEmpty());
+    EXPECT_EQ(testing::meterLayoutProblem(testing::imageOf(pictures->first())), "");
 }
 
 } // namespace

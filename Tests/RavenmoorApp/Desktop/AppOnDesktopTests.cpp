@@ -248,8 +248,9 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
 
 // The meter in the panel: wide pictures, capsule at the left and rate at the right, at one
 // and two pixels per point and at the usual panel icon heights, with the meter's words as
-// tool tip; passes that leave the meter as it was send nothing. The pictures go to
-// <build>/ui-tests/, alone and on a dark and a light panel.
+// tool tip; passes that leave the meter as it was send nothing; a panel that goes away
+// brings the popover back as a window. The pictures go to <build>/ui-tests/, alone and on
+// a dark and a light panel.
 TEST_F(AppOnDesktop, TrayMeterIsAWidePictureSentOnlyWhenItChanges) {
     const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
     ASSERT_TRUE(fs::exists(bundle));
@@ -307,6 +308,12 @@ TEST_F(AppOnDesktop, TrayMeterIsAWidePictureSentOnlyWhenItChanges) {
               << ", NewToolTip: " << tray.newToolTips() - tips << '\n';
     EXPECT_EQ(tray.newIcons(), icons);
     EXPECT_EQ(tray.newToolTips(), tips);
+
+    // The panel quits for good: after a moment the popover comes up as the app's window.
+    EXPECT_FALSE(findWindow(QStringLiteral("^Brimwell$")));
+    tray.stop();
+    EXPECT_TRUE(spinUntil([&] { return findWindow(QStringLiteral("^Brimwell$")).has_value(); }, 15s))
+        << "no window after the panel went";
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 

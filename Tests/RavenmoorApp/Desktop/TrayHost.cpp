@@ -26,12 +26,16 @@ bool TrayHost::start() {
     return registered_;
 }
 
-TrayHost::~TrayHost() {
+void TrayHost::stop() {
     if (!registered_) return;
+    registered_ = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(watcherName);
     bus.unregisterObject(watcherPath);
+    items_.clear();
 }
+
+TrayHost::~TrayHost() { stop(); }
 
 void TrayHost::RegisterStatusNotifierItem(const QString& service) {
     // An item may name itself by a bus name or by an object path on the caller's name.

@@ -25,6 +25,8 @@ class TrayHost : public QObject, protected QDBusContext {
 public:
     // Registers the watcher; false when the bus or the name is not to be had.
     bool start();
+    // Gives the watcher's name up again, as a panel that quits does.
+    void stop();
     ~TrayHost() override;
 
     bool isHostRegistered() const { return true; }

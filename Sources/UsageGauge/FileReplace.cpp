@@ -1,5 +1,6 @@
 #include "UsageGauge/FileReplace.hpp"
 
+#include "Platform/FileAccess.hpp"
 #include "UsageGauge/InstallerError.hpp"
 
 #include <cerrno>
@@ -35,27 +36,12 @@ private:
 
 } // namespace
 
-std::string readWhole(const std::filesystem::path& path) {
-    // Non-blocking so that a named pipe put where a file belongs reads as empty instead of
-    // stopping the caller for good.
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0) {
-        throw InstallerError("cannot read", path, lastError());
+std::string readWhole(const std::filesystem::path& path, std::size_t cap) {
+    auto read = platform::readRegularFile(path, cap);
+    if (!read.bytes) {
+        throw InstallerError("cannot read", path, read.error);
     }
-    std::string bytes;
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(n));
-        } else if (n == 0) {
-            return bytes;
-        } else if (errno == EAGAIN) {
-            return bytes;
-        } else if (errno != EINTR) {
-            throw InstallerError("cannot read", path, lastError());
-        }
-    }
+    return std::move(*read.bytes);
 }
 
 std::filesystem::path followLinks(const std::filesystem::path& path) {
@@ -83,10 +69,16 @@ void replaceWhole(const std::filesystem::path& target, const std::filesystem::pa
                   std::string_view bytes, mode_t newFileMode) {
     struct stat existing {};
     const bool hadTarget = ::stat(target.c_str(), &existing) == 0;
+    // A pipe, socket or device in the target's place is left as it is, not renamed over.
+    if (hadTarget && !S_ISREG(existing.st_mode)) {
+        throw InstallerError("cannot replace", target, platform::notRegularFile());
+    }
 
-    FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, newFileMode));
+    std::error_code openError;
+    FileDescriptor fd(platform::openRegularForWriting(temporary, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW,
+                                                      newFileMode, openError));
     if (fd.get() < 0) {
-        throw InstallerError("cannot write", temporary, lastError());
+        throw InstallerError("cannot write", temporary, openError);
     }
     auto fail = [&](const char* action, const std::filesystem::path& path) {
         auto error = lastError();

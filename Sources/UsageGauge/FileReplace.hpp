@@ -2,6 +2,8 @@
 
 // File steps of the installer that must never leave a half-written file behind.
 
+#include "Platform/FileAccess.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,9 +12,10 @@
 
 namespace brimwell::FileReplace {
 
-// The whole content of the file at `path` (a named pipe without a writer reads as empty).
-// Throws InstallerError ("cannot read") when it cannot be opened or read, a folder included.
-std::string readWhole(const std::filesystem::path& path);
+// The whole content of the regular file at `path`, read without waiting on a pipe or device.
+// Throws InstallerError ("cannot read") when it cannot be opened or read, is anything but a
+// regular file (a folder, a named pipe) or holds more than `cap` bytes.
+std::string readWhole(const std::filesystem::path& path, std::size_t cap = platform::smallFileCap);
 
 // The file a settings path finally names: symbolic links followed to their last target,
 // so that replacing it keeps a dotfile manager's link. `path` itself when it is no link.
@@ -20,7 +23,8 @@ std::string readWhole(const std::filesystem::path& path);
 std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Replaces `target` with `bytes` as a whole: a plain write of `temporary` (a name in the
-// target's folder), flushed to disk, then renamed onto the target. The new file takes the
+// target's folder), flushed to disk, then renamed onto the target. A target that exists as
+// anything but a regular file (links followed) is refused and left as it is. The new file takes the
 // old target's permission bits, or `newFileMode` (less the umask) when there was none.
 // Throws InstallerError; the temporary file is removed on every failure.
 void replaceWhole(const std::filesystem::path& target, const std::filesystem::path& temporary,

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
@@ -35,6 +36,7 @@ void closeIfOpen(int& fd) {
 
 struct GaugeWatcher::State {
     std::function<void()> onChange;
+    IgnoredName ignores;
     int inotifyFd = -1;
     int stopFd = -1;
     std::atomic<bool> stopped{false};
@@ -45,9 +47,21 @@ struct GaugeWatcher::State {
     }
 };
 
-GaugeWatcher::GaugeWatcher(const std::filesystem::path& fileURL, std::function<void()> onChange)
+namespace {
+
+// Whether the event names an entry the owner said to ignore. Events on the folder itself
+// carry no name and always count.
+bool isIgnored(const GaugeWatcher::IgnoredName& ignores, const inotify_event& event) {
+    if (!ignores || event.len == 0 || (event.mask & (IN_DELETE_SELF | IN_MOVE_SELF))) return false;
+    return ignores(std::string_view(event.name, ::strnlen(event.name, event.len)));
+}
+
+} // namespace
+
+GaugeWatcher::GaugeWatcher(const std::filesystem::path& fileURL, std::function<void()> onChange, IgnoredName ignores)
     : directory_(fileURL.parent_path()), state_(std::make_shared<State>()) {
     state_->onChange = std::move(onChange);
+    state_->ignores = std::move(ignores);
 }
 
 GaugeWatcher::~GaugeWatcher() { stop(); }
@@ -142,7 +156,9 @@ void GaugeWatcher::run(const std::shared_ptr<State>& state) {
                 for (ssize_t offset = 0; offset < n;) {
                     const auto* event = reinterpret_cast<const inotify_event*>(buffer.data() + offset);
                     // An overflowed queue lost events, so something surely changed.
-                    if (event->mask & (entryEvents | IN_Q_OVERFLOW)) {
+                    if (event->mask & IN_Q_OVERFLOW) {
+                        changed = true;
+                    } else if ((event->mask & entryEvents) && !isIgnored(state->ignores, *event)) {
                         changed = true;
                     }
                     offset += static_cast<ssize_t>(sizeof(inotify_event) + event->len);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 namespace brimwell {
@@ -13,16 +14,21 @@ namespace brimwell {
 // the installer wrote its marker, SQLite made a side file), so a refresh need not wait for
 // the 30-second loop. Only entry changes count: files created, removed or renamed in or
 // out, and the folder itself removed or renamed. Rewriting a file in place is not a change,
-// because the app rewrites its own state files after every refresh and must not wake itself.
+// because SQLite rewrites its side files after every refresh; the files the app replaces
+// after every refresh by a rename are named in `ignores`, so the app never wakes itself.
 class GaugeWatcher {
 public:
     // The quiet span after the first event of a burst; later events in it add nothing.
     static constexpr std::chrono::milliseconds coalescingDelay{200};
+    // Whether an entry name in the folder is one whose changes are not news. Called on the
+    // watcher's own thread, so it must be safe to call from there.
+    using IgnoredName = std::function<bool(std::string_view name)>;
 
     // fileURL: a file in the folder to watch (its parent is watched, not the file).
     // onChange: called on the watcher's own thread, once per coalesced burst; an exception
-    // it throws is dropped. Starts nothing.
-    GaugeWatcher(const std::filesystem::path& fileURL, std::function<void()> onChange);
+    // it throws is dropped. ignores: entries whose changes are dropped (none when empty).
+    // Starts nothing.
+    GaugeWatcher(const std::filesystem::path& fileURL, std::function<void()> onChange, IgnoredName ignores = {});
     // Stops the watcher; no onChange call starts after the destructor returns.
     ~GaugeWatcher();
     GaugeWatcher(const GaugeWatcher&) = delete;

@@ -17,6 +17,9 @@ using nlohmann::json;
 namespace {
 
 constexpr const char* statusLineKey = "statusLine";
+// Claude Code's settings are the user's file, not one of ours, so they get more room than
+// our own small files; a bound still keeps a stray huge file off the main thread.
+constexpr std::size_t settingsCap = std::size_t{16} << 20;
 
 // settings.json as read: its bytes (to put back exactly when a later step fails) and the
 // object they hold.
@@ -127,7 +130,7 @@ Settings readSettings(const fs::path& path) {
     if (!error && type != fs::file_type::regular && type != fs::file_type::directory) {
         throw InstallerError("cannot read", path, {}, "not a regular file");
     }
-    settings.bytes = FileReplace::readWhole(path);
+    settings.bytes = FileReplace::readWhole(path, settingsCap);
     if (settings.bytes.empty()) {
         return settings;
     }

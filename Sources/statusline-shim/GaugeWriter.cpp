@@ -1,5 +1,7 @@
 #include "statusline-shim/StatusLineShim.hpp"
 
+#include "Platform/FileAccess.hpp"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -13,7 +15,9 @@ namespace {
 
 // A plain write of a whole new file; false when any part failed.
 bool writeNewFile(const std::filesystem::path& path, std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    std::error_code error;
+    // A pipe left at this name must not keep Claude Code's status line waiting.
+    int fd = platform::openRegularForWriting(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644, error);
     if (fd < 0) {
         return false;
     }
@@ -47,6 +51,10 @@ void writeGaugeAtomically(const GaugeReading& reading, const std::filesystem::pa
         return;
     }
     const auto target = supportFolder / "gauge.json";
+    // Something other than a file in its place (a pipe, a folder) is not ours to replace.
+    if (platform::whyNotRegularOrAbsent(target)) {
+        return;
+    }
     // Named after the process so that overlapping runs never share a temporary file.
     const auto temporary = supportFolder / (".gauge." + std::to_string(::getpid()) + ".tmp");
 

@@ -133,6 +133,27 @@ TEST(GaugeWatcher, InPlaceRewritesGiveNoCall) {
     EXPECT_TRUE(log.waitFor(1));
 }
 
+TEST(GaugeWatcher, EntriesItIsToldToIgnoreGiveNoCall) {
+    testing::ScratchFolder scratch;
+    CallLog log;
+    GaugeWatcher watcher(scratch / "gauge.json", log.callback(),
+                         [](std::string_view name) { return name == "state.json" || name.starts_with(".state."); });
+    watcher.start();
+
+    // What the app's own state write does after every pass: write beside, rename over.
+    for (int i = 0; i < 3; ++i) {
+        testing::writeFile(scratch / ".state.77.tmp", std::to_string(i));
+        fs::rename(scratch / ".state.77.tmp", scratch / "state.json");
+    }
+    fs::remove(scratch / "state.json");
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(log.count(), 0u);
+
+    testing::writeFile(scratch / ".gauge.78.tmp", "{}");
+    fs::rename(scratch / ".gauge.78.tmp", scratch / "gauge.json");
+    EXPECT_TRUE(log.waitFor(1));
+}
+
 TEST(GaugeWatcher, MissingFolderIsCreatedAndWatched) {
     testing::ScratchFolder scratch;
     fs::path support = scratch / "Library/Application Support/Brimwell";

@@ -73,6 +73,28 @@ TEST(StatusLineShim, TakenTemporaryNameStillReplacesTheGauge) {
     EXPECT_EQ(names, (std::vector<std::string>{temporary.filename().string(), "gauge.json"}));
 }
 
+TEST(StatusLineShim, PipesAtTheGaugeOrItsTemporaryNameNeverHoldTheHelper) {
+    ::alarm(10); // a blocked open() ends the program instead of hanging the suite
+    GaugeReading reading{1765720000, "statusLine", {{"seven_day", {41.5, std::nullopt}}}};
+    {
+        // A pipe at this run's temporary name: written aside instead.
+        testing::ScratchFolder scratch;
+        auto temporary = scratch / (".gauge." + std::to_string(::getpid()) + ".tmp");
+        ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0);
+        StatusLineShim::writeGaugeAtomically(reading, scratch.path());
+        EXPECT_EQ(GaugeReading::decode(testing::readFile(scratch / "gauge.json")), reading);
+    }
+    {
+        // A pipe in gauge.json's place is not the helper's to replace.
+        testing::ScratchFolder scratch;
+        ASSERT_EQ(::mkfifo((scratch / "gauge.json").c_str(), 0600), 0);
+        StatusLineShim::writeGaugeAtomically(reading, scratch.path());
+        EXPECT_EQ(fs::status(scratch / "gauge.json").type(), fs::file_type::fifo);
+        EXPECT_EQ(std::distance(fs::directory_iterator(scratch.path()), fs::directory_iterator()), 1);
+    }
+    ::alarm(0);
+}
+
 TEST(StatusLineShim, ReadingThatCannotBeEncodedLeavesTheGaugeAlone) {
     testing::ScratchFolder scratch;
     testing::writeFile(scratch / "gauge.json", "previous");

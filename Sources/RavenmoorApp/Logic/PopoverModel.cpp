@@ -49,11 +49,16 @@ std::optional<std::string> confidenceChip(const StoreView& store) {
     return "Connect gauge";
 }
 
+WarmingRow warmingRow(bool failed) {
+    if (failed) return {"Could not read your usage history", false};
+    return {"Reading your usage history\u2026", true};
+}
+
 FirstRun firstRun(Readiness readiness) {
     if (readiness == Readiness::noLogsFound) {
         return {"Nothing to measure yet",
                 "Brimwell reads the logs Claude Code already writes to ~/.claude/projects. There aren't any on this "
-                "Mac yet \u2014 start a session and the meter fills in seconds after your first turn."};
+                "computer yet \u2014 start a session and the meter fills in seconds after your first turn."};
     }
     return {"Waiting for your first turn",
             "Claude Code is here, but hasn't billed a token yet. Send it something and Brimwell starts drawing your "

@@ -47,6 +47,18 @@ std::vector<Card> cards(const UsageSnapshot& shown);
 // meter, "Estimated" with the helper installed, else "Connect gauge".
 std::optional<std::string> confidenceChip(const StoreView& store);
 
+// The warming row: its text and whether its ring turns. While the first pass runs,
+// "Reading your usage history…" beside a turning ring; once a failure has stopped it (the
+// footer shows the error), "Could not read your usage history" and no ring, since nothing is
+// read until the next attempt and nothing should move, or wake the app, meanwhile.
+struct WarmingRow {
+    std::string text;
+    bool turning = false;
+
+    bool operator==(const WarmingRow&) const = default;
+};
+WarmingRow warmingRow(bool failed);
+
 // The first-run card's title and body for a readiness.
 struct FirstRun {
     std::string title;

@@ -130,6 +130,18 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
     return out;
 }
 
+bool overLabelFits(const Box& labelBox, const ForecastLayout& layout) {
+    if (layout.runOut) {
+        // The 9-point dot with its 2-point ring, and 2 points of air around the text.
+        const double reach = 4.5 + 1 + 2;
+        const PointD dot = layout.runOut->dot;
+        const bool clearOfDot = labelBox.right() <= dot.x - reach || labelBox.x >= dot.x + reach ||
+                                labelBox.bottom() <= dot.y - reach || labelBox.y >= dot.y + reach;
+        if (!clearOfDot) return false;
+    }
+    return labelBox.bottom() <= layout.limitY;
+}
+
 NowAndReset nowAndReset(const WeekSeries& s, const Frame& f) {
     return {f.px(s.now), f.px(s.windowStart), f.px(s.windowEnd), s.boundaryEstimated,
             s.boundaryEstimated ? "RESET?" : "RESET"};

@@ -79,6 +79,12 @@ struct ForecastLayout {
 ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional<double> whatIfFactor,
                               const platform::TimeZone& zone);
 
+// Whether the "+N% over" label, drawn in `labelBox` (its text's box as the painter measured it
+// around overLabel's centre), may stand: it gives way, as the reset labels give way to "NOW",
+// when the box comes within 2 points of the run-out dot (its ring included) or reaches down
+// across the limit line. A crossing late in the week puts the dot right under it.
+bool overLabelFits(const Box& labelBox, const ForecastLayout& layout);
+
 // The "NOW" and boundary marks of the window: "RESET?" and dashed faint lines when the
 // boundary is estimated, "RESET" and solid lines otherwise.
 struct NowAndReset {

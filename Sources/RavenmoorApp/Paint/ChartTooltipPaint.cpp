@@ -59,7 +59,8 @@ double layoutCard(const ChartTooltip::Content& c, QPainter* p, QPointF origin, A
             const QRectF badge(x + titleSize.width() + 5, titleTop + (titleHeight - badgeSize.height()) / 2,
                                badgeSize.width(), badgeSize.height());
             p->fillPath(PaintKit::continuousRoundedRect(badge, 3), withOpacity(Palette::good(a), 0.18));
-            drawAnchored(*p, badge.center(), 0.5, 0.5, "running", badgeFont, Palette::good(a));
+            drawAnchored(*p, badge.center(), 0.5, 0.5, "running", badgeFont,
+                         Palette::readableOnWash(Palette::good(a), Palette::good(a), 0.18, a));
         }
     }
 
@@ -68,7 +69,8 @@ double layoutCard(const ChartTooltip::Content& c, QPainter* p, QPointF origin, A
     const QFont subFont = caption ? tracked(HUDType::chakraFont(9, QFont::DemiBold), 0.4)
                                   : HUDType::chakraFont(10, QFont::Normal);
     const QColor subColor =
-        c.subtitleKind == ChartTooltip::Content::Subtitle::forecast ? Palette::warn(a) : tertiary(a);
+        c.subtitleKind == ChartTooltip::Content::Subtitle::forecast ? Palette::readable(Palette::warn(a), a)
+                                                                    : tertiary(a);
     const double subHeight = textSize(qs(c.subtitle), subFont).height();
     const double subTop = next(subHeight);
     if (p) drawAnchored(*p, QPointF(x, subTop), 0, 0, qs(c.subtitle), subFont, subColor);

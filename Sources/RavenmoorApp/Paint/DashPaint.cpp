@@ -20,9 +20,11 @@ QColor label(Appearance a, double alphaDark, double alphaLight) {
 
 } // namespace
 
+// Strong enough that each reads at 4.5:1 on every surface of its appearance; the steps
+// between them stay visible.
 QColor primary(Appearance a) { return label(a, 0.85, 0.85); }
-QColor secondary(Appearance a) { return label(a, 0.55, 0.5); }
-QColor tertiary(Appearance a) { return label(a, 0.25, 0.26); }
+QColor secondary(Appearance a) { return label(a, 0.6, 0.66); }
+QColor tertiary(Appearance a) { return label(a, 0.48, 0.57); }
 
 QColor tint(Dashboard::Tint t, Appearance a) {
     switch (t) {

@@ -136,7 +136,7 @@ void paintChip(QPainter& p, QPointF origin, const std::string& text, Appearance 
     p.setBrush(warn);
     p.drawEllipse(QRectF(box.x() + 9, box.center().y() - 3, 6, 6));
     drawAnchored(p, QPointF(box.x() + 9 + 6 + 5, box.center().y()), 0, 0.5, qs(text),
-                 HUDType::chakraFont(11, QFont::DemiBold), warn);
+                 HUDType::chakraFont(11, QFont::DemiBold), Palette::readableOnWash(warn, warn, 0.16, a));
     p.restore();
 }
 

@@ -130,7 +130,7 @@ void paintStatusBadge(QPainter& painter, const QRectF& rect, const QString& labe
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(HUDType::chakraFont(badgeFontSize, QFont::Bold));
-    painter.setPen(color);
+    painter.setPen(Palette::readable(color, appearance));
     painter.drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, label);
     strokeInside(painter, rect, 3, PaintKit::pen(PaintKit::withOpacity(color, 0.4), 1));
     painter.restore();

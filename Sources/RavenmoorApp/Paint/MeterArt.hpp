@@ -49,7 +49,9 @@ QImage trayPicture(const MeterLayout::Look& look, int pixelHeight);
 // status-item image at 18 points letterboxed into it, or its text alone when the whole
 // meter would shrink the text below legibility.
 QImage trayIcon(const MeterLayout::Reading& reading, int side);
-inline QImage trayIcon(const UsageSnapshot& snapshot, int side) { return trayIcon(MeterLayout::reading(snapshot), side); }
+inline QImage trayIcon(const UsageSnapshot& snapshot, int side) {
+    return trayIcon(MeterLayout::reading(snapshot), side);
+}
 
 // Writes the 480 × 156 pixel sample strip (three bars: green, amber, red) to `path`.
 WriteResult dumpSampleStrip(const QString& path);

@@ -190,7 +190,7 @@ void paintPaceRatio(QPainter& painter, const QRectF& rect, const PaceRatioSpec& 
     const auto ratio = PaceRailsModel::ratio(spec.tokensUsed, spec.timeUsed);
     const QString rate = QString::fromStdString(ratio.text);
     const auto l = ratioLayout(spec, rate);
-    const QColor color = ratioColor(ratio.colour, appearance);
+    const QColor color = Palette::readable(ratioColor(ratio.colour, appearance), appearance);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);

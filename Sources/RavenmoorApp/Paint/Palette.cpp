@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Paint/Palette.hpp"
 
+#include "RavenmoorApp/Logic/Contrast.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -26,7 +28,8 @@ const Palette::Pair Palette::warnHotPair{{255, 154, 77}, {196, 96, 12}, 1};
 const Palette::Pair Palette::critHotPair{{255, 138, 110}, {214, 84, 60}, 1};
 const Palette::Pair Palette::inkPair{{230, 237, 255}, {16, 20, 30}, 1};
 const Palette::Pair Palette::dimPair{{150, 166, 200}, {88, 100, 122}, 1};
-const Palette::Pair Palette::faintPair{{104, 120, 156}, {134, 145, 166}, 1};
+// The faintest text still reads at 4.5:1 on every surface of its scheme.
+const Palette::Pair Palette::faintPair{{112, 127, 161}, {102, 110, 126}, 1};
 
 QColor Palette::dynamic(std::array<double, 3> dark, std::array<double, 3> light, Appearance appearance) {
     const auto& t = appearance == Appearance::dark ? dark : light;
@@ -39,6 +42,37 @@ std::vector<Palette::Glow> Palette::nebula(Appearance appearance) {
         {Pair{violetPair.dark, violetPair.light, 0.055}.resolve(appearance), 0.92, 0.06, 0.85},
         {Pair{goodPair.dark, goodPair.light, 0.03}.resolve(appearance), 0.5, 1.08, 1.05},
     };
+}
+
+namespace {
+
+Contrast::Rgb rgb(const QColor& c) { return {double(c.red()), double(c.green()), double(c.blue())}; }
+QColor qcolor(Contrast::Rgb c) { return QColor(int(c.r), int(c.g), int(c.b)); }
+
+} // namespace
+
+QColor Palette::textGround(Appearance a) { return a == Appearance::dark ? cardRaised(a) : ground(a); }
+
+QColor Palette::readableOn(const QColor& text, const QColor& ground) {
+    const Contrast::Rgb under = rgb(ground);
+    const Contrast::Rgb seen = Contrast::over(rgb(text), text.alphaF(), under);
+    if (Contrast::ratio(seen, under) >= Contrast::minimumForText) return text;
+    const bool lightGround = Contrast::luminance(under) > 0.18;
+    return qcolor(Contrast::readableOn(Contrast::Rgb{std::round(seen.r), std::round(seen.g), std::round(seen.b)},
+                                       under, lightGround ? Contrast::Rgb{0, 0, 0} : Contrast::Rgb{255, 255, 255}));
+}
+
+QColor Palette::readable(const QColor& text, Appearance a) { return readableOn(text, textGround(a)); }
+
+QColor Palette::readableOnWash(const QColor& text, const QColor& wash, double opacity, Appearance a) {
+    const Contrast::Rgb ground = Contrast::over(rgb(wash), wash.alphaF() * opacity, rgb(textGround(a)));
+    return readableOn(text, QColor(int(std::lround(ground.r)), int(std::lround(ground.g)), int(std::lround(ground.b))));
+}
+
+QColor Palette::onFill(const QColor& fill) {
+    const QColor dark = ground(Appearance::dark);
+    return Contrast::ratio(rgb(dark), rgb(fill)) >= Contrast::ratio({255, 255, 255}, rgb(fill)) ? dark
+                                                                                                : QColor(Qt::white);
 }
 
 } // namespace brimwell

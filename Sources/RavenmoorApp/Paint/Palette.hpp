@@ -69,6 +69,28 @@ struct Palette {
 
     // The three glows of the window ground (cyan, violet, good), drawn in this order.
     static std::vector<Glow> nebula(Appearance appearance);
+
+    // ---- Text that reads ----
+    // Every text keeps at least 4.5:1 against what lies under it. The accents were chosen as
+    // fills and lines; as texts some of them need to be a little darker in the light scheme
+    // (or lighter in the dark one), while their fills stay as they are.
+
+    // The surface a text is held against when its caller does not name one: of the window
+    // ground, the card and the raised card, the one closest to text colours (the raised card
+    // in the dark, the window ground in the light).
+    static QColor textGround(Appearance appearance);
+    // `text` as drawn on the opaque `ground`: itself when it reads at 4.5:1 there (its alpha
+    // laid over the ground), else its colour over the ground moved towards black on a light
+    // ground or white on a dark one just far enough to read.
+    static QColor readableOn(const QColor& text, const QColor& ground);
+    // readableOn the text ground of `appearance`.
+    static QColor readable(const QColor& text, Appearance appearance);
+    // `text` on a chip or button washed with `wash` at `opacity` over the text ground: the
+    // wash is part of the ground it must read on.
+    static QColor readableOnWash(const QColor& text, const QColor& wash, double opacity, Appearance appearance);
+    // The text on a solid `fill` (a selected chip): the darkest ground colour or white,
+    // whichever stands out more.
+    static QColor onFill(const QColor& fill);
 };
 
 } // namespace brimwell

@@ -225,7 +225,7 @@ void drawReadouts(Canvas& c, const std::vector<WeekChart::Readout>& readouts) {
             c.p.drawLine(QPointF(x + 6, r.trueY), QPointF(x + 9, r.labelY));
         }
         drawAnchored(c.p, QPointF(r.textX, r.labelY), 0, 0.5, qs(r.text),
-                     monoSystemFont(10, landing ? QFont::Bold : QFont::DemiBold), color);
+                     monoSystemFont(10, landing ? QFont::Bold : QFont::DemiBold), Palette::readable(color, c.a));
     }
 }
 
@@ -248,9 +248,15 @@ void drawForecast(Canvas& c) {
         g.setColorAt(1, withOpacity(c.tint, 0.1));
         c.p.fillPath(closed(*l.overRegion), g);
     }
-    if (l.overLabel)
-        drawAnchored(c.p, qp(l.overLabel->centre), 0.5, 0.5, qs(l.overLabel->text),
-                     HUDType::chakraFont(10.5, QFont::Bold), c.tint);
+    if (l.overLabel) {
+        const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
+        const QString text = qs(l.overLabel->text);
+        const QSizeF size = textSize(text, font);
+        const Box box{l.overLabel->centre.x - size.width() / 2, l.overLabel->centre.y - size.height() / 2,
+                      size.width(), size.height()};
+        if (WeekChart::overLabelFits(box, l))
+            drawAnchored(c.p, qp(l.overLabel->centre), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
+    }
     if (l.unspentRegion) {
         const QPainterPath region = closed(*l.unspentRegion);
         QLinearGradient g(QPointF(0, l.limitY), QPointF(0, l.landingY));
@@ -262,7 +268,7 @@ void drawForecast(Canvas& c) {
     }
     if (l.unspentLabel)
         drawAnchored(c.p, qp(l.unspentLabel->centre), 0.5, 0.5, qs(l.unspentLabel->text),
-                     HUDType::chakraFont(11.5, QFont::Bold), Palette::violet(c.a));
+                     HUDType::chakraFont(11.5, QFont::Bold), Palette::readable(Palette::violet(c.a), c.a));
 
     const QPainterPath likely = polyline(l.likely);
     QPen likelyPen = dashed(c.tint, 2.2, {6, 4.5}, Qt::RoundCap);
@@ -279,7 +285,8 @@ void drawForecast(Canvas& c) {
         const double xr = l.runOut->plateRight;
         const QRectF plate(xr - w - 17, l.runOut->textMidY - h / 2 - 2.5, w + 17, h + 5);
         c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
-        drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font, c.tint);
+        drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font,
+                     Palette::readable(c.tint, c.a));
     }
     if (l.ghost) {
         c.p.setPen(dashed(withOpacity(Palette::ink(c.a), 0.75), 1.8, {1.5, 3.5}, Qt::RoundCap));
@@ -313,7 +320,7 @@ void drawNowAndReset(Canvas& c) {
     c.p.setPen(boundary);
     for (double x : {marks.startX, marks.endX}) c.p.drawLine(QPointF(x, top - 3), QPointF(x, bottom + 4));
     const QFont font = tracked(HUDType::chakraFont(8, QFont::Bold), 0.5);
-    const QColor color = marks.estimated ? Palette::warn(c.a) : primary(c.a);
+    const QColor color = Palette::readable(marks.estimated ? Palette::warn(c.a) : primary(c.a), c.a);
     // A week known only from its logs is estimated to end now, so its end label would stand
     // on "NOW"; the boundary label gives way, as the line beneath already marks the spot.
     const QString label = qs(marks.resetLabel);

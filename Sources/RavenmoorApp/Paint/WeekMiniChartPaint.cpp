@@ -74,7 +74,8 @@ void paintWeekMiniChart(QPainter& painter, const QRectF& rect, const WeekMiniCha
     painter.setPen(PaintKit::pen(spec.tint, 2));
     painter.drawLine(QPointF(plot.right(), m.landingY), QPointF(plot.right() + 4, m.landingY));
     DashPaint::drawAnchored(painter, QPointF(plot.right() + 6, m.landingY), 0, 0.5,
-                            QString::fromStdString(m.landingLabel), HUDType::monoFont(9.5), spec.tint);
+                            QString::fromStdString(m.landingLabel), HUDType::monoFont(9.5),
+                            Palette::readable(spec.tint, appearance));
     painter.restore();
 }
 

@@ -63,7 +63,7 @@ WhatIfPanelLayout walk(const WhatIf::Panel& panel, const QRectF& rect, QPainter*
             QColor fill, text, border = Qt::transparent, dot = Qt::transparent;
             if (chip.isSelected) {
                 fill = chip.costsMore ? Palette::crit(a) : Palette::good(a);
-                text = Qt::white;
+                text = Palette::onFill(fill);
                 dot = withOpacity(Palette::bg(a), 0.9);
             } else if (chip.isNow) {
                 fill = Palette::trackFill(a);
@@ -134,9 +134,10 @@ WhatIfPanelLayout walk(const WhatIf::Panel& panel, const QRectF& rect, QPainter*
         const QFont outcomeFont = HUDType::chakraFont(11, QFont::Normal);
         const double h = std::max(rowHeight, textSize("M", resultFont).height());
         const double mid = y + h / 2;
-        const QColor tone = panel.tone == WhatIf::ResultTone::warn   ? Palette::warn(a)
-                            : panel.tone == WhatIf::ResultTone::good ? Palette::good(a)
-                                                                     : Palette::crit(a);
+        const QColor tone = Palette::readable(panel.tone == WhatIf::ResultTone::warn   ? Palette::warn(a)
+                                              : panel.tone == WhatIf::ResultTone::good ? Palette::good(a)
+                                                                                       : Palette::crit(a),
+                                              a);
         double cx = x;
         if (p) cx = drawAnchored(*p, QPointF(cx, mid), 0, 0.5, "\u2192", arrowFont, secondary(a)).right() + 8;
         else cx += textSize("\u2192", arrowFont).width() + 8;

@@ -1,13 +1,12 @@
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 
+#include "Platform/FileAccess.hpp"
 #include "UsageModel/AppPaths.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include <unistd.h>
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace brimwell {
@@ -16,11 +15,9 @@ std::optional<AppBundle> AppBundle::containing(const std::filesystem::path& exec
     const auto macos = executable.parent_path();
     const auto contents = macos.parent_path();
     if (macos.filename() != "MacOS" || contents.filename() != "Contents") return std::nullopt;
-    std::ifstream in(contents / metadataFileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    const auto read = platform::readRegularFile(contents / metadataFileName);
+    if (!read.bytes) return std::nullopt;
+    const auto json = nlohmann::json::parse(*read.bytes, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return std::nullopt;
     const auto it = json.find("identifier");
     if (it == json.end() || !it->is_string() || it->get<std::string>().empty()) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <QDBusArgument>
 #include <QDBusVariant>
+#include <QStandardPaths>
 
 namespace brimwell {
 
@@ -32,6 +33,13 @@ QVariant DesktopPortal::unwrap(QVariant value) {
         }
     }
     return value;
+}
+
+NotificationSettingsPanel DesktopPortal::notificationSettings() {
+    const auto onPath = [](const std::string& program) {
+        return !QStandardPaths::findExecutable(QString::fromStdString(program)).isEmpty();
+    };
+    return NotificationSettingsPanel::forDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(), onPath);
 }
 
 } // namespace brimwell

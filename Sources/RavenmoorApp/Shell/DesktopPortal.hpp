@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RavenmoorApp/Logic/NotificationSettingsPanel.hpp"
+
 #include <QDBusMessage>
 #include <QString>
 #include <QVariant>
@@ -21,6 +23,10 @@ struct DesktopPortal {
     // The setting inside a Read answer or a SettingChanged value: the portal wraps it in one
     // or two variants depending on its version. A value that is not wrapped comes back as is.
     static QVariant unwrap(QVariant value);
+
+    // Where the running desktop (XDG_CURRENT_DESKTOP) keeps its notification settings, offered
+    // only when the program that opens them is on PATH. Never throws.
+    static NotificationSettingsPanel notificationSettings();
 };
 
 } // namespace brimwell

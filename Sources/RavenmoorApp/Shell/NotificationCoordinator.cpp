@@ -1,6 +1,8 @@
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 
+#include "Platform/FileAccess.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "UsageGauge/FileReplace.hpp"
 #include "UsageModel/WindowKind.hpp"
 
 #include <nlohmann/json.hpp>
@@ -9,8 +11,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace brimwell {
@@ -120,12 +120,9 @@ void NotificationCoordinator::setAuthorization(NotificationAuthorization value) 
 // ---- The state file ----
 
 NotificationCoordinator::PersistedState NotificationCoordinator::load(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return {};
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return {};
-    const auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
+    const auto read = platform::readRegularFile(file);
+    if (!read.bytes) return {};
+    const auto json = nlohmann::json::parse(*read.bytes, nullptr, false);
     if (json.is_discarded() || !json.is_object()) return {};
     try {
         PersistedState state;
@@ -159,11 +156,20 @@ void NotificationCoordinator::writeState() const {
     } catch (const std::exception&) {
         return;
     }
-    // Rewritten in place, never through a rename: a new entry in the support folder would
-    // wake the folder watcher, whose refresh would write again, forever. A torn file reads
-    // back as the defaults, which costs at most a repeated alert.
-    std::ofstream out(stateFile_, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    // Written beside and renamed over, so a crash at any moment leaves the old state or the
+    // new one: a torn or empty file would read back as the defaults and repeat every alert.
+    // The folder watcher ignores both names (isStateFileEntry), so this write wakes no pass.
+    try {
+        FileReplace::replaceWhole(stateFile_, FileReplace::temporaryBeside(stateFile_, temporaryPrefix), bytes, 0600);
+    } catch (const std::exception&) {
+        // A failed write (a full disk, a pipe in the file's place) leaves the file as it
+        // was; the state in memory stays and the next pass writes again.
+    }
+}
+
+bool NotificationCoordinator::isStateFileEntry(std::string_view name) {
+    return name == stateFileName ||
+           (name.starts_with(temporaryPrefix) && name.ends_with(".tmp"));
 }
 
 } // namespace brimwell

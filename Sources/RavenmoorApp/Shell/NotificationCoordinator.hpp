@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace brimwell {
@@ -42,7 +44,7 @@ public:
                             QObject* parent = nullptr);
     ~NotificationCoordinator() override;
 
-    // Advances both machines with the snapshot, rewrites the state file in place and posts
+    // Advances both machines with the snapshot, replaces the state file and posts
     // the due banners (only inside the bundle with permission). Never throws.
     void handle(const UsageSnapshot& snapshot);
 
@@ -66,6 +68,14 @@ public:
     static PersistedState load(const std::filesystem::path& file);
     // The compact two-key JSON text of `state`.
     static std::string encode(const PersistedState& state);
+
+    // "notification-state.json", and the prefix of the temporary file each write renames
+    // over it.
+    static constexpr std::string_view stateFileName = "notification-state.json";
+    static constexpr std::string_view temporaryPrefix = ".notification-state.";
+    // Whether a folder entry `name` is the state file or one of its temporary files: the
+    // coordinator's own writes, which the folder watcher must not take for news.
+    static bool isStateFileEntry(std::string_view name);
 
     // The banners a snapshot's decisions make (identifiers, texts and urgency as posted).
     static NotificationRequest paceBanner(const UsageSnapshot& snapshot, AlertLevel level);

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Platform/FileAccess.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -70,6 +71,7 @@ struct UsageStore::Pass {
     IngestStore::EventList events;
     std::vector<Anchor> anchors;
     std::optional<GaugeReading> gauge; // what gauge.json held, read beside the anchors
+    std::optional<Readiness> readiness; // what the ingest found
     std::optional<std::string> error;
 };
 
@@ -134,7 +136,7 @@ void UsageStore::build(Options options) {
     gaugeReader_ = std::make_unique<GaugeReader>(options_.support / "gauge.json");
     installer_ = std::make_unique<StatusLineInstaller>(options_.settingsURL, options_.support);
     notifier_ = new NotificationCoordinator(options_.makeNotifier(), options_.hasBundleIdentifier,
-                                            options_.support / "notification-state.json", *options_.defaults, this);
+                                            options_.support / NotificationCoordinator::stateFileName, *options_.defaults, this);
     notificationAuthorization_ = notifier_->authorization();
     connect(notifier_, &NotificationCoordinator::authorizationChanged, this,
             [this] { setNotificationAuthorization(notifier_->authorization()); });
@@ -152,7 +154,12 @@ void UsageStore::openDatabase(std::uint64_t generation) {
         std::shared_ptr<IngestStore> opened;
         std::string error;
         try {
-            opened = std::make_shared<IngestStore>(path);
+            // SQLite would open a pipe or device in the database's place and fail only later,
+            // less plainly; it is not touched at all.
+            if (const auto why = platform::whyNotRegularOrAbsent(path); why == platform::notRegularFile())
+                error = "cannot open " + path.string() + ": " + why.message();
+            else
+                opened = std::make_shared<IngestStore>(path);
         } catch (const std::exception& e) {
             error = e.what();
         }
@@ -197,11 +204,15 @@ void UsageStore::waitThen(std::uint64_t generation, std::chrono::nanoseconds dea
 }
 
 void UsageStore::startGaugeWatch() {
-    gaugeWatcher_ = std::make_unique<GaugeWatcher>(options_.support / "gauge.json", [this] {
-        // On the watcher's thread: only hop. The destructor stops the watcher before the
-        // store goes, so `this` is alive here.
-        postTo(this, [this] { refresh(); });
-    });
+    gaugeWatcher_ = std::make_unique<GaugeWatcher>(
+        options_.support / "gauge.json",
+        [this] {
+            // On the watcher's thread: only hop. The destructor stops the watcher before the
+            // store goes, so `this` is alive here.
+            postTo(this, [this] { refresh(); });
+        },
+        // The coordinator replaces its state file at the end of every pass.
+        &NotificationCoordinator::isStateFileEntry);
     gaugeWatcher_->start();
 }
 
@@ -255,9 +266,12 @@ void UsageStore::runRefresh(std::function<void()> done) {
 
 void UsageStore::afterIngest(std::shared_ptr<Pass> pass) {
     if (pass->error) return failPass(pass, *pass->error);
-    setReadiness(pass->noFiles                ? Readiness::noLogsFound
-                 : pass->events->empty()     ? Readiness::noUsageYet
-                                             : Readiness::ready);
+    pass->readiness = pass->noFiles            ? Readiness::noLogsFound
+                      : pass->events->empty() ? Readiness::noUsageYet
+                                              : Readiness::ready;
+    // Until a first snapshot is out, "ready" beside the placeholder would show the first-run
+    // card for as long as the engine takes; the warming row stays until both are there.
+    if (hasPublished_) setReadiness(*pass->readiness);
     // The gauge file is read here too: the main thread never waits on a disk for it.
     postTo(&workers_->database, [this, pass] {
         try {
@@ -297,6 +311,8 @@ void UsageStore::afterAnchors(std::shared_ptr<Pass> pass) {
 void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     if (snapshot.sessionCapInLogUnits) heldSessionCap_ = snapshot.sessionCapInLogUnits;
     setSnapshot(std::move(snapshot));
+    hasPublished_ = true;
+    if (pass->readiness) setReadiness(*pass->readiness);
     setLastError(std::nullopt);
     notifier_->handle(snapshot_);
     emit passFinished();

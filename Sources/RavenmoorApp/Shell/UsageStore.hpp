@@ -93,6 +93,8 @@ public:
     bool isShowingSample() const { return sampleSnapshot_.has_value(); }
     // The sample when one is set, else the real snapshot: what the popover and dashboard draw.
     const UsageSnapshot& shownSnapshot() const { return sampleSnapshot_ ? *sampleSnapshot_ : snapshot_; }
+    // warmingUp until the first pass has published its snapshot; then what each pass's ingest
+    // found.
     Readiness readiness() const { return readiness_; }
     StatusLineInstaller::State installState() const { return installState_; }
     // The text of the last failure; none after a successful pass or helper action.
@@ -181,6 +183,7 @@ private:
     bool isRefreshing_ = false;
     bool isRefreshInFlight_ = false;
     bool refreshPending_ = false;
+    bool hasPublished_ = false; // a pass has replaced the placeholder snapshot
     NotificationAuthorization notificationAuthorization_ = NotificationAuthorization::notDetermined;
 
     std::shared_ptr<IngestStore> store_; // used on the database thread only

@@ -1,13 +1,18 @@
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 
+#include "Platform/Clock.hpp"
+#include "Platform/FileAccess.hpp"
 #include "Platform/Home.hpp"
 #include "UsageGauge/FileReplace.hpp"
+#include "UsageModel/JsonDocument.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 #include <system_error>
 
 namespace brimwell {
@@ -15,6 +20,9 @@ namespace brimwell {
 struct UserDefaults::Document {
     bool loaded = false;
     nlohmann::json object = nlohmann::json::object();
+    // Why the file could not be read, while it still sits there unread; it must be set
+    // aside before anything is written in its place.
+    std::optional<std::string> unreadable;
 };
 
 namespace {
@@ -58,24 +66,57 @@ std::filesystem::path UserDefaults::standardFile() {
 
 namespace {
 
-// The object in the file; an empty one for a file that is missing or holds anything else.
-nlohmann::json readObject(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return nlohmann::json::object();
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    auto json = nlohmann::json::parse(bytes.str(), nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return nlohmann::json::object();
-    return json;
+struct ReadObject {
+    nlohmann::json object = nlohmann::json::object();
+    std::optional<std::string> unreadable; // why, when the file is there but unusable
+};
+
+// The object in the file; an empty one for a missing or empty file, and for anything else
+// an empty one with the reason it could not be used.
+ReadObject readObject(const std::filesystem::path& file) {
+    ReadObject result;
+    const auto read = platform::readRegularFile(file);
+    if (!read.bytes) {
+        if (read.error == platform::fileTooLarge())
+            result.unreadable = "larger than 1 MiB";
+        else if (!read.missing())
+            result.unreadable = read.error.message();
+        return result;
+    }
+    if (read.bytes->find_first_not_of(" \t\r\n") == std::string::npos) return result;
+    // Guarded (bounded nesting, numbers that write back as written): the whole file is
+    // written back at the next change, keys this store does not know included.
+    auto json = parseJsonDocumentExactly(*read.bytes);
+    if (!json) {
+        result.unreadable = "not valid JSON";
+    } else if (!json->is_object()) {
+        result.unreadable = "no JSON object";
+    } else {
+        result.object = std::move(*json);
+    }
+    return result;
 }
 
 } // namespace
 
+std::string UserDefaults::unreadableCopyName(const std::filesystem::path& file, Date now) {
+    const auto seconds = static_cast<std::time_t>(std::floor(now.secondsSince1970()));
+    std::tm utc{};
+    char stamp[32] = "unknown-time";
+    if (::gmtime_r(&seconds, &utc)) std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%SZ", &utc);
+    return file.filename().string() + ".unreadable-" + stamp;
+}
+
+void UserDefaults::load() const {
+    if (doc_->loaded) return;
+    auto read = readObject(file_);
+    doc_->object = std::move(read.object);
+    doc_->unreadable = std::move(read.unreadable);
+    doc_->loaded = true;
+}
+
 std::optional<DefaultsValue> UserDefaults::value(const std::string& key) const {
-    if (!doc_->loaded) {
-        doc_->object = readObject(file_);
-        doc_->loaded = true;
-    }
+    load();
     const auto it = doc_->object.find(key);
     if (it == doc_->object.end()) return std::nullopt;
     return fromJson(*it);
@@ -94,7 +135,7 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
 }
 
 bool UserDefaults::setValue(const std::string& key, const DefaultsValue& newValue) {
-    value(key); // loads the file first, so other keys survive
+    load(); // first, so other keys survive
     doc_->object[key] = toJson(newValue);
     const bool written = write();
     emit changed(QString::fromStdString(key));
@@ -102,22 +143,63 @@ bool UserDefaults::setValue(const std::string& key, const DefaultsValue& newValu
 }
 
 bool UserDefaults::removeValue(const std::string& key) {
-    value(key);
+    load();
     doc_->object.erase(key);
     const bool written = write();
     emit changed(QString::fromStdString(key));
     return written;
 }
 
+// Moves the unreadable file to a name that says so, never over another file, and returns
+// what to tell the user about it; none, with the failure said, when it is still in the way.
+std::optional<std::string> UserDefaults::setAsideUnreadable() {
+    const std::string why = *doc_->unreadable;
+    const std::filesystem::path folder = file_.parent_path();
+    const std::string base = unreadableCopyName(file_, platform::systemNow());
+    std::filesystem::path aside = folder / base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)) && n < 100; ++n)
+        aside = folder / (base + "-" + std::to_string(n));
+    if (::rename(file_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
+        const std::string cause = std::error_code(errno, std::generic_category()).message();
+        setNotice("Brimwell could not read " + file_.string() + " (" + why + ") and could not move it aside (" +
+                      cause + "), so your settings are kept only until Brimwell quits.",
+                  true);
+        return std::nullopt;
+    }
+    doc_->unreadable.reset();
+    return "Brimwell could not read " + file_.string() + " (" + why + "). It was kept as " +
+           aside.filename().string() + ", and your settings are saved in a new file.";
+}
+
 bool UserDefaults::write() {
+    std::error_code error;
+    std::filesystem::create_directories(file_.parent_path(), error);
+    std::string setAside;
+    if (doc_->unreadable) {
+        auto said = setAsideUnreadable();
+        if (!said) return false;
+        setAside = std::move(*said);
+    }
     try {
-        std::filesystem::create_directories(file_.parent_path());
         FileReplace::replaceWhole(file_, FileReplace::temporaryBeside(file_, ".defaults."), doc_->object.dump(2) + "\n",
                                   0600);
-        return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        setNotice(setAside + (setAside.empty() ? "" : " ") + "Your settings could not be saved: " + e.what(), true);
         return false;
     }
+    if (!setAside.empty())
+        setNotice(std::move(setAside), false);
+    else if (noticeIsFailure_)
+        setNotice(std::nullopt, false);
+    return true;
+}
+
+void UserDefaults::setNotice(std::optional<std::string> text, bool isFailure) {
+    noticeIsFailure_ = isFailure;
+    if (text == notice_) return;
+    notice_ = std::move(text);
+    emit noticeChanged();
 }
 
 } // namespace brimwell

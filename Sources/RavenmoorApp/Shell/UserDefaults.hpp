@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Platform/Date.hpp"
+
 #include <QObject>
 #include <QString>
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -16,10 +19,13 @@ namespace brimwell {
 using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
 
 // The app's user settings: a JSON object of keys in one file, $XDG_CONFIG_HOME (or
-// ~/.config)/Brimwell/defaults.json. Read once at creation, kept in memory, rewritten whole
-// and atomically at every change; every change in the process is announced by `changed`.
-// A missing or unreadable file reads as no settings and is replaced at the next change;
-// entries of kinds this store does not know (arrays, objects, null) are kept as they are.
+// ~/.config)/Brimwell/defaults.json. Read once when first needed, kept in memory, rewritten
+// whole and atomically at every change; every change in the process is announced by
+// `changed`. A missing or empty file reads as no settings. A file that cannot be read (not
+// JSON, no object, too large, no regular file, no permission) also reads as no settings but
+// is never written over: the first change renames it aside to
+// defaults.json.unreadable-<UTC time> and says so in notice(); reading alone never changes
+// it. Entries of kinds this store does not know (arrays, objects, null) are kept as they are.
 // Main thread only.
 class UserDefaults : public QObject {
     Q_OBJECT
@@ -47,16 +53,32 @@ public:
     // Removes `key`; same writing and signalling as setValue.
     bool removeValue(const std::string& key);
 
+    // What the settings window should say about the file, once: that an unreadable file was
+    // set aside (or could not be), or that a change could not be saved. None when all went
+    // well; a later successful write clears only a failure to save.
+    const std::optional<std::string>& notice() const { return notice_; }
+
+    // The name an unreadable file is set aside under at `now`:
+    // "defaults.json.unreadable-20261214T221500Z" (the file's own name, UTC time).
+    static std::string unreadableCopyName(const std::filesystem::path& file, Date now);
+
 signals:
     // Some setting changed in this process; `key` names it.
     void changed(const QString& key);
+    // notice() changed.
+    void noticeChanged();
 
 private:
     struct Document;
+    void load() const;
+    std::optional<std::string> setAsideUnreadable();
     bool write();
+    void setNotice(std::optional<std::string> text, bool isFailure);
 
     std::filesystem::path file_;
     std::unique_ptr<Document> doc_;
+    std::optional<std::string> notice_;
+    bool noticeIsFailure_ = false;
 };
 
 } // namespace brimwell

@@ -4,6 +4,7 @@
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Paint/IconArt.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "RavenmoorApp/Shell/DesktopPortal.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -15,7 +16,6 @@
 #include <QEvent>
 #include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
 #include <QTimer>
 
 #include <algorithm>
@@ -33,11 +33,14 @@ Readiness readinessOf(UsageStore::Readiness readiness) {
     return Readiness::warmingUp;
 }
 
-// Opens the desktop's notification settings where there is a known panel for them (GNOME);
-// elsewhere there is nothing to open and the button does nothing.
+// Opens the desktop's notification settings where it has a known panel for them; elsewhere
+// the settings window offers no button to press.
 void openNotificationSettings() {
-    const QString panel = QStandardPaths::findExecutable(QStringLiteral("gnome-control-center"));
-    if (!panel.isEmpty()) QProcess::startDetached(panel, {QStringLiteral("notifications")});
+    const auto command = DesktopPortal::notificationSettings().command;
+    if (!command) return;
+    QStringList arguments;
+    for (const auto& argument : command->arguments) arguments << QString::fromStdString(argument);
+    QProcess::startDetached(QString::fromStdString(command->program), arguments);
 }
 
 } // namespace
@@ -60,6 +63,8 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
         connect(&store_, signal, settings_.get(), refreshSettings);
     }
     connect(&defaults_, &UserDefaults::changed, settings_.get(), refreshSettings);
+    connect(&defaults_, &UserDefaults::noticeChanged, settings_.get(),
+            [this] { settings_->setSettingsNotice(defaults_.notice()); });
     tray_->setSnapshot(store_.snapshot());
     connect(&store_, &UsageStore::snapshotChanged, this, [this] { tray_->setSnapshot(store_.snapshot()); });
     connect(tray_.get(), &TrayItem::activated, this, [this](std::optional<QPoint> at) { togglePopover(at); });
@@ -96,6 +101,7 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     applyAppearance(appearance_.appearance());
     popover_->setState(popoverStateOf(store_));
     settings_->setState(settingsStateOf(store_, defaults_));
+    settings_->setSettingsNotice(defaults_.notice());
     sincePopoverClosed_.invalidate();
     popover_->installEventFilter(this);
 }
@@ -212,7 +218,8 @@ PopoverState popoverStateOf(const UsageStore& store) {
 
 SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defaults) {
     return {store.installState(), store.lastError(), store.notificationAuthorization(),
-            AppSettings::thresholdAlertsEnabled(defaults), AppSettings::appearancePreference(defaults)};
+            AppSettings::thresholdAlertsEnabled(defaults), AppSettings::appearancePreference(defaults),
+            DesktopPortal::notificationSettings()};
 }
 
 void AppScenes::applyAppearance(Appearance appearance) {

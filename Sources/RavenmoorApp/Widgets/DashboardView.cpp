@@ -219,7 +219,9 @@ void WeekBodyView::refresh() {
 
     headline_->setText(QString::fromStdString(copy.headline));
     body_->setText(QString::fromStdString(copy.body));
-    setTextColor(headline_, Dashboard::headlineInInk(s) ? Palette::ink(appearance_) : DashPaint::tint(tint, appearance_));
+    setTextColor(headline_, Dashboard::headlineInInk(s)
+                                ? Palette::ink(appearance_)
+                                : Palette::readable(DashPaint::tint(tint, appearance_), appearance_));
     chip_->setChip(Dashboard::chipText(s, showingSample_), appearance_);
 
     const bool typical = s.scale == SeriesScale::typicalWeeks;

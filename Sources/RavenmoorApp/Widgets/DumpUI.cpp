@@ -4,7 +4,7 @@
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Logic/Screenshots.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
-#include "RavenmoorApp/Shell/AppSettings.hpp"
+#include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
 #include "RavenmoorApp/Widgets/DashboardPieces.hpp"
@@ -53,9 +53,9 @@ std::unique_ptr<QWidget> popover(const UsageStore& store, Appearance a) {
 std::unique_ptr<QWidget> settings(const UsageStore& store, Appearance a) {
     auto view = std::make_unique<SettingsView>();
     view->setPalette(AppearanceController::palette(a));
-    // The two preferences come from the process's user defaults, as in the running app.
-    view->setState({store.installState(), store.lastError(), store.notificationAuthorization(),
-                    AppSettings::thresholdAlertsEnabled(), AppSettings::appearancePreference()});
+    // The two preferences come from the process's user defaults and the notification settings
+    // from the desktop, as in the running app.
+    view->setState(settingsStateOf(store, UserDefaults::standard()));
     view->setFixedSize(460, 560);
     return view;
 }

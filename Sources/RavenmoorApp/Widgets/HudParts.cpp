@@ -15,9 +15,10 @@
 
 namespace brimwell {
 
-QColor secondaryText(Appearance appearance) { return PaintKit::withOpacity(Palette::ink(appearance), 0.62); }
+// Both read at 4.5:1 on the popover's ground and cards in either scheme.
+QColor secondaryText(Appearance appearance) { return PaintKit::withOpacity(Palette::ink(appearance), 0.72); }
 
-QColor tertiaryText(Appearance appearance) { return PaintKit::withOpacity(Palette::ink(appearance), 0.42); }
+QColor tertiaryText(Appearance appearance) { return PaintKit::withOpacity(Palette::ink(appearance), 0.62); }
 
 QLabel* plainLabel(const QFont& font, Wrap wrap, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -166,10 +167,11 @@ HeaderChip::HeaderChip(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void HeaderChip::setChip(const QString& label, const QColor& color) {
-    if (label == label_ && color == color_) return;
+void HeaderChip::setChip(const QString& label, const QColor& color, const QColor& textColor) {
+    if (label == label_ && color == color_ && textColor == textColor_) return;
     label_ = label;
     color_ = color;
+    textColor_ = textColor;
     updateGeometry();
     update();
 }
@@ -190,7 +192,7 @@ void HeaderChip::paintEvent(QPaintEvent*) {
     painter.setBrush(color_);
     painter.drawEllipse(QRectF(8, height() / 2.0 - 3, 6, 6));
     painter.setFont(chipFont());
-    painter.setPen(color_);
+    painter.setPen(textColor_);
     painter.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
 }
 
@@ -224,8 +226,9 @@ ChipButton::ChipButton(const QFont& font, double padX, double padY, QWidget* par
     setCursor(Qt::PointingHandCursor);
 }
 
-void ChipButton::setColor(const QColor& color) {
+void ChipButton::setColor(const QColor& color, const QColor& textColor) {
     color_ = color;
+    textColor_ = textColor;
     update();
 }
 
@@ -267,11 +270,11 @@ void ChipButton::paintEvent(QPaintEvent*) {
     }
     double x = padX_;
     if (glyph_) {
-        paintGlyph(painter, QRectF(x, (height() - glyphSize_) / 2, glyphSize_, glyphSize_), *glyph_, color_);
+        paintGlyph(painter, QRectF(x, (height() - glyphSize_) / 2, glyphSize_, glyphSize_), *glyph_, textColor());
         x += glyphSize_ + 4;
     }
     painter.setFont(font_);
-    painter.setPen(color_);
+    painter.setPen(textColor());
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                      text());
 }
@@ -293,6 +296,8 @@ void Spinner::setColor(const QColor& color) {
 }
 
 QSize Spinner::sizeHint() const { return size(); }
+
+bool Spinner::isTurning() const { return timer_->isActive(); }
 
 void Spinner::showEvent(QShowEvent*) { timer_->start(); }
 

@@ -107,9 +107,11 @@ private:
 class HeaderChip : public QWidget {
 public:
     explicit HeaderChip(QWidget* parent = nullptr);
-    // The chip's text and its one colour (dot, text, and the wash at 0.16).
-    void setChip(const QString& label, const QColor& color);
+    // The chip's text and its colour (dot, and the wash at 0.16), its text in `textColor`:
+    // the colour itself where that reads on the wash (Palette::readableOnWash).
+    void setChip(const QString& label, const QColor& color, const QColor& textColor);
     const QString& label() const { return label_; }
+    const QColor& textColor() const { return textColor_; }
     QSize sizeHint() const override;
 
 protected:
@@ -118,6 +120,7 @@ protected:
 private:
     QString label_;
     QColor color_;
+    QColor textColor_;
 };
 
 // A flat button showing one glyph, `side` points square, with `leading` points of empty
@@ -143,7 +146,9 @@ class ChipButton : public QAbstractButton {
 public:
     // `padX` and `padY` points of padding around the label.
     ChipButton(const QFont& font, double padX, double padY, QWidget* parent = nullptr);
-    void setColor(const QColor& color);
+    // The wash's colour, and the label's and glyph's (the colour itself when not given).
+    void setColor(const QColor& color, const QColor& textColor = QColor());
+    const QColor& textColor() const { return textColor_.isValid() ? textColor_ : color_; }
     // A glyph `glyphSize` points square before the text, or none.
     void setGlyph(std::optional<Glyph> glyph, double glyphSize = 0);
     // Whether the faint wash of the colour backs the label (true by default).
@@ -160,6 +165,7 @@ private:
     double padX_;
     double padY_;
     QColor color_;
+    QColor textColor_;
     std::optional<Glyph> glyph_;
     double glyphSize_ = 0;
     bool wash_ = true;
@@ -172,6 +178,8 @@ public:
     Spinner(double side, QWidget* parent = nullptr);
     void setColor(const QColor& color);
     QSize sizeHint() const override;
+    // Whether its animation timer runs (only while it is on screen).
+    bool isTurning() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

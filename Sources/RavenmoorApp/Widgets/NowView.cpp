@@ -19,6 +19,9 @@ namespace {
 
 QString q(const std::string& text) { return QString::fromStdString(text); }
 
+// The header chips' text: amber over their amber wash, dark enough to read in the light.
+QColor headerChipText(Appearance a) { return Palette::readableOnWash(Palette::warn(a), Palette::warn(a), 0.16, a); }
+
 const WindowState* findMeter(const UsageSnapshot& snap, WindowKind kind) {
     for (const auto& m : snap.meters)
         if (m.kind == kind) return &m;
@@ -68,7 +71,6 @@ NowView::NowView(QWidget* parent)
     warmingRow->setSpacing(8);
     warmingSpinner_ = new Spinner(14, warming_);
     warmingText_ = new TextLine(HUDType::chakraFont(12.5, QFont::Normal), TextLine::Fit::elide, warming_);
-    warmingText_->setText(tr("Reading your usage history\u2026"));
     warmingRow->addWidget(warmingSpinner_, 0, Qt::AlignVCenter);
     warmingRow->addWidget(warmingText_, 1, Qt::AlignVCenter);
     column->addWidget(warming_);
@@ -131,10 +133,11 @@ void NowView::setState(const PopoverState& state) {
 
     sampleChip_->setVisible(sample);
     exit_->setVisible(sample);
-    if (sample) sampleChip_->setChip(QStringLiteral("SAMPLE"), Palette::warn(appearance_));
+    if (sample)
+        sampleChip_->setChip(QStringLiteral("SAMPLE"), Palette::warn(appearance_), headerChipText(appearance_));
     const auto chip = sample ? std::nullopt : PopoverModel::confidenceChip(store);
     confidenceChip_->setVisible(chip.has_value());
-    if (chip) confidenceChip_->setChip(q(*chip), Palette::warn(appearance_));
+    if (chip) confidenceChip_->setChip(q(*chip), Palette::warn(appearance_), headerChipText(appearance_));
 
     body_ = PopoverModel::body(store);
     const auto cards = body_ == PopoverModel::Body::cards ? PopoverModel::cards(snap) : std::vector<PopoverModel::Card>{};
@@ -152,6 +155,9 @@ void NowView::setState(const PopoverState& state) {
     if (snap.recommendation) recommendation_->setRecommendation(*snap.recommendation);
 
     warming_->setVisible(body_ == PopoverModel::Body::warming);
+    const auto warmingRow = PopoverModel::warmingRow(state.lastError.has_value());
+    warmingText_->setText(q(warmingRow.text));
+    warmingSpinner_->setVisible(warmingRow.turning);
     firstRun_->setVisible(body_ == PopoverModel::Body::firstRun);
     firstRun_->setReadiness(state.readiness);
 
@@ -177,17 +183,19 @@ void NowView::setAppearance(Appearance appearance, DisplayFlags flags) {
     flags_ = flags;
     for (HudCard* card : std::initializer_list<HudCard*>{session_, weekMini_, weekWindow_, recommendation_, firstRun_})
         card->setAppearance(appearance, flags);
-    if (sampleChip_->isVisibleTo(this)) sampleChip_->setChip(sampleChip_->label(), Palette::warn(appearance));
-    if (confidenceChip_->isVisibleTo(this)) confidenceChip_->setChip(confidenceChip_->label(), Palette::warn(appearance));
+    for (HeaderChip* chip : {sampleChip_, confidenceChip_})
+        if (chip->isVisibleTo(this))
+            chip->setChip(chip->label(), Palette::warn(appearance), headerChipText(appearance));
     applyColors();
     update();
 }
 
 void NowView::applyColors() {
-    exit_->setColor(Palette::accent(appearance_));
+    exit_->setColor(Palette::accent(appearance_), Palette::readable(Palette::accent(appearance_), appearance_));
     warmingSpinner_->setColor(secondaryText(appearance_));
     warmingText_->setColor(secondaryText(appearance_));
-    status_->setColor(statusIsError_ ? Palette::crit(appearance_) : tertiaryText(appearance_));
+    status_->setColor(statusIsError_ ? Palette::readable(Palette::crit(appearance_), appearance_)
+                                  : tertiaryText(appearance_));
     refresh_->setColor(secondaryText(appearance_));
     refreshing_->setColor(secondaryText(appearance_));
     for (GlyphButton* button : {dashboard_, settings_, quit_}) button->setColor(secondaryText(appearance_));
@@ -226,6 +234,7 @@ QString NowView::chipText() const {
 }
 
 QString NowView::statusText() const { return status_->text(); }
+QString NowView::warmingText() const { return warmingText_->text(); }
 QAbstractButton* NowView::refreshButton() const { return refresh_; }
 QAbstractButton* NowView::exitButton() const { return exit_; }
 QAbstractButton* NowView::dashboardButton() const { return dashboard_; }

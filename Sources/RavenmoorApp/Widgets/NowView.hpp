@@ -69,6 +69,8 @@ public:
     WeekMiniCard* weekCard() const { return weekMini_; }
     RecommendationRow* recommendationRow() const { return recommendation_; }
     FirstRunCard* firstRunCard() const { return firstRun_; }
+    Spinner* warmingSpinner() const { return warmingSpinner_; }
+    QString warmingText() const;
     QAbstractButton* refreshButton() const;
     QAbstractButton* exitButton() const;
     QAbstractButton* dashboardButton() const;

@@ -205,7 +205,8 @@ void RecommendationRow::applyColors() {
     const Appearance a = appearance();
     setTextColor(title_, Palette::ink(a));
     setTextColor(detail_, secondaryText(a));
-    chip_->setColor(kindColor(rec_.kind, a));
+    const QColor kind = kindColor(rec_.kind, a);
+    chip_->setColor(kind, Palette::readableOnWash(kind, kind, 0.16, a));
     icon_->update();
 }
 
@@ -287,8 +288,9 @@ void WeekMiniCard::applyColors() {
     eyebrow_->setColor(Palette::faint(a));
     badge_->setAppearance(a);
     const auto standing = WeekCopy::standing(series_);
-    headline_->setColor(PopoverModel::weekHeadlineInInk(series_, standing) ? Palette::ink(a)
-                                                                           : tintColor(WeekCopy::tint(series_), a));
+    headline_->setColor(PopoverModel::weekHeadlineInInk(series_, standing)
+                            ? Palette::ink(a)
+                            : Palette::readable(tintColor(WeekCopy::tint(series_), a), a));
     resetLine_->setColor(secondaryText(a));
     for (int i = 0; i < 2; ++i) {
         statValues_[i]->setColor(Palette::ink(a));
@@ -343,7 +345,7 @@ void FirstRunCard::applyColors() {
     const Appearance a = appearance();
     setTextColor(title_, Palette::ink(a));
     setTextColor(body_, secondaryText(a));
-    button_->setColor(Palette::accent(a));
+    button_->setColor(Palette::accent(a), Palette::readableOnWash(Palette::accent(a), Palette::accent(a), 0.16, a));
     icon_->update();
 }
 

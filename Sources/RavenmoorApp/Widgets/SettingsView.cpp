@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
 #include "RavenmoorApp/Paint/Glyphs.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 
 #include <QCheckBox>
@@ -21,17 +22,22 @@ using State = StatusLineInstaller::State;
 
 enum class Tone { secondary, green, orange, red };
 
+// The tone's colour as a text on the window: the system's green, orange and red, darkened
+// where needed to read at 4.5:1.
 QColor toneColor(Tone tone, const QPalette& palette) {
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    const QColor window = palette.color(QPalette::Window);
+    const bool dark = window.lightness() < 128;
+    QColor color;
     switch (tone) {
-    case Tone::green: return dark ? QColor(48, 209, 88) : QColor(36, 138, 61);
-    case Tone::orange: return dark ? QColor(255, 159, 10) : QColor(201, 52, 0).lighter(130);
-    case Tone::red: return dark ? QColor(255, 69, 58) : QColor(215, 0, 21);
-    case Tone::secondary: break;
+    case Tone::green: color = dark ? QColor(48, 209, 88) : QColor(36, 138, 61); break;
+    case Tone::orange: color = dark ? QColor(255, 159, 10) : QColor(201, 52, 0).lighter(130); break;
+    case Tone::red: color = dark ? QColor(255, 69, 58) : QColor(215, 0, 21); break;
+    case Tone::secondary:
+        color = palette.color(QPalette::WindowText);
+        color.setAlphaF(0.6f);
+        break;
     }
-    QColor text = palette.color(QPalette::WindowText);
-    text.setAlphaF(0.6f);
-    return text;
+    return Palette::readableOn(color, window);
 }
 
 struct Badge {
@@ -89,7 +95,7 @@ QString SettingsView::statusText(State state) {
 
 QString SettingsView::permissionText(NotificationAuthorization authorization) {
     if (allowsPosting(authorization)) return tr("Allowed");
-    if (authorization == NotificationAuthorization::denied) return tr("Blocked in System Settings");
+    if (authorization == NotificationAuthorization::denied) return tr("Blocked in the desktop's settings");
     return tr("Not yet granted");
 }
 
@@ -188,7 +194,7 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     notifyColumn->addLayout(permissionForm);
     auto* testRow = new QHBoxLayout;
     testButton_ = new QPushButton(tr("Send a test notification"), notify);
-    openSettings_ = new QPushButton(tr("Open System Settings"), notify);
+    openSettings_ = new QPushButton(tr("Open Notification Settings"), notify);
     testButton_->setAutoDefault(false);
     openSettings_->setAutoDefault(false);
     testRow->addWidget(testButton_, 0, Qt::AlignLeft);
@@ -202,15 +208,18 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     auto* advancedColumn = new QVBoxLayout(advanced);
     advancedColumn->setSpacing(6);
     advancedColumn->setContentsMargins(10, 6, 10, 8);
-    advancedColumn->addWidget(explanation(tr("Keeps numbers fresh even when Claude Code is idle by reading your "
-                                             "Keychain token to poll a private endpoint. Unofficial \u2014 off by "
-                                             "default."),
+    advancedColumn->addWidget(explanation(tr("Keeps numbers fresh even when Claude Code is idle by reading Claude "
+                                             "Code's login token to poll a private endpoint. Unofficial \u2014 off "
+                                             "by default."),
                                           advanced));
     auto* poll = new QCheckBox(tr("Poll while idle (not yet available)"), advanced);
     poll->setChecked(false);
     poll->setEnabled(false);
     advancedColumn->addWidget(poll);
     column->addWidget(advanced);
+    settingsNotice_ = caption(content);
+    settingsNotice_->hide();
+    column->addWidget(settingsNotice_);
     column->addStretch(1);
 
     // The helper button comes first in the focus chain, so the window opens with it focused.
@@ -271,7 +280,14 @@ void SettingsView::setState(const SettingsState& state) {
     permissionLabel_->setText(permissionText(state.authorization));
     testButton_->setEnabled(allowsPosting(state.authorization));
     openSettings_->setVisible(state.authorization == NotificationAuthorization::denied);
+    openSettings_->setEnabled(state.notificationSettings.command.has_value());
+    openSettings_->setToolTip(QString::fromStdString(state.notificationSettings.unavailableReason));
     applyColors();
+}
+
+void SettingsView::setSettingsNotice(const std::optional<std::string>& notice) {
+    settingsNotice_->setText(QString::fromStdString(notice.value_or("")));
+    settingsNotice_->setVisible(notice.has_value());
 }
 
 void SettingsView::applyColors() {
@@ -290,6 +306,7 @@ void SettingsView::applyColors() {
     });
     setTextColor(helperCaption_, toneColor(state_.installState == State::conflict ? Tone::orange : Tone::secondary, p));
     setTextColor(error_, toneColor(Tone::red, p));
+    setTextColor(settingsNotice_, toneColor(Tone::orange, p));
     // "Install helper" is the prominent button: filled with the accent colour.
     if (state_.installState == State::notInstalled) {
         QPalette prominent;
@@ -300,7 +317,7 @@ void SettingsView::applyColors() {
         helperButton_->setPalette(QPalette());
     }
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->wordWrap() && label != helperCaption_ && label != error_)
+        if (label->wordWrap() && label != helperCaption_ && label != error_ && label != settingsNotice_)
             setTextColor(label, toneColor(Tone::secondary, p));
     }
 }

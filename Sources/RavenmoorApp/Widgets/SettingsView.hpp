@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "RavenmoorApp/Logic/AppearancePreference.hpp"
+#include "RavenmoorApp/Logic/NotificationSettingsPanel.hpp"
 #include "RavenmoorApp/Shell/Notifier.hpp"
 #include "UsageGauge/StatusLineInstaller.hpp"
 
@@ -26,6 +27,9 @@ struct SettingsState {
     NotificationAuthorization authorization = NotificationAuthorization::notDetermined;
     bool thresholdAlerts = true;
     AppearancePreference appearance = AppearancePreference::system;
+    // Where the desktop's notification settings open; without a command the button that
+    // would open them is disabled and its tool tip says why.
+    NotificationSettingsPanel notificationSettings{};
 
     bool operator==(const SettingsState&) const = default;
 };
@@ -41,6 +45,9 @@ public:
     explicit SettingsView(QWidget* parent = nullptr);
     // Shows `state`; setting it reports nothing back through the signals.
     void setState(const SettingsState& state);
+    // Shows what the user settings file has to say (set aside, not saved) at the bottom of
+    // the window; none hides it.
+    void setSettingsNotice(const std::optional<std::string>& notice);
 
     // For tests and the app test.
     QPushButton* helperButton() const { return helperButton_; }
@@ -52,6 +59,7 @@ public:
     QString permissionBadgeText() const;
     QString helperCaptionText() const;
     QLabel* errorLabel() const { return error_; }
+    QLabel* settingsNoticeLabel() const { return settingsNotice_; }
 
     // The badge texts and the helper button's text for a state, as shown.
     static QString statusText(StatusLineInstaller::State state);
@@ -87,6 +95,7 @@ private:
     QLabel* permissionLabel_;
     QPushButton* testButton_;
     QPushButton* openSettings_;
+    QLabel* settingsNotice_;
 };
 
 } // namespace brimwell

@@ -110,7 +110,8 @@ void TrayItem::onStatusNotifierHost(StatusNotifierItem::HostState state) {
     if (!square_ && QSystemTrayIcon::isSystemTrayAvailable()) {
         square_ = new QSystemTrayIcon(this);
         connect(square_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) emit activated(std::nullopt);
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+                emit activated(std::nullopt);
         });
         updateSquareIcon();
         square_->show();

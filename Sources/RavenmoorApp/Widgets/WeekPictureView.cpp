@@ -156,7 +156,8 @@ WeekPictureView::WeekPictureView(const WeekSeries& series, const std::string& na
 
     QFont headlineFont = HUDType::chakraFont(22, QFont::DemiBold);
     headlineFont.setLetterSpacing(QFont::AbsoluteSpacing, -0.3);
-    column->addWidget(plainLabel(qs(words.headline), headlineFont, tintColor), 0, Qt::AlignLeft);
+    column->addWidget(plainLabel(qs(words.headline), headlineFont, Palette::readable(tintColor, appearance)), 0,
+                      Qt::AlignLeft);
 
     auto* tiles = new QHBoxLayout;
     tiles->setSpacing(9);

@@ -92,7 +92,7 @@ TEST(PopoverModel, FirstRunTexts) {
     EXPECT_EQ(PopoverModel::firstRun(Readiness::noLogsFound).title, "Nothing to measure yet");
     EXPECT_EQ(PopoverModel::firstRun(Readiness::noLogsFound).body,
               "Brimwell reads the logs Claude Code already writes to ~/.claude/projects. There aren't any on this "
-              "Mac yet \u2014 start a session and the meter fills in seconds after your first turn.");
+              "computer yet \u2014 start a session and the meter fills in seconds after your first turn.");
     for (auto r : {Readiness::noUsageYet, Readiness::ready, Readiness::warmingUp}) {
         EXPECT_EQ(PopoverModel::firstRun(r).title, "Waiting for your first turn");
         EXPECT_EQ(PopoverModel::firstRun(r).body,

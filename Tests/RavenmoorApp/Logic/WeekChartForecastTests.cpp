@@ -102,6 +102,42 @@ TEST(WeekChartForecast, OverLabelNeedsEighteenPointsAndNoRegionWithOnePoint) {
     EXPECT_FALSE(l.overLabel);
 }
 
+// The label is centred 60 points left of the week's end, half-way between landing and limit;
+// a crossing late in the week puts the run-out dot right under it, and it gives way.
+TEST(WeekChartForecast, OverLabelGivesWayToTheRunOutDot) {
+    const double labelWidth = 62, labelHeight = 14; // "+14% over" in the chart's face
+    struct Case {
+        double crossingHour; // of the 168-hour week
+        double landing;
+        bool fits;
+    } cases[] = {
+        {120, 1.14, true},  // Friday: the dot is far to the left of the label
+        {150, 1.14, false}, // Sunday morning: the dot sits under the label's left end
+        {158, 1.14, false}, // under its middle
+        {158, 1.11, false}, // just over the 18 points the label needs at all
+        {165, 1.14, true},  // past its right end
+        {158, 1.3, true},   // a higher landing lifts the label clear of the dot
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(c.landing);
+        s.crossing = at(c.crossingHour);
+        const auto l = layout(s);
+        ASSERT_TRUE(l.overLabel && l.runOut) << c.crossingHour;
+        const PointD centre = l.overLabel->centre;
+        const Box box{centre.x - labelWidth / 2, centre.y - labelHeight / 2, labelWidth, labelHeight};
+        EXPECT_EQ(WeekChart::overLabelFits(box, l), c.fits)
+            << c.crossingHour << "h, landing " << c.landing << ": label " << box.x << "…" << box.right() << " × "
+            << box.y << "…" << box.bottom() << ", dot " << l.runOut->dot.x << ", " << l.runOut->dot.y;
+    }
+    // Without a run-out marker only the limit line counts: a box reaching across it gives way.
+    auto s = capWeek(1.3);
+    s.crossing = at(120);
+    auto l = layout(s);
+    l.runOut.reset();
+    EXPECT_TRUE(WeekChart::overLabelFits(Box{0, l.limitY - 14, 60, 14}, l));
+    EXPECT_FALSE(WeekChart::overLabelFits(Box{0, l.limitY - 13, 60, 14}, l));
+}
+
 TEST(WeekChartForecast, TypicalWeeksHaveNoLimitElements) {
     auto s = capWeek(1.34);
     s.scale = SeriesScale::typicalWeeks;

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brimwell {
 namespace {
@@ -70,12 +73,10 @@ TEST_F(CoordinatorTest, LoadsEveryFormOfTheStateFileAndFallsBackToDefaults) {
     }
 }
 
-TEST_F(CoordinatorTest, BarePaceMachineIsRewrittenInTheTwoKeyFormInPlace) {
+TEST_F(CoordinatorTest, BarePaceMachineIsRewrittenInTheTwoKeyForm) {
     NotificationFSM carried(1800, 86400);
     carried.snoozeUntil = t0 + 600;
     testing::writeFile(stateFile, nlohmann::json(carried).dump());
-    struct stat before {};
-    ASSERT_EQ(::stat(stateFile.c_str(), &before), 0);
 
     auto coordinator = make();
     coordinator->handle(alertingSnapshot(t0, false, Severity::green));
@@ -84,10 +85,50 @@ TEST_F(CoordinatorTest, BarePaceMachineIsRewrittenInTheTwoKeyFormInPlace) {
     EXPECT_TRUE(j.contains("fsm"));
     EXPECT_TRUE(j.contains("thresholds"));
     EXPECT_EQ(j.at("fsm").get<NotificationFSM>().snoozeUntil, t0 + 600);
-    struct stat after {};
-    ASSERT_EQ(::stat(stateFile.c_str(), &after), 0);
-    // The same file, rewritten: a rename would wake the support folder's watcher.
-    EXPECT_EQ(before.st_ino, after.st_ino);
+    // Replaced whole: nothing is left beside it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(stateFile.parent_path()), {}), 1);
+}
+
+// A crash while the file is written must leave the old state or the new one: a torn or
+// empty file reads back as the defaults, and the next start announces every alert again.
+TEST_F(CoordinatorTest, AProcessKilledWhileWritingLeavesAStateThatAnnouncesNothingTwice) {
+    const auto alerting = [](Date at) {
+        return alertingSnapshot(at, true, Severity::red, {{WindowKind::weeklyAll, 0.96}, {WindowKind::weeklyOpus, 0.995}});
+    };
+    make()->handle(alerting(t0));
+    const auto announced = log->posted.size();
+    ASSERT_EQ(announced, 3u);
+
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Writes the same state over and over until killed.
+            auto writer = make(false);
+            for (int i = 1;; ++i) writer->handle(alerting(t0 + i));
+        }
+        ::usleep(static_cast<useconds_t>(2000 + 500 * attempt));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        const auto state = NotificationCoordinator::load(stateFile);
+        ASSERT_EQ(state.fsm.highestFired, AlertLevel::critical) << "attempt " << attempt;
+        ASSERT_EQ(state.thresholds.episodes.size(), 2u) << "attempt " << attempt;
+    }
+    make()->handle(alerting(t0 + 120));
+    EXPECT_EQ(log->posted.size(), announced);
+}
+
+TEST_F(CoordinatorTest, AStateFileThatIsNoFileIsNeitherWaitedOnNorReplaced) {
+    ::alarm(10); // a blocked open() ends the program instead of hanging the suite
+    std::filesystem::create_directories(stateFile.parent_path());
+    ASSERT_EQ(::mkfifo(stateFile.c_str(), 0600), 0);
+    auto coordinator = make();
+    coordinator->handle(alertingSnapshot(t0, true, Severity::red));
+    ::alarm(0);
+    EXPECT_EQ(log->posted.size(), 1u);
+    EXPECT_EQ(std::filesystem::symlink_status(stateFile).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(stateFile.parent_path()), {}), 1);
 }
 
 TEST_F(CoordinatorTest, FirstPassCreatesTheFileAndPostsPaceBannerThenThresholdAlerts) {

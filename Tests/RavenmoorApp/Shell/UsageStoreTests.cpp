@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace brimwell {
 namespace {
@@ -100,7 +101,7 @@ protected:
     }
 
     // Waits until the first pass has ended and nothing else is due: no pass in flight for a
-    // while (the folder watcher reports the database's and the state file's creation).
+    // while (the folder watcher reports the database's creation).
     static void settle(UsageStore& store) {
         ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() || store.lastError(); }));
         for (int quiet = 0; quiet < 30;) {
@@ -146,6 +147,28 @@ TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_FALSE(store.snapshot().calendar.empty());
+}
+
+// The popover shows the first-run card for "ready" beside a snapshot without meters; with a
+// long history the first snapshot takes a while, and that card must not flash up meanwhile.
+TEST_F(UsageStoreTest, ReadinessStaysWarmingUpUntilTheFirstSnapshotIsPublished) {
+    const std::filesystem::path samples = BRIMWELL_SAMPLES_DIR "/claude-logs";
+    std::filesystem::create_directories(logs);
+    std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
+    probe->close();
+    UsageStore store(options());
+    std::vector<std::pair<UsageStore::Readiness, std::string>> seen; // readiness, headline shown then
+    QObject::connect(&store, &UsageStore::readinessChanged,
+                     [&] { seen.emplace_back(store.readiness(), store.snapshot().verdict.headline); });
+    ASSERT_TRUE(spinUntil([&] { return probe->calls == 1; }));
+    spinFor(100ms); // the ingest's results are back on the main thread; the engine is held
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::warmingUp);
+    EXPECT_EQ(store.snapshot(), UsageSnapshot::warmingUp(t0));
+    probe->open();
+    settle(store);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(UsageStore::Readiness::ready, std::string("pass 0")));
 }
 
 TEST_F(UsageStoreTest, LogsWithoutUsageAreNoUsageYet) {
@@ -326,6 +349,20 @@ TEST_F(UsageStoreTest, ADatabaseThatCannotOpenShowsItsErrorUntilRefreshOpensItAg
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
     ASSERT_TRUE(spinUntil([&] { return !store.isRefreshing(); }));
+}
+
+TEST_F(UsageStoreTest, ADatabaseThatIsNoFileIsNeverOpened) {
+    ::alarm(20); // a blocked open() ends the program instead of hanging the suite
+    std::filesystem::create_directories(support);
+    ASSERT_EQ(::mkfifo((support / "usage.db").c_str(), 0600), 0);
+    {
+        UsageStore store(options());
+        ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }));
+        EXPECT_EQ(*store.lastError(), "cannot open " + (support / "usage.db").string() + ": not a regular file");
+        EXPECT_FALSE(store.hasDatabase());
+    }
+    ::alarm(0);
+    EXPECT_EQ(std::filesystem::symlink_status(support / "usage.db").type(), std::filesystem::file_type::fifo);
 }
 
 TEST_F(UsageStoreTest, TheLoopKeepsTryingADatabaseThatCouldNotOpen) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace brimwell {
 namespace {
@@ -61,14 +63,98 @@ TEST_F(UserDefaultsTest, TheTwoSettingsReadAsTheAppExpects) {
     EXPECT_EQ(AppSettings::appearancePreference(defaults), AppearancePreference::system);
 }
 
-TEST_F(UserDefaultsTest, ACorruptFileReadsAsNoSettingsAndTheNextChangeRepairsIt) {
-    for (const char* content : {"{\"thresholdAlertsEnabled\": fal", "[false]", "", "\xff\xfe"}) {
+TEST_F(UserDefaultsTest, AnEmptyFileReadsAsNoSettingsAndTheNextChangeFillsIt) {
+    for (const char* content : {"", " \n"}) {
         testing::writeFile(file, content);
         UserDefaults defaults(file);
-        EXPECT_TRUE(AppSettings::thresholdAlertsEnabled(defaults)) << content;
+        EXPECT_TRUE(AppSettings::thresholdAlertsEnabled(defaults));
         EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
         EXPECT_EQ(nlohmann::json::parse(testing::readFile(file)).at("thresholdAlertsEnabled"), false);
+        EXPECT_EQ(defaults.notice(), std::nullopt);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
     }
+}
+
+// Every other entry (and the hand edits of the file) would be lost by writing over it.
+TEST_F(UserDefaultsTest, AFileThatCannotBeReadIsSetAsideBeforeTheFirstWriteAndNeverAtStart) {
+    struct Case {
+        const char* name;
+        std::string content;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"trailing comma", "{\"appearancePreference\": \"dark\", \"window\": {\"x\": 4},}\n", "not valid JSON"},
+        {"cut short", "{\"thresholdAlertsEnabled\": fal", "not valid JSON"},
+        {"not an object", "[false]", "no JSON object"},
+        {"not UTF-8", "\xff\xfe", "not valid JSON"},
+        {"a number that would be rounded", "{\"ratio\": 0.1000000000000000000001}", "not valid JSON"},
+        {"too large", "{\"pad\": \"" + std::string(1 << 20, 'x') + "\"}", "larger than 1 MiB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        testing::writeFile(file, c.content);
+        {
+            UserDefaults defaults(file);
+            EXPECT_TRUE(AppSettings::thresholdAlertsEnabled(defaults));
+            EXPECT_EQ(defaults.notice(), std::nullopt);
+        }
+        // A start alone changes nothing.
+        EXPECT_EQ(testing::readFile(file), c.content);
+
+        UserDefaults defaults(file);
+        QSignalSpy notices(&defaults, &UserDefaults::noticeChanged);
+        EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+        EXPECT_TRUE(defaults.setValue(AppSettings::appearancePreferenceKey, std::string("light")));
+        EXPECT_EQ(nlohmann::json::parse(testing::readFile(file)),
+                  nlohmann::json({{"thresholdAlertsEnabled", false}, {"appearancePreference", "light"}}));
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path() != file) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(aside[0].filename().string().starts_with("defaults.json.unreadable-")) << aside[0];
+        EXPECT_EQ(testing::readFile(aside[0]), c.content);
+        // Said once, naming the file, the reason and the copy.
+        EXPECT_EQ(notices.count(), 1);
+        ASSERT_TRUE(defaults.notice());
+        EXPECT_EQ(*defaults.notice(), "Brimwell could not read " + file.string() + " (" + c.reason +
+                                          "). It was kept as " + aside[0].filename().string() +
+                                          ", and your settings are saved in a new file.");
+    }
+}
+
+TEST_F(UserDefaultsTest, SomethingOtherThanAFileIsNeitherWaitedOnNorWrittenOver) {
+    ::alarm(10); // a blocked open() ends the program instead of hanging the suite
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    UserDefaults defaults(file);
+    EXPECT_TRUE(AppSettings::thresholdAlertsEnabled(defaults));
+    EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+    ::alarm(0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(file));
+    bool pipeKept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+        pipeKept = pipeKept || entry.symlink_status().type() == std::filesystem::file_type::fifo;
+    EXPECT_TRUE(pipeKept);
+    EXPECT_NE(defaults.notice().value_or("").find("(not a regular file)"), std::string::npos);
+}
+
+TEST_F(UserDefaultsTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
+    testing::writeFile(file, "{\"appearancePreference\": \"dark\",}");
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    UserDefaults defaults(file);
+    EXPECT_FALSE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+    EXPECT_FALSE(AppSettings::thresholdAlertsEnabled(defaults)); // kept in memory
+    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(testing::readFile(file), "{\"appearancePreference\": \"dark\",}");
+    EXPECT_NE(defaults.notice().value_or("").find("could not move it aside (Permission denied)"), std::string::npos);
+}
+
+TEST_F(UserDefaultsTest, TheSetAsideNameCarriesTheUtcTime) {
+    EXPECT_EQ(UserDefaults::unreadableCopyName(file, Date::since1970(1797286500.9)),
+              "defaults.json.unreadable-20261214T221500Z");
 }
 
 TEST_F(UserDefaultsTest, EntriesOfOtherKindsAndOtherKeysSurviveAChange) {

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +103,39 @@ TEST_F(AppScenesTest, AppearanceFollowsTheSettingsWindow) {
     emit scenes->settings().thresholdAlertsChosen(false);
     EXPECT_EQ(defaults.boolean("thresholdAlertsEnabled"), false);
     EXPECT_FALSE(scenes->settings().alertsToggle()->isChecked());
+}
+
+// A hand-edited settings file with one stray comma must not be replaced by the first
+// toggle; the settings window says once where it went.
+class AppScenesWithBrokenDefaultsTest : public AppScenesTest {
+protected:
+    const std::string broken = "{\"appearancePreference\": \"dark\", \"keepMe\": [1, 2],}\n";
+    void SetUp() override {
+        testing::writeFile(defaults.file(), broken);
+        AppScenesTest::SetUp();
+    }
+};
+
+TEST_F(AppScenesWithBrokenDefaultsTest, TheFirstChangeSetsTheFileAsideAndTheSettingsWindowSaysSo) {
+    QLabel* notice = scenes->settings().settingsNoticeLabel();
+    EXPECT_FALSE(notice->isVisibleTo(&scenes->settings()));
+    EXPECT_EQ(testing::readFile(defaults.file()), broken); // starting changed nothing
+
+    emit scenes->settings().thresholdAlertsChosen(false);
+    emit scenes->settings().appearanceChosen(AppearancePreference::light);
+    EXPECT_TRUE(notice->isVisibleTo(&scenes->settings()));
+    const std::string text = notice->text().toStdString();
+    EXPECT_TRUE(text.starts_with("Brimwell could not read " + defaults.file().string() + " (not valid JSON). It was kept as defaults.json.unreadable-")) << text;
+
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(defaults.file().parent_path()))
+        if (entry.path() != defaults.file()) aside.push_back(entry.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(testing::readFile(aside[0]), broken);
+    EXPECT_NE(text.find(aside[0].filename().string()), std::string::npos);
+
+    scenes->settings().resize(460, 560);
+    testing::keepImage(testing::renderWidget(scenes->settings()), "settings-defaults-set-aside");
 }
 
 } // namespace

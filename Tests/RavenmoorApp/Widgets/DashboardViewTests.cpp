@@ -46,12 +46,13 @@ TEST(DashboardView, RendersTheFourWeeksInBothAppearances) {
             ASSERT_EQ(image.size(), QSize(1800, 2200)) << what;
             // The ground fills the window under its faint glows.
             EXPECT_TRUE(near(image.pixelColor(900, 2190), Palette::ground(a), 14)) << what;
-            // The headline is in ink for a comfortable capped week, else in the week's tint.
+            // The headline is in ink for a comfortable capped week, else in the week's tint (as
+            // a text, dark enough to read in the light).
             const auto* headline = view.weekBody()->findChildren<QLabel*>().value(2);
             ASSERT_NE(headline, nullptr);
             const QColor expected = Dashboard::headlineInInk(scene.series)
                                         ? Palette::ink(a)
-                                        : DashPaint::tint(Dashboard::weekTint(scene.series), a);
+                                        : Palette::readable(DashPaint::tint(Dashboard::weekTint(scene.series), a), a);
             EXPECT_EQ(headline->palette().color(QPalette::WindowText), expected) << what;
             // The chart is laid out and painted: the readout tick in the week's tint.
             auto* chart = view.weekBody()->chart();

@@ -55,6 +55,35 @@ TEST_F(NowViewTest, LaunchShowsTheWarmingRowAndTheGaugeChip) {
     EXPECT_EQ(view.width(), 344);
 }
 
+// A database that cannot be opened keeps the store warming up with an error for as long as
+// the app runs; a ring turning all that time wakes the app about twelve times a second.
+TEST_F(NowViewTest, TheWarmingRingTurnsOnlyWhileThereIsNoFailure) {
+    struct Case {
+        std::optional<std::string> lastError;
+        const char* text;
+        bool turning;
+    };
+    for (const auto& c : {Case{std::nullopt, "Reading your usage history\u2026", true},
+                          Case{"SQLite error 14: unable to open database file", "Could not read your usage history", false},
+                          Case{std::nullopt, "Reading your usage history\u2026", true}}) {
+        auto state = live(Readiness::warmingUp);
+        state.lastError = c.lastError;
+        view.setState(state);
+        EXPECT_EQ(view.body(), PopoverModel::Body::warming);
+        EXPECT_EQ(view.warmingText(), c.text);
+        EXPECT_EQ(view.warmingSpinner()->isVisibleTo(&view), c.turning);
+        EXPECT_EQ(view.warmingSpinner()->isTurning(), c.turning);
+    }
+    // Shown again later with the failure still there, the ring stays still.
+    auto failed = live(Readiness::warmingUp);
+    failed.lastError = "SQLite error 26: file is not a database";
+    view.setState(failed);
+    view.hide();
+    view.show();
+    EXPECT_FALSE(view.warmingSpinner()->isTurning());
+    testing::keepImage(testing::renderWidget(view), "popover-warming-failed");
+}
+
 TEST_F(NowViewTest, FirstRunCards) {
     view.setState(live(Readiness::noLogsFound));
     EXPECT_EQ(view.body(), PopoverModel::Body::firstRun);

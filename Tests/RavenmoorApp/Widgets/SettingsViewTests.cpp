@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
+#include "RavenmoorApp/Logic/Contrast.hpp"
+
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -67,7 +69,7 @@ TEST(SettingsView, PermissionRowAndErrors) {
         bool openShown;
     } cases[] = {
         {Auth::notDetermined, "Not yet granted", false, false},
-        {Auth::denied, "Blocked in System Settings", false, true},
+        {Auth::denied, "Blocked in the desktop's settings", false, true},
         {Auth::provisional, "Allowed", true, false},
         {Auth::authorized, "Allowed", true, false},
         {Auth::ephemeral, "Not yet granted", false, false},
@@ -84,6 +86,28 @@ TEST(SettingsView, PermissionRowAndErrors) {
     EXPECT_EQ(view.errorLabel()->textFormat(), Qt::PlainText);
     EXPECT_EQ(view.errorLabel()->text(), "Install failed: <settings.json> is not JSON");
     EXPECT_EQ(view.statusBadgeText(), "Installed");
+}
+
+TEST(SettingsView, NotificationSettingsOpenOnlyWhereTheDesktopHasThem) {
+    SettingsView view;
+    QSignalSpy open(&view, &SettingsView::openNotificationSettingsRequested);
+    SettingsState state{State::notInstalled, std::nullopt, Auth::denied, true, AppearancePreference::system};
+    state.notificationSettings = NotificationSettingsPanel::forDesktop("KDE", [](const std::string&) { return false; });
+    view.setState(state);
+    EXPECT_EQ(view.openSettingsButton()->text(), "Open Notification Settings");
+    EXPECT_TRUE(view.openSettingsButton()->isVisibleTo(&view));
+    EXPECT_FALSE(view.openSettingsButton()->isEnabled());
+    EXPECT_EQ(view.openSettingsButton()->toolTip(),
+              "KDE Plasma's notification settings open with systemsettings, which is not installed.");
+    QTest::mouseClick(view.openSettingsButton(), Qt::LeftButton);
+    EXPECT_EQ(open.count(), 0);
+
+    state.notificationSettings = NotificationSettingsPanel::forDesktop("KDE", [](const std::string&) { return true; });
+    view.setState(state);
+    EXPECT_TRUE(view.openSettingsButton()->isEnabled());
+    EXPECT_EQ(view.openSettingsButton()->toolTip(), "");
+    QTest::mouseClick(view.openSettingsButton(), Qt::LeftButton);
+    EXPECT_EQ(open.count(), 1);
 }
 
 TEST(SettingsView, ControlsReportTheUsersChoicesOnly) {
@@ -131,6 +155,33 @@ TEST(SettingsView, RendersInBothAppearances) {
             }
         EXPECT_TRUE(orange);
     }
+}
+
+// The badges, captions and explanations on the window's ground: the desktop's green, orange
+// and red and the secondary grey each read at 4.5:1 in both schemes.
+TEST(SettingsView, EveryLabelReadsOnTheWindow) {
+    SettingsView view;
+    int checked = 0;
+    const auto rgb = [](const QColor& c) {
+        return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())};
+    };
+    for (auto appearance : {Appearance::dark, Appearance::light}) {
+        view.setPalette(AppearanceController::palette(appearance));
+        const Contrast::Rgb window = rgb(view.palette().color(QPalette::Window));
+        for (State state : {State::notInstalled, State::installed, State::conflict})
+            for (Auth auth : {Auth::notDetermined, Auth::denied, Auth::authorized}) {
+                view.setState({state, "Install failed: no space left", auth, true, AppearancePreference::system});
+                for (const QLabel* label : view.findChildren<QLabel*>()) {
+                    if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
+                    ++checked;
+                    const QColor text = label->palette().color(QPalette::WindowText);
+                    const double ratio = Contrast::ratio(Contrast::over(rgb(text), text.alphaF(), window), window);
+                    EXPECT_GE(ratio, Contrast::minimumForText)
+                        << (appearance == Appearance::dark ? "dark: " : "light: ") << label->text().toStdString();
+                }
+            }
+    }
+    EXPECT_GT(checked, 100); // the badges, captions and explanations of 18 states were all there
 }
 
 TEST(AppearanceController, FollowsTheStoredChoiceOnEveryChange) {

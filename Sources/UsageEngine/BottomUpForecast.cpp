@@ -1,5 +1,7 @@
 #include "UsageEngine/BottomUpForecast.hpp"
 
+#include "UsageEngine/LocalClock.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +11,26 @@ namespace {
 
 constexpr double kFloor = 1e-9;
 constexpr double kStepFloor = 1e-12;
+// The cone around a forecast that has only the pace so far to go on, as the weekly norm
+// draws it when it has no earlier week.
+constexpr double kPaceConeHigh = 1.1;
+constexpr double kPaceConeLow = 0.74;
+constexpr int kMaxRestDays = 9; // a window's rest spans at most 7 days and an hour, cut at midnights
+
+// Whether the profile sampled no day of any weekday that [from, to) touches: about those
+// days it knows nothing, not that they are idle.
+bool knowsNothingOf(const WeekdayProfile& profile, Date from, Date to, const LocalClock& clock) {
+    Date cursor = from;
+    for (int day = 0; cursor < to; ++day) {
+        if (day >= kMaxRestDays) return false;
+        const auto weekday = static_cast<std::size_t>(std::clamp(clock.local(cursor).weekday - 1, 0, 6));
+        if (weekday < profile.sampleCount.size() && profile.sampleCount[weekday] > 0) return false;
+        const Date next = clock.nextDayStart(cursor);
+        if (!(next > cursor)) return false;
+        cursor = next;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -23,13 +45,21 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
     progress = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
     double k = std::max(1 + (intensity - 1) * recencyWeight * progress, 0.0);
 
+    // With nothing learned about the days left (a short history), the profile would expect
+    // no more use at all; the rest of the window follows its own pace so far instead.
+    const bool paceSoFar = knowsNothingOf(profile, now, windowEnd, LocalClock(timeZone));
+    const double pace = std::max(usedNow, 0.0) / std::max(now - windowStart, 1.0);
+
     auto path = [&](WeekdayProfile::Quantile q) {
         std::vector<SeriesPoint> out;
         std::vector<SeriesPoint> expectedCurve = profile.cumulative(now, windowEnd, q, timeZone);
         out.reserve(expectedCurve.size());
+        const double cone = q == WeekdayProfile::Quantile::high  ? kPaceConeHigh
+                            : q == WeekdayProfile::Quantile::low ? kPaceConeLow
+                                                                  : 1.0;
         double running = 0;
         for (const SeriesPoint& p : expectedCurve) {
-            double add = k * p.used;
+            double add = paceSoFar ? cone * pace * (p.t - now) : k * p.used;
             if (sessionCapCost && *sessionCapCost > 0)
                 add = std::min(add, *sessionCapCost * ((p.t - now) / 3600.0) / 5.0);
             add = std::max(add, running);

@@ -50,7 +50,8 @@ std::optional<double> factor(const Room& room, std::optional<ModelClass> model, 
 }
 
 Outcome search(const WhatIfSpace& space, double used, double endFraction, double limit, double remaining) {
-    if (!(endFraction > limit)) return Fine{};
+    // A window already at its limit is spent even when its forecast adds nothing more.
+    if (!(endFraction > limit) && !(used >= limit)) return Fine{};
     const double target = searchTarget * limit;
     const double growth = std::max(endFraction - used, 0.0);
     if (!(used < target)) return PastSaving{};

@@ -66,7 +66,7 @@ struct Upgrade {
 
 // The remedy for a window projected to end at `endFraction` with `used` spent and
 // `remaining` seconds to its reset: a change landing at or below 0.97 x limit, else a pause,
-// else fine or pastSaving.
+// else fine or pastSaving. A window whose `used` has reached `limit` is pastSaving.
 Outcome search(const WhatIfSpace& space, double used, double endFraction, double limit, double remaining);
 
 // The largest step up from (`from`, `effort`) that keeps every room at or under

@@ -14,6 +14,7 @@ namespace {
 constexpr TimeInterval step = 3600;
 constexpr int profileLookbackWeeks = 8;
 constexpr double unitsFloor = 1e-9;
+constexpr double reachSlack = 1e-9;
 
 double opusShareOf(const WhatIfSpace& space) {
     double share = 0;
@@ -135,6 +136,10 @@ std::optional<WeekSeries> Aggregator::buildWeekSeries(const EventTimeline& event
         divisor = w.composite->typicalTotal();
     else if (w.shape)
         divisor = w.shape->typicalTotal;
+    else
+        // Without a forecast (no known reset) the typical week is still the norm's; undivided,
+        // log units would read as multiples of a typical week.
+        divisor = w.norm.scaled(k);
     const bool divide = !anchored && divisor > 0;
     auto norm = [&](double v) { return divide ? v / divisor : v; };
     auto normCurve = [&](std::vector<SeriesPoint> curve) {
@@ -234,6 +239,19 @@ std::optional<WeekSeries> Aggregator::buildWeekSeries(const EventTimeline& event
     series.forecastHigh = std::move(high);
     series.forecastLow = std::move(low);
     series.crossing = w.projection.likelyEmpty;
+    // A week already at its cap ran out with the turn that took it there, not at every
+    // pass's now.
+    if (anchored && u0 >= 1.0) {
+        double running = 0;
+        for (std::size_t i = events.firstAtOrAfter(windowStart), end = events.firstAfter(observedEnd); i < end; ++i) {
+            running += k * events.units(i);
+            // The gauge's own share is the running sum at its capture, up to rounding.
+            if (running >= 1.0 - reachSlack) {
+                series.crossing = events.ts(i);
+                break;
+            }
+        }
+    }
     series.norm = w.norm;
     series.intensity = intensity;
     series.intensityIsMeaningful = meaningful;

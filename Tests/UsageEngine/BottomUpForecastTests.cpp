@@ -67,6 +67,43 @@ TEST(BottomUpForecast, PaceScalesTheRestOfTheWindow) {
     EXPECT_FALSE(thin->isMeaningful);
 }
 
+TEST(BottomUpForecast, DaysNothingWasLearnedAboutFollowThePaceSoFar) {
+    // Sunday 8 AM to Sunday 8 AM; now is Thursday noon, 100 hours in, with half the cap used.
+    Window w;
+    const Date now = w.start + 100 * kHour;
+    const double pace = 0.5 / (100 * kHour);
+    const double rest = w.end - now; // 68 hours
+    // Only Monday to Wednesday were ever seen (a few days of logs).
+    WeekdayProfile seen = evenProfile(0);
+    for (std::size_t d : {1, 2, 3}) seen.sampleCount[d] = 1;
+    // The same, with the days left seen idle over three weeks.
+    WeekdayProfile idle = seen;
+    for (std::size_t d : {0, 4, 5, 6}) {
+        idle.sampleCount[d] = 3;
+        idle.dayLevel[d] = idle.dayLow[d] = idle.dayHigh[d] = 0;
+    }
+    seen.dayLevel = seen.dayLow = seen.dayHigh = idle.dayLevel;
+    struct Case {
+        const char* name;
+        WeekdayProfile profile;
+        double likely, high, low;
+    } cases[] = {
+        {"nothing learned about the days left", seen, 0.5 + pace * rest, 0.5 + 1.1 * pace * rest,
+         0.5 + 0.74 * pace * rest},
+        {"the days left learned idle", idle, 0.5, 0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        const auto f = BottomUpForecast::make(c.profile, 0.5, w.start, w.end, now, w.zone, 1, std::nullopt);
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_NEAR(f->landing(), c.likely, 1e-9) << c.name;
+        EXPECT_NEAR(f->high.back().used, c.high, 1e-9) << c.name;
+        EXPECT_NEAR(f->low.back().used, c.low, 1e-9) << c.name;
+        EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 10 * kHour, 0), 0.5 + (c.likely - 0.5) * 10 / 68, 1e-9)
+            << c.name;
+        EXPECT_EQ(f->curve.front(), (SeriesPoint{now, 0.5})) << c.name;
+    }
+}
+
 TEST(BottomUpForecast, SessionCapCostLimitsTheRise) {
     Window w;
     WeekdayProfile busy = evenProfile();

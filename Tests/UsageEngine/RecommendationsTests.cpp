@@ -73,6 +73,11 @@ TEST(EaseOff, Outcomes) {
                         "Nothing gets you back inside before it resets in 1d. It refills then.", "wait for the reset",
                         std::nullopt}},
         {"fine", opusSpace(0.3), 0.5, 1.0, std::nullopt},
+        // At the limit the forecast adds nothing, yet the window is spent, not fine.
+        {"at the limit", opusSpace(0.3), 1.0, 1.0,
+         Recommendation{Recommendation::Kind::easeOff, "This session is spent",
+                        "Nothing gets you back inside before it resets in 1d. It refills then.", "wait for the reset",
+                        std::nullopt}},
     };
     for (const auto& c : cases) {
         const auto advice = Aggregator::easeOff(WindowKind::session5h, breaching(WindowKind::session5h, c.endFraction),

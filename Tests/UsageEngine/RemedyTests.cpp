@@ -50,6 +50,10 @@ TEST(Remedy, SearchGuards) {
         {0.97, 1.5, 1000, Remedy::PastSaving{}},
         {0.99, 1.5, 1000, Remedy::PastSaving{}},
         {0.5, 1.5, 0, Remedy::PastSaving{}},
+        // At the limit with nothing more to come the window is spent, not fine.
+        {1.0, 1.0, 1000, Remedy::PastSaving{}},
+        {1.2, 1.2, 1000, Remedy::PastSaving{}},
+        {0.99, 1.0, 1000, Remedy::Fine{}},
     };
     for (const auto& c : cases) EXPECT_EQ(Remedy::search(s, c.used, c.endFraction, 1, c.remaining), c.expected) << c.used;
 }

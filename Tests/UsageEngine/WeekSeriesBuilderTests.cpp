@@ -72,6 +72,25 @@ TEST(WeekSeriesBuilder, ActualCurveStepsAndEdges) {
     EXPECT_EQ(fresh->actual, (std::vector<SeriesPoint>{{now, 0}}));
 }
 
+TEST(WeekSeriesBuilder, WithoutAResetAnUngaugedWeekIsInTypicalWeeksOfItsNorm) {
+    // No gauge, no limit notice: no reset, so no forecast gives a typical week's total.
+    const Date start = now - 7 * day;
+    const std::vector<UsageEvent> events{event(start + day, 300), event(now - hour, 100)};
+    auto w = weekly(start, std::nullopt, 400, false);
+    w.norm.rawTypicalTotal = 800; // earlier weeks held 800 log units
+    w.norm.basis = WeeklyNorm::Basis::median;
+    const auto s = build(events, w);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->scale, SeriesScale::typicalWeeks);
+    EXPECT_DOUBLE_EQ(s->usedNow, 0.5);
+    EXPECT_DOUBLE_EQ(s->actual.back().used, 0.5);
+    EXPECT_DOUBLE_EQ(s->coneLikelyEnd.used, 0.5);
+
+    // With nothing to go on, the values stay as they are.
+    w.norm = WeeklyNorm::empty();
+    EXPECT_DOUBLE_EQ(build(events, w)->usedNow, 400);
+}
+
 TEST(WeekSeriesBuilder, LinearFallbackRatesSinceTheWindowStart) {
     // 40 minutes into the window: the one-hour rate spans only 2400 s.
     const Date start = now - 40 * 60;
@@ -115,6 +134,30 @@ TEST(WeekSeriesBuilder, UnanchoredBottomUpIsInTypicalWeeks) {
     const auto anchored = build({}, w);
     EXPECT_EQ(anchored->coneLikelyEnd.used, 3.0);
     EXPECT_EQ(anchored->scale, SeriesScale::capFraction);
+}
+
+TEST(WeekSeriesBuilder, AWeekAtItsCapRanOutWhenItGotThere) {
+    const Date start = now - 3 * day;
+    const std::vector<UsageEvent> events{event(start + hour, 6), event(start + 30 * hour + 60, 8)};
+    auto w = weekly(start, now + 4 * day, 1.4, true);
+    w.scale = 0.1;
+    w.projection = {WindowKind::weeklyAll, now, now, 1.4, true}; // the projection says "now" at every pass
+    const auto s = build(events, w);
+    ASSERT_TRUE(s);
+    // 0.6 after the first turn, 1.4 after the second: the second took the week to its cap.
+    EXPECT_EQ(s->crossing, start + 30 * hour + 60);
+
+    // A gauge at exactly 100 %: the scale is 1 / (units before the capture), whose sum
+    // rounds a hair below 1; the last turn still reached the cap.
+    const std::vector<UsageEvent> sevenths{event(start + hour, 1), event(start + 2 * hour, 1), event(start + 3 * hour, 5)};
+    w.scale = 1.0 / 7;
+    w.state.used = 1.0;
+    EXPECT_EQ(build(sevenths, w)->crossing, start + 3 * hour);
+
+    // Below the cap the projection's crossing stands.
+    w.state.used = 0.9;
+    w.projection = {WindowKind::weeklyAll, now + day, now + 2 * day, 1.1, true};
+    EXPECT_EQ(build(events, w)->crossing, now + 2 * day);
 }
 
 TEST(WeekSeriesBuilder, CompositeWithoutComponents) {

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/ChartTooltip.hpp"
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 
 namespace brimwell::ChartTooltip {
@@ -34,7 +35,8 @@ Content content(const WeekChart::HoverTarget& target, const WeekSeries& s, const
     if (const auto v = WeekChart::interpolate(s.baseline, d); v && s.norm.hasTypicalCurve())
         c.rows.push_back({"Typical week", formatValue(*v, s.scale), false});
     const double span = s.windowEnd - s.windowStart;
-    if (span > 0) c.rows.push_back({"Week elapsed", DashText::percentText((d - s.windowStart) / span), false});
+    // Without a known reset the window's span, and so its share elapsed, is not known.
+    if (span > 0 && WeekCopy::resetKnown(s)) c.rows.push_back({"Week elapsed", DashText::percentText((d - s.windowStart) / span), false});
     return c;
 }
 

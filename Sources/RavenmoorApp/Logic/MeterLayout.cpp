@@ -12,6 +12,12 @@ namespace {
 
 double clampedShare(double share) { return std::isnan(share) ? 1.0 : std::clamp(share, 0.0, 1.0); }
 
+// A window whose reset is not known has no share of its time elapsed, so no pace is read
+// from it: it takes the look of an unanchored meter.
+Reading readingOf(const WindowState& m) {
+    return {m.used, m.elapsedFraction, m.confidence.anchored && m.resetsAt.has_value()};
+}
+
 } // namespace
 
 Reading reading(const UsageSnapshot& snapshot) {
@@ -22,10 +28,8 @@ Reading reading(const UsageSnapshot& snapshot) {
             break;
         }
     }
-    if (meter) return {meter->used, meter->elapsedFraction, meter->confidence.anchored};
-    if (const auto binding = snapshot.bindingMeter()) {
-        return {binding->used, binding->elapsedFraction, binding->confidence.anchored};
-    }
+    if (meter) return readingOf(*meter);
+    if (const auto binding = snapshot.bindingMeter()) return readingOf(*binding);
     return {};
 }
 

@@ -14,7 +14,8 @@ namespace brimwell::MeterLayout {
 // severity, and where the bar and its fills go. The painter (Paint/MeterArt) only draws it.
 
 // The shares the meter reads from a snapshot: the 5-hour window, else the binding window,
-// else nothing (0, 0, not anchored: the idle look).
+// else nothing (0, 0, not anchored: the idle look). A window without a known reset reads as
+// not anchored: it has no share of its time elapsed to pace against.
 struct Reading {
     double tokensUsed = 0;
     double timeUsed = 0;

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/MiniChartModel.hpp"
 
 #include "RavenmoorApp/Logic/NumberText.hpp"
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -69,7 +70,9 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
         if (std::fabs(y - yc) < 9) y = clampY(landing < *s.limitLevel ? yc + 9 : yc - 9);
     }
     out.landingY = y;
-    if (s.scale == SeriesScale::capFraction) {
+    if (!WeekCopy::resetKnown(s)) {
+        out.landingLabel = "\u2014"; // nothing is projected without a reset
+    } else if (s.scale == SeriesScale::capFraction) {
         out.landingLabel = NumberText::wholePercent(landing);
     } else {
         out.landingLabel = std::isfinite(landing) ? NumberText::fixed(landing, 1) + "\u00D7" : "\u2014";

@@ -32,7 +32,7 @@ struct MiniChartModel {
     double nowX = 0;
     double nowDotY = 0;
     double landingY = 0;
-    std::string landingLabel;           // "80%" or "1.2×"
+    std::string landingLabel;           // "80%" or "1.2×"; "—" without a known reset
 
     // The layout of `series` on a canvas `width` x `height` with the given margins. Pure;
     // never throws.

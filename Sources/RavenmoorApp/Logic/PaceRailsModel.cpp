@@ -31,6 +31,7 @@ std::string overspendPhrase(double tokensUsed, double timeUsed) {
 }
 
 Ratio ratio(double tokensUsed, double timeUsed) {
+    if (!hasNow(timeUsed)) return {"\u2014", Severity::green, "Burn rate unknown", ""};
     const auto status = Pace::status(tokensUsed, timeUsed);
     const bool warmUp = !(timeUsed >= 0.06);
     const double r = warmUp ? 1.0 : tokensUsed / timeUsed;
@@ -52,11 +53,14 @@ RailFill railFill(double fraction, std::optional<double> gate, double width) {
 }
 
 TimeScale timeScale(double timeUsed, double width) {
+    if (!hasNow(timeUsed)) return {true, true, width / 2};
     const double x = width * clamp01(timeUsed);
     return {x >= 62, x <= width - 62, std::min(std::max(x, 14.0), width - 14)};
 }
 
 double nowX(double timeUsed, double width) { return clamp01(timeUsed) * width; }
+
+bool hasNow(double timeUsed) { return !std::isnan(timeUsed); }
 
 double nowLineHeight(double railHeight, double railGap, bool withAxis) {
     return 2 * railHeight + railGap + (withAxis ? 10 : 6);

@@ -9,7 +9,8 @@ namespace brimwell::PaceRailsModel {
 
 // The numbers behind the pace rails, the burn-rate readout and the overspend note of one
 // limit window, from the share of its cap spent and the share of its time elapsed. Pure;
-// the paint functions turn them into pixels.
+// the paint functions turn them into pixels. A time share that is not a number is unknown
+// (a window whose reset is not known): nothing is read from it and no now line is drawn.
 
 // The level whose hot colours fill the tokens rail past the elapsed share: green in the
 // warm-up (under 6 % elapsed) and when under or on pace, amber above 1.05x, red above 1.25x.
@@ -26,7 +27,8 @@ std::string accessibilityLabel(double tokensUsed, double timeUsed);
 std::string overspendPhrase(double tokensUsed, double timeUsed);
 
 // The burn-rate readout: the multiplier without its sign ("1.2"), whether it is drawn in
-// ink, amber or red, its accessibility label and its help text (the pace explanation).
+// ink, amber or red, its accessibility label and its help text (the pace explanation); "—"
+// in ink, with no help, when the time share is unknown.
 struct Ratio {
     std::string text;
     Severity colour = Severity::green; // green draws in ink
@@ -49,7 +51,8 @@ struct RailFill {
 RailFill railFill(double fraction, std::optional<double> gate, double width);
 
 // The labels of the time scale under the rails, `width` wide: whether the start and end
-// texts show, and the centre x of "now", kept 14 from either edge.
+// texts show, and the centre x of "now", kept 14 from either edge. An unknown time share
+// shows both ends (the paint draws no "now" then).
 struct TimeScale {
     bool showStart = false;
     bool showEnd = false;
@@ -62,6 +65,9 @@ TimeScale timeScale(double timeUsed, double width);
 // x of the now line's centre on a rail `width` wide: the elapsed share clamped to 0..1
 // (NaN as 0) times the width.
 double nowX(double timeUsed, double width);
+
+// Whether a time share is known, so that a now line and its "now" label are drawn.
+bool hasNow(double timeUsed);
 
 // Length of the now line: both rails, the gap, and 10 below them with a time scale or 6 without.
 double nowLineHeight(double railHeight, double railGap, bool withAxis);

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace brimwell::PopoverModel {
 namespace {
@@ -77,6 +78,15 @@ std::string timeLeft(Date now, std::optional<Date> resetsAt) {
         return text;
     }
     return std::to_string(s / 60) + "m";
+}
+
+double elapsedShare(const WindowState& meter) {
+    return meter.resetsAt ? meter.elapsedFraction : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::optional<Pace::Status> paceBadge(const WindowState& meter) {
+    if (!meter.resetsAt) return std::nullopt;
+    return Pace::status(meter.used, meter.elapsedFraction);
 }
 
 std::string clock(std::optional<Date> date, bool weekly, const platform::TimeZone& zone) {

@@ -6,6 +6,7 @@
 
 #include "Platform/Date.hpp"
 #include "Platform/TimeZone.hpp"
+#include "RavenmoorApp/Logic/Pace.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageGauge/StatusLineInstaller.hpp"
 #include "UsageModel/UsageSnapshot.hpp"
@@ -71,6 +72,13 @@ FirstRun firstRun(Readiness readiness);
 // The window card's time left until `resetsAt`: "2d 5h", "4h 07m", "59m"; whole seconds
 // truncated, the past as 0m; "—" without a reset.
 std::string timeLeft(Date now, std::optional<Date> resetsAt);
+
+// The share of a window card's time elapsed, or NaN (unknown) when its reset is not known:
+// the window's span is not known then either.
+double elapsedShare(const WindowState& meter);
+
+// The window card's pace badge; absent when the share of the window elapsed is unknown.
+std::optional<Pace::Status> paceBadge(const WindowState& meter);
 
 // A clock text of a window card: "Mon 9 AM" on a weekly card, else "2:35 PM"; "—" without a
 // date. On `zone`'s wall clock in the user's locale.

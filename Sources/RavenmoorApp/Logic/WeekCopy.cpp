@@ -17,14 +17,30 @@ namespace brimwell::WeekCopy {
 namespace {
 
 const std::string kTimes = "\u00D7";
+const std::string kUnknown = "\u2014";
+const std::string kNoResetBody = "Time left and the landing show once Claude Code reports the week's reset.";
 
 double landing(const WeekSeries& s) { return s.coneLikelyEnd.used; }
 
 double limit(const WeekSeries& s) { return s.limitLevel.value_or(1.0); }
 
-std::string timeLeft(const WeekSeries& s) { return TimeText::duration(s.windowEnd - s.now); }
+// Whether the week has already reached its cap: a forecast can no longer keep it inside.
+bool reachedLimit(const WeekSeries& s) { return s.isCalibrated() && limit(s) > 0 && s.usedNow >= limit(s); }
+
+// Whether the week runs out before its reset: it has reached the cap, or its landing is above it.
+bool runsOut(const WeekSeries& s) { return reachedLimit(s) || landing(s) > limit(s); }
+
+std::string timeLeft(const WeekSeries& s) {
+    return resetKnown(s) ? TimeText::duration(s.windowEnd - s.now) : kUnknown;
+}
 
 std::string percent(double fraction) { return NumberText::percentDigits(fraction); }
+
+// A tile's value and unit for a share of the window that is known only with its reset.
+std::pair<std::string, std::string> elapsedTile(const WeekSeries& s) {
+    if (!resetKnown(s)) return {kUnknown, ""};
+    return {percent(elapsedFraction(s)), "%"};
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -55,6 +71,19 @@ Suggestion suggestion(const WeekSeries& s) {
 
 Content typicalContent(const WeekSeries& s) {
     Content c;
+    const auto [elapsedValue, elapsedUnit] = elapsedTile(s);
+    if (!resetKnown(s)) {
+        // Nothing is projected without a reset: the figures so far are all there is.
+        c.headline = "This week's reset is not known yet";
+        c.body = "Connect the usage helper in Settings to see this against your account's real limits.";
+        c.stats = {
+            {kUnknown, "", "projected vs a typical week", std::nullopt},
+            {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+            {elapsedValue, elapsedUnit, "of the week elapsed", std::nullopt},
+            {kUnknown, "", "until reset (estimated)", std::nullopt},
+        };
+        return c;
+    }
     if (s.intensityIsMeaningful) {
         c.headline = "This week is running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week for you";
         c.body = "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a "
@@ -88,8 +117,20 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
         {timeLeft(s), "", "until reset", std::nullopt},
         {landingPercent, "%", "projected by reset", standing(s)},
     };
+    if (!resetKnown(s)) {
+        // Without a reset there is no elapsed share to pace against and no landing to project.
+        c.stats[0].standing = reachedLimit(s) ? std::optional(Standing::over) : std::nullopt;
+        const auto [elapsedValue, elapsedUnit] = elapsedTile(s);
+        c.stats[1] = {elapsedValue, elapsedUnit, "of the week elapsed", std::nullopt};
+        c.stats[2].value = kUnknown;
+        c.stats[5] = {kUnknown, "", "projected by reset", std::nullopt};
+        c.headline = s.crossing && reachedLimit(s) ? "You run out " + TimeText::dayAndTime(*s.crossing, zone)
+                                                   : "This week's reset is not known yet";
+        c.body = kNoResetBody;
+        return c;
+    }
 
-    if (s.crossing && landing(s) > limit(s)) {
+    if (s.crossing && runsOut(s)) {
         c.headline = "You run out " + TimeText::dayAndTime(*s.crossing, zone);
         c.body = "That is " + TimeText::duration(s.windowEnd - *s.crossing) + " short of the reset.";
         if (s.whatIf) {
@@ -122,11 +163,14 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
 
 } // namespace
 
+bool resetKnown(const WeekSeries& series) { return !(series.windowEnd == series.now); }
+
 double elapsedFraction(const WeekSeries& series) {
     return (series.now - series.windowStart) / std::max(series.windowEnd - series.windowStart, 1.0);
 }
 
 Standing standing(const WeekSeries& series) {
+    if (reachedLimit(series)) return Standing::over;
     double ratio = landing(series);
     if (series.limitLevel) ratio /= std::fmax(*series.limitLevel, 1e-9); // fmax turns a NaN limit into 1e-9
     if (ratio > 1.05) return Standing::over;
@@ -141,13 +185,15 @@ Content content(const WeekSeries& series, const platform::TimeZone& zone) {
 
 Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
     Compact c;
-    c.resetLine = timeLeft(s) + " \u00B7 " + (s.boundaryEstimated ? "resets ~" : "resets ") +
-                  TextFormat::date(s.windowEnd, u"EEE h a", zone);
-    const std::string elapsed = percent(elapsedFraction(s)) + "%";
+    c.resetLine = resetKnown(s) ? timeLeft(s) + " \u00B7 " + (s.boundaryEstimated ? "resets ~" : "resets ") +
+                                       TextFormat::date(s.windowEnd, u"EEE h a", zone)
+                                 : kUnknown + " \u00B7 resets " + kUnknown;
+    const std::string elapsed = resetKnown(s) ? percent(elapsedFraction(s)) + "%" : kUnknown;
 
     if (s.scale == SeriesScale::typicalWeeks) {
-        c.headline = s.intensityIsMeaningful ? "Running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week"
-                                             : "Warming up";
+        c.headline = !resetKnown(s)           ? "Reset not known yet"
+                     : s.intensityIsMeaningful ? "Running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week"
+                                               : "Warming up";
         c.badge = "No gauge";
         c.stats = {{NumberText::fixed(s.usedNow, 2) + kTimes, "of typical"}, {elapsed, "elapsed"}};
         c.standing = Standing::comfortable;
@@ -157,7 +203,10 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
     c.stats = {{percent(s.usedNow) + "%", "used"}, {elapsed, "elapsed"}};
     c.standing = standing(s);
     const double land = landing(s);
-    if (land > limit(s)) {
+    if (!resetKnown(s) && !reachedLimit(s)) {
+        c.headline = "Reset not known yet";
+        c.badge = "No reset";
+    } else if (runsOut(s)) {
         c.headline = s.crossing ? "Runs out " + TimeText::shortStamp(*s.crossing, zone) : "Over the cap by reset";
         c.badge = c.standing == Standing::over ? "Over pace" : "Cutting it fine";
     } else if (land < 0.65 * limit(s) && s.norm.supportsUnderUseClaims()) {

@@ -56,6 +56,7 @@ enum class Tint { warn, crit, cyan };
 
 // The standing of the likely landing against limitLevel (or, without one, against 1 as a
 // plain value): over above 1.05x, close from 0.95x to 1.05x, else comfortable (NaN too).
+// A capped week whose use has already reached the limit is over, whatever its landing.
 Standing standing(const WeekSeries& series);
 
 // The dashboard's headline, paragraph and stat tiles; dates read on `zone`'s wall clock
@@ -68,6 +69,10 @@ Compact compact(const WeekSeries& series, const platform::TimeZone& zone);
 
 // The week's colour: warn on the typical-weeks scale, else crit / warn / cyan by standing.
 Tint tint(const WeekSeries& series);
+
+// Whether the week's reset is known: without one the engine ends the window at `now`, and
+// the week has no time left, no reset time and no share of it elapsed.
+bool resetKnown(const WeekSeries& series);
 
 // Share of the window elapsed at `now`, unclamped; the window counts at least one second.
 double elapsedFraction(const WeekSeries& series);

@@ -108,14 +108,17 @@ void paintPaceRails(QPainter& painter, const QRectF& rect, const PaceRailsSpec& 
 
     // The now line stands 3 above the tokens rail.
     const double lineHeight = PaceRailsModel::nowLineHeight(rh, spec.railGap, spec.axis.has_value());
-    const double x = railsLeft + PaceRailsModel::nowX(spec.timeUsed, railsWidth);
-    const double top = rect.top() - 3;
-    QPainterPath halo;
-    halo.addRoundedRect(QRectF(x - 2.5, top, 5, lineHeight), 2.5, 2.5);
-    painter.fillPath(halo, Palette::ground(appearance));
-    QPainterPath line;
-    line.addRoundedRect(QRectF(x - 1, top, 2, lineHeight), 1, 1);
-    painter.fillPath(line, Palette::ink(appearance));
+    const bool hasNow = PaceRailsModel::hasNow(spec.timeUsed);
+    if (hasNow) {
+        const double x = railsLeft + PaceRailsModel::nowX(spec.timeUsed, railsWidth);
+        const double top = rect.top() - 3;
+        QPainterPath halo;
+        halo.addRoundedRect(QRectF(x - 2.5, top, 5, lineHeight), 2.5, 2.5);
+        painter.fillPath(halo, Palette::ground(appearance));
+        QPainterPath line;
+        line.addRoundedRect(QRectF(x - 1, top, 2, lineHeight), 1, 1);
+        painter.fillPath(line, Palette::ink(appearance));
+    }
 
     // Time scale.
     if (spec.axis) {
@@ -129,9 +132,11 @@ void paintPaceRails(QPainter& painter, const QRectF& rect, const PaceRailsSpec& 
             painter.drawText(QRectF(railsLeft, y, railsWidth, h), Qt::AlignLeft | Qt::AlignTop, spec.axis->first);
         if (scale.showEnd)
             painter.drawText(QRectF(railsLeft, y, railsWidth, h), Qt::AlignRight | Qt::AlignTop, spec.axis->second);
-        painter.setPen(Palette::dim(appearance));
-        const double centre = railsLeft + scale.nowCentre;
-        painter.drawText(QRectF(centre - 40, y, 80, h), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("now"));
+        if (hasNow) {
+            painter.setPen(Palette::dim(appearance));
+            const double centre = railsLeft + scale.nowCentre;
+            painter.drawText(QRectF(centre - 40, y, 80, h), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("now"));
+        }
     }
 
     // Values.
@@ -202,8 +207,10 @@ void paintPaceRatio(QPainter& painter, const QRectF& rect, const PaceRatioSpec& 
     painter.setPen(color);
     painter.setFont(l.number);
     painter.drawText(QPointF(rect.left(), baseline), rate);
-    painter.setFont(l.sign);
-    painter.drawText(QPointF(rect.left() + l.numberWidth + 2, baseline - 3.5), QStringLiteral("\u00D7"));
+    if (PaceRailsModel::hasNow(spec.timeUsed)) { // an unknown rate is a dash, not a multiple
+        painter.setFont(l.sign);
+        painter.drawText(QPointF(rect.left() + l.numberWidth + 2, baseline - 3.5), QStringLiteral("\u00D7"));
+    }
     painter.restore();
 }
 

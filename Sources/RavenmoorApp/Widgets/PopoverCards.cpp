@@ -106,17 +106,20 @@ WindowCard::WindowCard(QString title, bool weekly, QWidget* parent) : HudCard(pa
 }
 
 void WindowCard::setMeter(const WindowState& meter, Date now, const platform::TimeZone& zone) {
-    const auto status = Pace::status(meter.used, meter.elapsedFraction);
-    badge_->setBadge(q(status.label), status.severity);
+    // Without a reset the window's span is unknown: no pace is read from it.
+    const double elapsed = PopoverModel::elapsedShare(meter);
+    const auto status = PopoverModel::paceBadge(meter);
+    badge_->setBadge(status ? q(status->label) : QString(), status ? status->severity : Severity::green);
+    badge_->setVisible(status.has_value());
 
-    ratio_->setReading(meter.used, meter.elapsedFraction, 27);
+    ratio_->setReading(meter.used, elapsed, 27);
 
     timeLeft_->setText(q(PopoverModel::timeLeft(now, meter.resetsAt)));
     const QString resetClock = q(PopoverModel::clock(meter.resetsAt, weekly_, zone));
     reset_->setText(tr("resets ") + resetClock);
 
-    overspend_->setReading(meter.used, meter.elapsedFraction);
-    railsView_->setSpec({meter.used, meter.elapsedFraction, 12, 7,
+    overspend_->setReading(meter.used, elapsed);
+    railsView_->setSpec({meter.used, elapsed, 12, 7,
                          std::pair{q(PopoverModel::clock(meter.windowStart, weekly_, zone)), resetClock}},
                         5);
 }

@@ -16,6 +16,7 @@ WindowState meter(WindowKind kind, double used, double elapsed, bool anchored) {
     w.used = used;
     w.elapsedFraction = elapsed;
     w.confidence.anchored = anchored;
+    w.resetsAt = Date::since1970(1'800'000'000);
     return w;
 }
 
@@ -32,6 +33,12 @@ TEST(MeterLayout, ReadsTheSessionWindowElseTheBindingOne) {
 
     s.meters = {meter(WindowKind::weeklyOpus, 0.9, 0.9, true)}; // binding kind absent
     EXPECT_EQ(MeterLayout::reading(s), (Reading{0, 0, false}));
+
+    // A gauge percentage without a reset: the engine's window ends at now (elapsed 1), which
+    // is no time share to read a pace from.
+    s.meters = {meter(WindowKind::session5h, 0.7, 1.0, true)};
+    s.meters[0].resetsAt.reset();
+    EXPECT_EQ(MeterLayout::reading(s), (Reading{0.7, 1.0, false}));
 }
 
 TEST(MeterLayout, LookOfTheBar) {

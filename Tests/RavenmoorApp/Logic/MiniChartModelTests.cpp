@@ -105,5 +105,19 @@ TEST(MiniChartModel, EdgeCases) {
     EXPECT_EQ(m.plot.height, 1);
 }
 
+TEST(MiniChartModel, NoLandingWithoutAKnownReset) {
+    // Without a reset the engine ends the window at now: the landing is only the use so far.
+    for (auto scale : {SeriesScale::capFraction, SeriesScale::typicalWeeks}) {
+        auto s = miniWeek();
+        s.scale = scale;
+        s.windowStart = s.now - 7 * 86400;
+        s.windowEnd = s.now;
+        s.coneLikelyEnd = {s.now, s.usedNow};
+        const auto m = MiniChartModel::make(s, 334, 74, kCard);
+        EXPECT_FALSE(m.empty);
+        EXPECT_EQ(m.landingLabel, "\u2014");
+    }
+}
+
 } // namespace
 } // namespace brimwell

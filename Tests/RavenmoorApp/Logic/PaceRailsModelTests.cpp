@@ -67,6 +67,19 @@ TEST(PaceRailsModel, NonFiniteInputsDrawSomething) {
     EXPECT_EQ(PaceRailsModel::railFill(nan, 0.5, 200), (PaceRailsModel::RailFill{0, 0}));
 }
 
+TEST(PaceRailsModel, AnUnknownTimeShareReadsAsUnknown) {
+    // A window whose reset is not known has no share of its time elapsed.
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(PaceRailsModel::hasNow(unknown));
+    EXPECT_TRUE(PaceRailsModel::hasNow(1.0));
+    EXPECT_EQ(PaceRailsModel::ratio(0.4, unknown), (PaceRailsModel::Ratio{"\u2014", Severity::green, "Burn rate unknown", ""}));
+    EXPECT_EQ(PaceRailsModel::percent(unknown), "\u2014");
+    EXPECT_EQ(PaceRailsModel::overspendPhrase(0.4, unknown), "");
+    EXPECT_EQ(PaceRailsModel::railFill(unknown, std::nullopt, 200), (PaceRailsModel::RailFill{0, 0}));
+    EXPECT_EQ(PaceRailsModel::railFill(0.4, unknown, 200), (PaceRailsModel::RailFill{80, 80}));
+    EXPECT_EQ(PaceRailsModel::timeScale(unknown, 200), (PaceRailsModel::TimeScale{true, true, 100}));
+}
+
 TEST(PaceRailsModel, RailFillTable) {
     using Fill = PaceRailsModel::RailFill;
     struct Case {

@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Logic/PopoverModel.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include <unicode/locid.h>
@@ -115,6 +117,34 @@ TEST(PopoverModel, TimeLeftTable) {
         std::optional<Date> reset;
         if (c.secondsAhead) reset = now + *c.secondsAhead;
         EXPECT_EQ(PopoverModel::timeLeft(now, reset), c.text) << c.secondsAhead.value_or(-1);
+    }
+}
+
+TEST(PopoverModel, AWindowWithoutAResetHasNoElapsedShareNorPace) {
+    struct Case {
+        std::optional<Date> resetsAt;
+        double elapsedFraction, used;
+        bool elapsedKnown;
+        std::optional<std::string> badge;
+    } cases[] = {
+        // The engine takes an unknown window as the length before now: elapsed 1, a full window.
+        {std::nullopt, 1.0, 0.4, false, std::nullopt},
+        {std::nullopt, 1.0, 1.3, false, std::nullopt},
+        {Date::since1970(kNow + 3600), 0.8, 0.4, true, "Under pace"},
+        {Date::since1970(kNow + 3600), 0.8, 1.3, true, "Overusing"},
+    };
+    for (const auto& c : cases) {
+        auto m = meter(WindowKind::session5h, true);
+        m.resetsAt = c.resetsAt;
+        m.elapsedFraction = c.elapsedFraction;
+        m.used = c.used;
+        const double elapsed = PopoverModel::elapsedShare(m);
+        EXPECT_EQ(!std::isnan(elapsed), c.elapsedKnown) << c.used;
+        if (c.elapsedKnown) {
+            EXPECT_EQ(elapsed, c.elapsedFraction);
+        }
+        const auto badge = PopoverModel::paceBadge(m);
+        EXPECT_EQ(badge ? std::optional(badge->label) : std::nullopt, c.badge) << c.used;
     }
 }
 

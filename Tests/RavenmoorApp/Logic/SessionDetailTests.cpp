@@ -122,6 +122,15 @@ TEST(ChartTooltip, CurveBody) {
 
     s.windowEnd = s.windowStart;
     EXPECT_TRUE(ChartTooltip::content(t, s, utc()).rows.empty());
+
+    // No reset known: the engine spans the week back from now, which is no share elapsed.
+    s = capWeek(0.9);
+    s.windowStart = s.now - 7 * 86400;
+    s.windowEnd = s.now;
+    t.at = s.now - 86400;
+    body = ChartTooltip::content(t, s, utc());
+    ASSERT_FALSE(body.rows.empty());
+    EXPECT_NE(body.rows.back().label, "Week elapsed");
 }
 
 TEST(ChartTooltip, ValueText) {

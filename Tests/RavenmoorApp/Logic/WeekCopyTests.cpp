@@ -164,6 +164,34 @@ TEST(WeekCopy, CapContentHeadlines) {
     }
 }
 
+TEST(WeekCopy, AWeekAtItsCapHasRunOut) {
+    // The gauge at the cap: the forecast adds nothing, the landing is the cap itself.
+    const Date reached = Date::since1970(kStart + 2 * kDay + 6.5 * 3600); // Wednesday 3:30 PM
+    struct Case {
+        double usedNow, landing;
+    } cases[] = {{1.0, 1.0}, {1.0, 1.01}, {1.3, 1.3}};
+    for (const auto& c : cases) {
+        auto s = capWeek(c.landing);
+        s.usedNow = c.usedNow;
+        s.crossing = reached;
+        const auto content = WeekCopy::content(s, utc());
+        EXPECT_EQ(content.headline, "You run out Wednesday at 3:30 PM") << c.usedNow;
+        EXPECT_EQ(content.body, "That is 4d 17h short of the reset.") << c.usedNow;
+        EXPECT_EQ(content.stats[5].standing, Standing::over) << c.usedNow;
+        const auto compact = WeekCopy::compact(s, utc());
+        EXPECT_EQ(compact.headline, "Runs out Wed 3:30 PM") << c.usedNow;
+        EXPECT_EQ(compact.badge, "Over pace") << c.usedNow;
+        EXPECT_EQ(compact.standing, Standing::over) << c.usedNow;
+        EXPECT_EQ(WeekCopy::tint(s), WeekCopy::Tint::crit) << c.usedNow;
+    }
+    // Without a gauge there is no cap to have reached.
+    auto typical = typicalWeek();
+    typical.usedNow = 1.3;
+    typical.crossing = reached;
+    EXPECT_EQ(WeekCopy::compact(typical, utc()).badge, "No gauge");
+    EXPECT_EQ(WeekCopy::standing(typical), Standing::over); // the plain landing of 3.0
+}
+
 TEST(WeekCopy, TypicalWeeksContent) {
     auto s = typicalWeek();
     auto content = WeekCopy::content(s, utc());
@@ -261,6 +289,63 @@ TEST(WeekCopy, WindowEdges) {
 
     auto huge = capWeek(std::numeric_limits<double>::infinity());
     EXPECT_EQ(WeekCopy::content(huge, utc()).stats[5].value, "\u2014");
+}
+
+TEST(WeekCopy, AWeekWithoutAKnownResetHasNoTimeLeftNorElapsedShare) {
+    // No gauge reading and no limit notice: the engine ends the window at now.
+    auto typical = typicalWeek();
+    typical.windowStart = typical.now - 7 * kDay;
+    typical.windowEnd = typical.now;
+    typical.intensity = 1.0;
+    typical.intensityIsMeaningful = false;
+    typical.usedNow = 0.35;
+    ASSERT_FALSE(WeekCopy::resetKnown(typical));
+    auto content = WeekCopy::content(typical, utc());
+    EXPECT_EQ(content.headline, "This week's reset is not known yet");
+    EXPECT_EQ(content.body, "Connect the usage helper in Settings to see this against your account's real limits.");
+    const std::vector<WeekCopy::Stat> typicalStats = {
+        {"\u2014", "", "projected vs a typical week", std::nullopt},
+        {"0.35", "\u00D7", "of a typical week so far", std::nullopt},
+        {"\u2014", "", "of the week elapsed", std::nullopt},
+        {"\u2014", "", "until reset (estimated)", std::nullopt},
+    };
+    EXPECT_EQ(content.stats, typicalStats);
+    auto compact = WeekCopy::compact(typical, utc());
+    EXPECT_EQ(compact.headline, "Reset not known yet");
+    EXPECT_EQ(compact.badge, "No gauge");
+    EXPECT_EQ(compact.resetLine, "\u2014 \u00B7 resets \u2014");
+    const std::vector<WeekCopy::CompactStat> compactStats = {{"0.35\u00D7", "of typical"}, {"\u2014", "elapsed"}};
+    EXPECT_EQ(compact.stats, compactStats);
+
+    // A gauge percentage without a reset: the cap share is known, nothing timed is.
+    auto capped = capWeek(0.5);
+    capped.windowStart = capped.now - 7 * kDay;
+    capped.windowEnd = capped.now;
+    content = WeekCopy::content(capped, utc());
+    EXPECT_EQ(content.headline, "This week's reset is not known yet");
+    EXPECT_EQ(content.body, "Time left and the landing show once Claude Code reports the week's reset.");
+    const std::vector<WeekCopy::Stat> capStats = {
+        {"50", "%", "of the weekly cap used", std::nullopt},
+        {"\u2014", "", "of the week elapsed", std::nullopt},
+        {"\u2014", "", "used vs. time elapsed", std::nullopt},
+        {"1.17\u00D7", "", "vs a typical week", std::nullopt},
+        {"\u2014", "", "until reset", std::nullopt},
+        {"\u2014", "", "projected by reset", std::nullopt},
+    };
+    EXPECT_EQ(content.stats, capStats);
+    compact = WeekCopy::compact(capped, utc());
+    EXPECT_EQ(compact.headline, "Reset not known yet");
+    EXPECT_EQ(compact.badge, "No reset");
+    EXPECT_EQ(compact.resetLine, "\u2014 \u00B7 resets \u2014");
+    EXPECT_EQ(compact.stats[1].value, "\u2014");
+
+    // At the cap without a reset the week has still run out.
+    capped.usedNow = 1.0;
+    capped.coneLikelyEnd.used = 1.0;
+    capped.crossing = capped.now - kDay;
+    EXPECT_EQ(WeekCopy::content(capped, utc()).headline, "You run out Wednesday at 9:00 AM");
+    EXPECT_EQ(WeekCopy::compact(capped, utc()).headline, "Runs out Wed 9:00 AM");
+    EXPECT_EQ(WeekCopy::compact(capped, utc()).badge, "Over pace");
 }
 
 TEST(WeekCopy, TintFollowsStanding) {

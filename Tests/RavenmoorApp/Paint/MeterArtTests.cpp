@@ -87,6 +87,7 @@ TEST(MeterArt, TrayIconIsSquareAndLetterboxed) {
     w.kind = WindowKind::session5h;
     w.used = 0.62;
     w.elapsedFraction = 0.5;
+    w.resetsAt = Date{} + 9000; // half of the five hours left
     w.confidence.anchored = true;
     s.meters = {w};
     for (int side : {22, 64}) {

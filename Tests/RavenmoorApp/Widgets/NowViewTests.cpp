@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Widgets/NowView.hpp"
 
+#include "RavenmoorApp/Logic/Contrast.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
@@ -304,6 +305,23 @@ TEST_F(NowViewTest, RendersInBothAppearances) {
         // Dark and light are told apart by the ground's lightness.
         EXPECT_EQ(image.pixelColor(3, 3).lightness() < 128, appearance == Appearance::dark);
     }
+}
+
+// The popover's grey texts (reset lines, details, the status line, the warming row) are ink
+// made lighter by its alpha; lighter still and they no longer read on the cards or the ground.
+TEST(PopoverText, SecondaryAndTertiaryReadOnEverySurface) {
+    const auto rgb = [](const QColor& c) {
+        return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())};
+    };
+    for (const Appearance a : {Appearance::dark, Appearance::light})
+        for (const QColor& surface : {Palette::ground(a), Palette::card(a), Palette::cardRaised(a)})
+            for (const QColor& text : {secondaryText(a), tertiaryText(a)}) {
+                const Contrast::Rgb ground = rgb(surface);
+                EXPECT_GE(Contrast::ratio(Contrast::over(rgb(text), text.alphaF(), ground), ground),
+                          Contrast::minimumForText)
+                    << (a == Appearance::dark ? "dark" : "light") << ", alpha " << text.alphaF() << " on "
+                    << surface.name().toStdString();
+            }
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace brimwell {
@@ -45,6 +47,20 @@ TEST(WindowCard, TextsOfASessionAndAWeek) {
     EXPECT_EQ(week.resetText(), "resets Wed 3 PM");
     EXPECT_EQ(week.overspendText(), "");
     EXPECT_EQ(week.rails().axis->first, "Tue 10 AM");
+}
+
+TEST(WindowCard, AWindowWithoutAResetReadsNoPaceFromAFullWindow) {
+    // No gauge and no limit notice: the engine spans the window back from now (elapsed 1).
+    WindowCard session(QStringLiteral("Current session"), false);
+    session.setMeter(meter(0.6, 1.0, std::nullopt), fixedNow(), utcZone());
+    EXPECT_EQ(session.timeLeftText(), "\u2014");
+    EXPECT_EQ(session.resetText(), "resets \u2014");
+    EXPECT_EQ(session.badgeText(), "");
+    EXPECT_EQ(session.overspendText(), "");
+    EXPECT_TRUE(std::isnan(session.rails().timeUsed));
+    EXPECT_EQ(session.rails().tokensUsed, 0.6);
+    ASSERT_TRUE(session.rails().axis);
+    EXPECT_EQ(session.rails().axis->second, "\u2014");
 }
 
 TextLine* lineWithText(QWidget& root, const QString& text) {
@@ -95,7 +111,7 @@ TEST(WindowCard, WithoutAResetEveryClockIsADash) {
     EXPECT_EQ(card.timeLeftText(), "\u2014");
     EXPECT_EQ(card.resetText(), "resets \u2014");
     EXPECT_EQ(card.rails().axis->second, "\u2014");
-    EXPECT_EQ(card.badgeText(), "On pace"); // the warm-up
+    EXPECT_EQ(card.badgeText(), ""); // no pace is read without a reset, not even the warm-up
 }
 
 TEST(WeekMiniCard, TextsAndClick) {

@@ -20,6 +20,7 @@ UsageSnapshot withSessionMeter(double used, double elapsed, bool anchored, Date 
     w.used = used;
     w.elapsedFraction = elapsed;
     w.confidence.anchored = anchored;
+    w.resetsAt = now + 9000;
     s.meters = {w};
     return s;
 }

@@ -86,9 +86,9 @@ void prepare() {
 
 class SilentNotifier : public Notifier {
 public:
-    void requestAuthorization(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
+    void requestAuthorization(RequestHandler done) override { done({NotificationAuthorization::denied, {}}); }
     void authorizationStatus(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
-    void post(const NotificationRequest&) override {}
+    void post(const NotificationRequest&, PostHandler) override {}
     std::vector<std::string> deliveredIdentifiers() const override { return {}; }
 };
 
@@ -158,8 +158,53 @@ void BM_IdlePass(benchmark::State& state) {
     if (store.lastError()) state.SkipWithError(store.lastError()->c_str());
 }
 
+// Appends `lines` new responses, stamped in the minute before the history's now, to a log of
+// their own (which grows from run to run: its lines never repeat).
+void appendNewLines(int lines) {
+    static int batch = 0;
+    ++batch;
+    const auto stamp = std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::ofstream out(benchRoot() / "projects" / "-home-dev-project-0" / "growing.jsonl", std::ios::binary | std::ios::app);
+    for (int i = 0; i < lines; ++i) {
+        const std::string id = stamp + "_" + std::to_string(batch) + "_" + std::to_string(i);
+        out << "{\"parentUuid\":null,\"sessionId\":\"growing\",\"type\":\"assistant\",\"timestamp\":\""
+            << isoTime(historyNow - 60 + i * 0.1) << "\",\"requestId\":\"req_" << id << "\",\"message\":{\"id\":\"msg_"
+            << id << "\",\"model\":\"claude-sonnet-4-5-20250929\",\"role\":\"assistant\",\"content\":[],"
+            << "\"usage\":{\"input_tokens\":3,\"cache_creation_input_tokens\":1200,"
+            << "\"cache_read_input_tokens\":80000,\"output_tokens\":400}}}\n";
+    }
+}
+
+// One pass of the loop that finds 100 new lines in one log: the same as the idle pass plus
+// reading and storing them and the next event list beside the one readers may hold.
+void BM_PassWithNewLines(benchmark::State& state) {
+    UsageStore store(storeOptions());
+    waitForPass(store);
+    double mainMs = 0;
+    double workerMs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        appendNewLines(static_cast<int>(state.range(0)));
+        state.ResumeTiming();
+        const double main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
+        const double all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const auto start = std::chrono::steady_clock::now();
+        store.refresh();
+        waitForPass(store);
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        const double main = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
+        mainMs += main;
+        workerMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0 - main;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["main_cpu_ms"] = mainMs / n;
+    state.counters["worker_cpu_ms"] = workerMs / n;
+    if (store.lastError()) state.SkipWithError(store.lastError()->c_str());
+}
+
 BENCHMARK(BM_FirstPassAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_IdlePass)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_PassWithNewLines)->Arg(100)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 
 } // namespace
 } // namespace brimwell::bench

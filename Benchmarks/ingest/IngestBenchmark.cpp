@@ -25,6 +25,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brimwell::bench {
@@ -138,7 +139,7 @@ void BM_ReadAndParse(benchmark::State& state) {
 // A database of `count` events laid out as syncs leave it: one run per log, each in time
 // order, the logs in no particular order. Made once per count and reused.
 std::filesystem::path databaseOf(std::int64_t count) {
-    const auto db = corpusRoot() / ("bench-events-" + std::to_string(count) + ".db");
+    const auto db = corpusRoot() / ("bench-events-v3-" + std::to_string(count) + ".db");
     if (std::filesystem::exists(db.string() + ".done")) return db;
     removeDatabase(db);
     HistoryGenerator::Options options;
@@ -149,16 +150,26 @@ std::filesystem::path databaseOf(std::int64_t count) {
     { IngestStore store(db); }
     SQLiteDB conn(db.string());
     conn.exec("BEGIN;");
+    // Each session's log and each text get their numbers as the store would give them.
+    std::unordered_map<std::string, std::int64_t> numbers;
+    auto numberOf = [&](const char* table, const char* column, const std::string& text) -> std::int64_t {
+        const std::string key = std::string(table) + '\n' + text;
+        if (auto it = numbers.find(key); it != numbers.end()) return it->second;
+        auto insert = conn.prepare(std::string("INSERT INTO ") + table + "(" + column + ") VALUES(?);");
+        insert->bind(1, std::string_view(text));
+        insert->step();
+        return numbers[key] = conn.lastInsertRowid();
+    };
     auto insert = conn.prepare(
-        "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"
-        "effort,response_key) VALUES(?,?,?,?,?,?,?,?,?,?,?);");
+        "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,"
+        "cache_read,effort,response_key) VALUES(?,?,?,?,?,?,?,?,?,?,?);");
     std::mt19937_64 rng(7);
     for (const UsageEvent& e : history.events) {
         insert->reset();
         insert->bind(1, e.ts.secondsSince1970());
-        insert->bind(2, e.sessionId.view());
-        insert->bind(3, std::string_view("/home/dev/.claude/projects/-home-dev-projects-app/" + e.sessionId.str() + ".jsonl"));
-        insert->bind(4, e.model.view());
+        insert->bind(2, numberOf("label", "text", e.sessionId.str()));
+        insert->bind(3, numberOf("log_file", "path", "/home/dev/.claude/projects/-home-dev-projects-app/" + e.sessionId.str() + ".jsonl"));
+        insert->bind(4, numberOf("label", "text", e.model.str()));
         insert->bind(5, rawValue(e.modelClass));
         insert->bind(6, e.input);
         insert->bind(7, e.output);

@@ -45,11 +45,22 @@ Date weekStart(const std::optional<GaugeReading>& gauge, const std::vector<Ancho
 } // namespace
 
 UsageSnapshot Aggregator::snapshot(const std::vector<UsageEvent>& events, const std::vector<Anchor>& anchors,
+                                   const std::optional<GaugeReading>& gauge, Date now, const IngestProgress& ingest,
+                                   std::optional<double> heldSessionCap) const {
+    return snapshot(EventTimeline(events, weights), anchors, gauge, now, ingest, heldSessionCap);
+}
+
+UsageSnapshot Aggregator::snapshot(const EventSeries& events, const std::vector<Anchor>& anchors,
+                                   const std::optional<GaugeReading>& gauge, Date now, const IngestProgress& ingest,
+                                   std::optional<double> heldSessionCap) const {
+    return snapshot(EventTimeline(events, weights), anchors, gauge, now, ingest, heldSessionCap);
+}
+
+// Every sum below reads the one index of the events instead of rescanning the list.
+UsageSnapshot Aggregator::snapshot(const EventTimeline& timeline, const std::vector<Anchor>& anchors,
                                    const std::optional<GaugeReading>& rawGauge, Date now, const IngestProgress& ingest,
                                    std::optional<double> heldSessionCap) const {
     const auto gauge = sanitized(rawGauge, now);
-    // Every sum below reads this one index of the events instead of rescanning the list.
-    const EventTimeline timeline(events, weights);
 
     // Earliest event, session blocks, learned session cap.
     const std::optional<Date> earliestEvent = timeline.earliest();

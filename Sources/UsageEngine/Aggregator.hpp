@@ -45,6 +45,10 @@ struct Aggregator {
     UsageSnapshot snapshot(const std::vector<UsageEvent>& events, const std::vector<Anchor>& anchors,
                            const std::optional<GaugeReading>& gauge, Date now, const IngestProgress& ingest,
                            std::optional<double> heldSessionCap) const;
+    // The same over the store's chunked list, read where it lies.
+    UsageSnapshot snapshot(const EventSeries& events, const std::vector<Anchor>& anchors,
+                           const std::optional<GaugeReading>& gauge, Date now, const IngestProgress& ingest,
+                           std::optional<double> heldSessionCap) const;
 
     // ---- The pipeline's steps, public so that each can be checked on its own. ----
 
@@ -126,6 +130,11 @@ struct Aggregator {
     // is a finite number other than 0 and 1.
     static std::optional<double> ownAnchorScale(const SessionBlock& block, const std::vector<Anchor>& anchors,
                                                 const EventTimeline& events);
+
+private:
+    UsageSnapshot snapshot(const EventTimeline& timeline, const std::vector<Anchor>& anchors,
+                           const std::optional<GaugeReading>& rawGauge, Date now, const IngestProgress& ingest,
+                           std::optional<double> heldSessionCap) const;
 };
 
 } // namespace brimwell

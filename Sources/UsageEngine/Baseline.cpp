@@ -34,9 +34,22 @@ Baseline Baseline::learn(const EventTimeline& events, const platform::TimeZone& 
     std::size_t begin = from ? events.firstAtOrAfter(*from) : 0;
     std::size_t end = to ? events.firstAtOrAfter(*to) : events.size();
     LocalClock clock(timeZone);
+    // Events come in time order: the hour of the week is looked up once per local hour that
+    // holds events, not once per event.
+    int h = 0;
+    Date hourFrom, hourUntil;
+    bool known = false;
     for (std::size_t i = begin; i < end; ++i) {
         if (!filter.passes(events.modelClass(i))) continue;
-        int h = clock.local(events.ts(i)).hourOfWeek();
+        const Date ts = events.ts(i);
+        // The millisecond before the boundary is looked up again: the boundary is computed in
+        // other steps than the lookup, and could round to the other side of an event on it.
+        if (!known || ts < hourFrom || !(ts < hourUntil - 0.001)) {
+            h = clock.local(ts).hourOfWeek();
+            hourFrom = ts;
+            hourUntil = clock.nextHourBoundary(ts);
+            known = true;
+        }
         if (h < 0 || h >= static_cast<int>(hoursPerWeek)) continue;
         totals[static_cast<std::size_t>(h)] += events.units(i);
     }

@@ -2,18 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace brimwell {
 
 EventTimeline::EventTimeline(std::span<const UsageEvent> events, const CategoryWeights& weights)
-    : events_(events), weights_(weights), size_(events.size()) {
+    : weights_(weights) {
+    setMultipliers();
+    // One chunk as wide as any index.
+    chunks_.push_back(events.data());
+    chunkBits_ = std::numeric_limits<std::size_t>::digits - 1;
+    chunkMask_ = std::numeric_limits<std::size_t>::max();
+    index(events.size());
+}
+
+EventTimeline::EventTimeline(const EventSeries& events, const CategoryWeights& weights) : weights_(weights) {
+    setMultipliers();
+    chunks_.reserve(events.chunks().size());
+    for (const auto& chunk : events.chunks()) chunks_.push_back(chunk->data());
+    chunkBits_ = EventSeries::chunkBits;
+    chunkMask_ = EventSeries::chunkSize - 1;
+    // A list known to be in order needs no walk over the whole history on every pass.
+    if (events.ascending()) size_ = events.size();
+    else index(events.size());
+}
+
+void EventTimeline::setMultipliers() {
     static_assert(allCases<ModelClass>().size() == 5);
-    for (ModelClass c : allCases<ModelClass>()) multiplier_[caseIndex(c)] = weights.multiplier(c);
+    for (ModelClass c : allCases<ModelClass>()) multiplier_[caseIndex(c)] = weights_.multiplier(c);
+}
+
+void EventTimeline::index(std::size_t count) {
+    size_ = count;
     bool sorted = true;
     bool allFinite = true;
     std::optional<double> last;
-    for (const UsageEvent& e : events) {
-        double t = e.ts.secondsSince1970();
+    for (std::size_t i = 0; i < count; ++i) {
+        double t = at(i).ts.secondsSince1970();
         if (!std::isfinite(t)) {
             allFinite = false;
             continue;
@@ -22,17 +47,15 @@ EventTimeline::EventTimeline(std::span<const UsageEvent> events, const CategoryW
         last = t;
     }
     if (sorted && allFinite) return;
-    order_.reserve(events.size());
-    for (std::size_t i = 0; i < events.size(); ++i)
-        if (std::isfinite(events[i].ts.secondsSince1970())) order_.push_back(static_cast<std::uint32_t>(i));
+    order_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        if (std::isfinite(at(i).ts.secondsSince1970())) order_.push_back(static_cast<std::uint32_t>(i));
     if (!sorted) {
         std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) {
-            return events[a].ts.secondsSince1970() < events[b].ts.secondsSince1970();
+            return at(a).ts.secondsSince1970() < at(b).ts.secondsSince1970();
         });
     }
     size_ = order_.size();
-    // Every event had a time that is not finite: an empty order must not read as "sorted".
-    if (order_.empty()) events_ = {};
 }
 
 std::optional<Date> EventTimeline::earliest() const {

@@ -3,6 +3,7 @@
 #include "Platform/Date.hpp"
 #include "UsageModel/CategoryWeights.hpp"
 #include "UsageModel/EffortLevel.hpp"
+#include "UsageModel/EventSeries.hpp"
 #include "UsageModel/ModelClass.hpp"
 #include "UsageModel/UsageEvent.hpp"
 
@@ -33,20 +34,21 @@ struct EventFilter {
 // search and walks only that span, instead of rescanning the whole history.
 //
 // Events that come sorted by ts are used in place (the usual case: the store returns them
-// oldest first) and the timeline allocates nothing; otherwise it holds a stable order of
-// indices. Events whose ts is not finite name no time and are left out. Nothing per event
+// oldest first, in shared chunks that the timeline reads where they are) and the timeline
+// allocates nothing but a pointer per chunk; otherwise it holds a stable order of indices. Events whose ts is not finite name no time and are left out. Nothing per event
 // is copied or cached: a pass over a heavy year is dominated by touching fresh memory, so
 // weights are applied as spans are walked. The caller's events must outlive the timeline.
 // Nothing here throws except allocation.
 class EventTimeline {
 public:
     EventTimeline(std::span<const UsageEvent> events, const CategoryWeights& weights);
+    EventTimeline(const EventSeries& events, const CategoryWeights& weights);
 
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const CategoryWeights& weights() const { return weights_; }
 
-    const UsageEvent& event(std::size_t i) const { return events_[order_.empty() ? i : order_[i]]; }
+    const UsageEvent& event(std::size_t i) const { return at(order_.empty() ? i : order_[i]); }
     Date ts(std::size_t i) const { return event(i).ts; }
     ModelClass modelClass(std::size_t i) const { return event(i).modelClass; }
     std::optional<EffortLevel> effort(std::size_t i) const { return event(i).effort; }
@@ -90,7 +92,15 @@ private:
         return lo;
     }
 
-    std::span<const UsageEvent> events_;
+    // The event at index i of the input, whose chunks all hold 2^chunkBits_ events but the last.
+    const UsageEvent& at(std::size_t i) const { return chunks_[i >> chunkBits_][i & chunkMask_]; }
+    void setMultipliers();
+    // Finds whether the events are finite and in order, and orders them when they are not.
+    void index(std::size_t count);
+
+    std::vector<const UsageEvent*> chunks_;
+    unsigned chunkBits_ = 0;
+    std::size_t chunkMask_ = 0;
     CategoryWeights weights_;
     std::array<double, 5> multiplier_{}; // per ModelClass, in case order
     std::vector<std::uint32_t> order_; // empty when the events came sorted and finite

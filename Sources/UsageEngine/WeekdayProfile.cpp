@@ -69,13 +69,31 @@ WeekdayProfile WeekdayProfile::learn(const EventTimeline& events, const platform
         // A day of slack on either side of the instant range; the day numbers decide.
         Date rangeStart = through - static_cast<double>(today - begin + 2) * kDay;
         std::size_t end = events.firstAfter(through + kDay);
+        // The local day and hour, and their totals, are looked up once per local hour that
+        // holds events.
+        LocalClock::Local local;
+        Date hourFrom, hourUntil;
+        bool known = false;
+        double* dayTotal = nullptr;
+        double* hourTotal = nullptr;
         for (std::size_t i = events.firstAtOrAfter(rangeStart); i < end; ++i) {
             if (!filter.passes(events.modelClass(i))) continue;
-            LocalClock::Local local = clock.local(events.ts(i));
-            if (local.day < begin || local.day >= today) continue;
+            const Date ts = events.ts(i);
+            // The millisecond before the boundary is looked up again: the boundary is computed
+            // in other steps than the lookup, and could round to the other side of an event.
+            if (!known || ts < hourFrom || !(ts < hourUntil - 0.001)) {
+                local = clock.local(ts);
+                hourFrom = ts;
+                hourUntil = clock.nextHourBoundary(ts);
+                known = true;
+                const bool sampled = local.day >= begin && local.day < today;
+                dayTotal = sampled ? &dayTotals[local.day] : nullptr;
+                hourTotal = &hourTotals[static_cast<std::size_t>(std::clamp(local.hour, 0, 23))];
+            }
+            if (!dayTotal) continue;
             double w = scale * events.units(i);
-            dayTotals[local.day] += w;
-            hourTotals[static_cast<std::size_t>(std::clamp(local.hour, 0, 23))] += w;
+            *dayTotal += w;
+            *hourTotal += w;
         }
     }
 

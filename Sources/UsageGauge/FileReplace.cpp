@@ -34,6 +34,14 @@ private:
     int fd_;
 };
 
+// Puts the folder's entries on disk, so a rename in it survives a power cut. A file system
+// that refuses (some do for folders) undoes nothing already done, so nothing is reported.
+void syncFolder(const std::filesystem::path& folder) {
+    const std::filesystem::path path = folder.empty() ? std::filesystem::path(".") : folder;
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() >= 0) ::fsync(fd.get());
+}
+
 } // namespace
 
 std::string readWhole(const std::filesystem::path& path, std::size_t cap) {
@@ -111,6 +119,9 @@ void replaceWhole(const std::filesystem::path& target, const std::filesystem::pa
     if (::rename(temporary.c_str(), target.c_str()) != 0) {
         fail("cannot replace", target);
     }
+    // Else a power cut could bring back the old file after the caller acted on the new one
+    // (an alert announced again).
+    syncFolder(target.parent_path());
 }
 
 } // namespace brimwell::FileReplace

@@ -23,9 +23,10 @@ std::string readWhole(const std::filesystem::path& path, std::size_t cap = platf
 std::filesystem::path followLinks(const std::filesystem::path& path);
 
 // Replaces `target` with `bytes` as a whole: a plain write of `temporary` (a name in the
-// target's folder), flushed to disk, then renamed onto the target. A target that exists as
-// anything but a regular file (links followed) is refused and left as it is. The new file takes the
-// old target's permission bits, or `newFileMode` (less the umask) when there was none.
+// target's folder), flushed to disk, then renamed onto the target, the folder flushed too.
+// A target that exists as anything but a regular file (links followed) is refused and left
+// as it is. The new file takes the old target's permission bits, or `newFileMode` (less the
+// umask) when there was none.
 // Throws InstallerError; the temporary file is removed on every failure.
 void replaceWhole(const std::filesystem::path& target, const std::filesystem::path& temporary,
                   std::string_view bytes, mode_t newFileMode = 0666);

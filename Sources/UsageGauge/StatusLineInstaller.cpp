@@ -317,8 +317,17 @@ void StatusLineInstaller::install(const fs::path& shimSource, Date now) const {
         earlierCommand.reset();
     }
 
-    settings.object[statusLineKey] = json{{"type", "command"},
-                                          {"command", commandLine(shimPath.string(), earlierCommand)}};
+    // The user's other keys of the entry (a padding, say) stay in force while the helper runs:
+    // those of the entry in place, else of the one it took over from.
+    json entry = json::object();
+    if (current && current->is_object()) {
+        entry = *current;
+    } else if (earlier && earlier->is_object()) {
+        entry = *earlier;
+    }
+    entry["type"] = "command";
+    entry["command"] = commandLine(shimPath.string(), earlierCommand);
+    settings.object[statusLineKey] = std::move(entry);
     writeSettings(settingsURL, settings.object);
 
     InstallMarker written;

@@ -57,8 +57,8 @@ struct StatusLineInstaller {
     State state() const;
 
     // Copies shimSource to shimDestURL() and makes it the status-line command, wrapping the
-    // status line in use when it is not already ours, and records what it replaced in the
-    // marker. `now` is the marker's install time. Throws InstallerError when the copy, the
+    // status line in use when it is not already ours (the entry's other keys, such as a
+    // padding, stay), and records what it replaced in the marker. `now` is the marker's install time. Throws InstallerError when the copy, the
     // reading or writing of settings.json, or the marker fails; settings.json is then as it
     // was (the new helper copy may stay). A settings.json that cannot be read as a JSON
     // object is never rewritten, nor one that is no regular file (a named pipe), holds a NUL

@@ -141,27 +141,44 @@ std::vector<std::int64_t> rowidsByTime(ReadConnection& conn, std::optional<doubl
     return rowids;
 }
 
+// The stored labels by number; a number without a label reads as the empty text.
+using Labels = std::vector<InternedText>;
+
+Labels readLabels(ReadConnection& conn) {
+    sqlite3_stmt* s = conn.prepare("SELECT id,text FROM label;");
+    Finalize finalize{s};
+    Labels labels;
+    while (conn.step(s)) {
+        const std::int64_t id = sqlite3_column_int64(s, 0);
+        if (id <= 0 || id > INT32_MAX) continue;
+        if (static_cast<std::size_t>(id) >= labels.size()) labels.resize(static_cast<std::size_t>(id) + 1);
+        labels[static_cast<std::size_t>(id)] = InternedText(textColumn(s, 1));
+    }
+    return labels;
+}
+
+InternedText labelColumn(sqlite3_stmt* stmt, int index, const Labels& labels) {
+    const std::int64_t id = sqlite3_column_int64(stmt, index);
+    return id > 0 && static_cast<std::uint64_t>(id) < labels.size() ? labels[static_cast<std::size_t>(id)] : InternedText();
+}
+
 // Reads the rows with rowids in [first, last] into their places; how many it placed.
 std::size_t readRows(ReadConnection& conn, std::int64_t first, std::int64_t last, const Places& places,
-                     std::vector<UsageEvent>& events) {
-    sqlite3_stmt* s = conn.prepare("SELECT rowid,ts,session_id,model,model_class,input,output,cache_creation,cache_read,"
-                                   "effort FROM usage_event WHERE rowid BETWEEN ? AND ?;");
+                     const Labels& labels, EventSeries::Builder& events) {
+    sqlite3_stmt* s = conn.prepare("SELECT rowid,ts,session_label,model_label,model_class,input,output,cache_creation,"
+                                   "cache_read,effort FROM usage_event WHERE rowid BETWEEN ? AND ?;");
     Finalize finalize{s};
     sqlite3_bind_int64(s, 1, first);
     sqlite3_bind_int64(s, 2, last);
     ModelClassMemo classOf;
-    InternedText session, model;
     std::size_t placed = 0;
     while (conn.step(s)) {
         const std::uint32_t place = places.of(sqlite3_column_int64(s, 0));
         if (place == Places::nowhere || place >= events.size()) continue;
         UsageEvent& e = events[place];
         e.ts = Date::since1970(sqlite3_column_double(s, 1));
-        // Rows come in runs of one log, so of one session and mostly one model.
-        if (const std::string_view text = textColumn(s, 2); text != session.view()) session = InternedText(text);
-        e.sessionId = session;
-        if (const std::string_view text = textColumn(s, 3); text != model.view()) model = InternedText(text);
-        e.model = model;
+        e.sessionId = labelColumn(s, 2, labels);
+        e.model = labelColumn(s, 3, labels);
         if (!e.model.empty()) {
             e.modelClass = classOf(e.model);
         } else {
@@ -246,8 +263,12 @@ void IngestStore::ensureEventsLoaded() {
     // (the order, then the rows): a file database spreads both passes over threads with
     // read-only connections of their own. Nothing writes meanwhile: the store holds its lock.
     const std::size_t threads = !path_.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(4)) : 1;
-    std::vector<UsageEvent> events;
+    std::optional<EventSeries::Builder> events;
     std::vector<std::int64_t> rowids;
+    const Labels labels = [&] {
+        ReadConnection conn(db_->handle());
+        return readLabels(conn);
+    }();
     auto load = [&](std::size_t spread) {
         auto connectionFor = [&](std::size_t j) {
             return j == 0 ? std::make_unique<ReadConnection>(db_->handle()) : std::make_unique<ReadConnection>(path_);
@@ -275,18 +296,18 @@ void IngestStore::ensureEventsLoaded() {
         Places places(minRowid, maxRowid, static_cast<std::int64_t>(rows));
         for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
 
-        events = std::vector<UsageEvent>(rowids.size());
+        events.emplace(rowids.size(), spread);
         std::vector<std::size_t> placed(spread);
         runSpread(spread, [&](std::size_t j) {
             auto conn = connectionFor(j);
             const std::int64_t width = (maxRowid - minRowid) / static_cast<std::int64_t>(spread) + 1;
             const std::int64_t from = minRowid + width * static_cast<std::int64_t>(j);
             const std::int64_t to = j + 1 < spread ? from + width - 1 : maxRowid;
-            placed[j] = readRows(*conn, from, to, places, events);
+            placed[j] = readRows(*conn, from, to, places, labels, *events);
         });
         std::size_t total = 0;
         for (std::size_t n : placed) total += n;
-        if (total != events.size())
+        if (total != events->size())
             throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
     };
     try {
@@ -295,11 +316,11 @@ void IngestStore::ensureEventsLoaded() {
         // A connection of its own may fail where the store's does not (descriptors run out,
         // say): one thread on the store's connection still loads everything.
         if (threads == 1) throw;
-        events = {};
+        events.reset();
         rowids = {};
         load(1);
     }
-    events_ = std::make_shared<std::vector<UsageEvent>>(std::move(events));
+    events_ = std::make_shared<const EventSeries>(std::move(*events).finish());
     rowids_ = std::move(rowids);
     eventsLoaded_ = true;
 }
@@ -314,7 +335,7 @@ std::vector<UsageEvent> IngestStore::events(std::optional<Date> since) {
     std::lock_guard lock(mutex_);
     ensureEventsLoaded();
     const auto& events = *events_;
-    if (!since) return events;
+    if (!since) return events.toVector();
     // No time is at or after NaN; the comparison below would let every event through.
     if (std::isnan(since->secondsSince1970())) return {};
     auto first = std::partition_point(events.begin(), events.end(), [&](const UsageEvent& e) { return e.ts < *since; });

@@ -5,51 +5,102 @@ namespace brimwell {
 
 namespace {
 
-constexpr const char* kSchema =
+// Logs and the texts that repeat from event to event (session ids, model names) are stored
+// once each and named by number: an event row is then about a third of the size it was with
+// the texts in every row, and so is everything written for it twice (WAL, then checkpoint).
+constexpr const char* kTables =
     "CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT);\n"
     "CREATE TABLE IF NOT EXISTS file_cursor(path TEXT PRIMARY KEY, inode INTEGER, size INTEGER, mtime REAL,\n"
     "    byte_offset INTEGER, last_ts REAL, fingerprint INTEGER);\n"
-    "CREATE TABLE IF NOT EXISTS usage_event(ts REAL NOT NULL, session_id TEXT, file_path TEXT NOT NULL,\n"
-    "    model TEXT, model_class TEXT, input INTEGER, output INTEGER, cache_creation INTEGER,\n"
-    "    cache_read INTEGER, effort TEXT, response_key INTEGER, copies BLOB);\n"
-    "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
-    "CREATE INDEX IF NOT EXISTS ix_event_path ON usage_event(file_path);\n"
+    "CREATE TABLE IF NOT EXISTS log_file(id INTEGER PRIMARY KEY, path TEXT NOT NULL UNIQUE);\n"
+    "CREATE TABLE IF NOT EXISTS label(id INTEGER PRIMARY KEY, text TEXT NOT NULL UNIQUE);\n"
     "CREATE TABLE IF NOT EXISTS anchor(ts REAL NOT NULL, source TEXT, window TEXT, kind TEXT,\n"
     "    used_fraction REAL, resets_at REAL, UNIQUE(ts, window, source));\n";
 
-// One row per API response: the copies Claude Code writes per content block merge into it.
-// NULL keys (lines without both ids) never conflict.
-constexpr const char* kResponseIndex =
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
+// `session_label` and `model_label` name a label (NULL for the empty text), `file_id` the log.
+constexpr const char* kEventColumns =
+    "(ts REAL NOT NULL, session_label INTEGER, file_id INTEGER NOT NULL, model_label INTEGER,\n"
+    "    model_class TEXT, input INTEGER, output INTEGER, cache_creation INTEGER, cache_read INTEGER,\n"
+    "    effort TEXT, response_key INTEGER, copies BLOB);\n";
 
-// The rows of responses that more than one log holds, for finding them when one of those
-// logs is rewritten.
-constexpr const char* kSharedIndex =
-    "CREATE INDEX IF NOT EXISTS ix_event_shared ON usage_event(file_path) WHERE copies IS NOT NULL;";
+// One row per API response: the copies Claude Code writes per content block merge into it.
+// NULL keys (lines without both ids) never conflict. The rows of responses that more than one
+// log holds are indexed apart, for finding them when one of those logs is rewritten.
+constexpr const char* kIndexes =
+    "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
+    "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
+    "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);\n"
+    "CREATE INDEX IF NOT EXISTS ix_event_shared ON usage_event(file_id) WHERE copies IS NOT NULL;\n";
+
+// The rows of the layout that named each event's log by path, copied with their rowids (ties
+// in time keep their order) into the current layout.
+constexpr const char* kEventsFromPaths =
+    "INSERT OR IGNORE INTO log_file(path) SELECT DISTINCT file_path FROM usage_event;\n"
+    "INSERT OR IGNORE INTO label(text) SELECT DISTINCT session_id FROM usage_event WHERE session_id<>'';\n"
+    "INSERT OR IGNORE INTO label(text) SELECT DISTINCT model FROM usage_event WHERE model<>'';\n"
+    "INSERT INTO usage_event_next(rowid,ts,session_label,file_id,model_label,model_class,input,output,\n"
+    "    cache_creation,cache_read,effort,response_key,copies)\n"
+    "SELECT e.rowid,e.ts,s.id,f.id,m.id,e.model_class,e.input,e.output,e.cache_creation,e.cache_read,e.effort,\n"
+    "    e.response_key,e.copies\n"
+    "FROM usage_event e JOIN log_file f ON f.path=e.file_path LEFT JOIN label s ON s.text=e.session_id\n"
+    "    LEFT JOIN label m ON m.text=e.model ORDER BY e.rowid;\n"
+    "DROP TABLE usage_event;\n"
+    "ALTER TABLE usage_event_next RENAME TO usage_event;\n";
+
+bool tableExists(SQLiteDB& db, const char* table) {
+    auto stmt = db.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?;");
+    stmt->bind(1, std::string_view(table));
+    return stmt->step();
+}
+
+bool hasColumn(SQLiteDB& db, const std::string& table, std::string_view column) {
+    auto info = db.prepare("PRAGMA table_info(" + table + ");");
+    while (info->step()) {
+        if (info->columnText(1) == std::optional<std::string_view>(column)) return true;
+    }
+    return false;
+}
 
 } // namespace
 
 void IngestStore::migrate(SQLiteDB& db) {
     // One transaction: a crash between adding a column and flagging the reingest would
-    // otherwise leave old rows that are never rebuilt.
+    // otherwise leave old rows that are never rebuilt, and one in the middle of moving the
+    // events to the current layout would leave them half moved. Killed anywhere, the file
+    // opens as it was before and the next open does it all again.
     db.exec("BEGIN IMMEDIATE;");
     try {
-        db.exec(kSchema);
-        const bool addedEffort = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
-        // Rows stored before responses were keyed may hold every copy of a response.
-        const bool addedKey = addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
-        db.exec(kResponseIndex);
-        // Each holding log's own copy of a shared response; NULL while one log holds it. Rows
-        // stored before it existed name one holder and know of no other: rewriting that one
-        // would drop a response the others still hold, so every log is read again once.
-        const bool addedCopies = addColumnIfMissing(db, "usage_event", "copies", "BLOB");
-        db.exec(kSharedIndex);
+        db.exec(kTables);
+        bool addedColumns = false;
+        bool moved = false;
+        if (!tableExists(db, "usage_event")) {
+            db.exec(std::string("CREATE TABLE usage_event") + kEventColumns);
+        } else if (hasColumn(db, "usage_event", "file_path")) {
+            addedColumns = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
+            // Rows stored before responses were keyed may hold every copy of a response.
+            addedColumns |= addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
+            // Each holding log's own copy of a shared response; NULL while one log holds it.
+            // Rows stored before it existed name one holder and know of no other: rewriting
+            // that one would drop a response the others still hold, so every log is read
+            // again once.
+            addedColumns |= addColumnIfMissing(db, "usage_event", "copies", "BLOB");
+            db.exec("DROP TABLE IF EXISTS usage_event_next;");
+            db.exec(std::string("CREATE TABLE usage_event_next") + kEventColumns);
+            db.exec(kEventsFromPaths);
+            renumberSharedCopies(db);
+            moved = true;
+        }
+        db.exec(kIndexes);
         // A cursor without a fingerprint was written before logs were told apart by their
         // bytes; it stays valid while its log is unchanged, and the log is read again whole
         // when it changes.
         addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
-        if (addedEffort || addedKey || addedCopies) setMeta(db, "reingest_pending", "1");
-        setMeta(db, "schema_version", "2");
+        if (addedColumns) setMeta(db, "reingest_pending", "1");
+        // The old rows' pages are free now but still part of the file: it shrinks once they
+        // are given back, after this transaction (and again on a later open if that is cut
+        // short).
+        if (moved) setMeta(db, "compact_pending", "1");
+        setMeta(db, "schema_version", "3");
         db.exec("COMMIT;");
     } catch (...) {
         try {
@@ -58,16 +109,20 @@ void IngestStore::migrate(SQLiteDB& db) {
         }
         throw;
     }
+    if (metaOf(db, "compact_pending") == std::optional<std::string>("1")) {
+        // Only space is at stake: a compaction that fails (a full disk, say) leaves the
+        // database as it was, and the next open tries again.
+        try {
+            db.exec("VACUUM;");
+            db.exec("DELETE FROM meta WHERE key='compact_pending'; PRAGMA wal_checkpoint(TRUNCATE);");
+        } catch (const SQLiteError&) {
+        }
+    }
 }
 
 bool IngestStore::addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                      const std::string& declaration) {
-    {
-        auto info = db.prepare("PRAGMA table_info(" + table + ");");
-        while (info->step()) {
-            if (info->columnText(1) == std::optional<std::string_view>(column)) return false;
-        }
-    }
+    if (hasColumn(db, table, column)) return false;
     db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + declaration + ";");
     return true;
 }
@@ -79,9 +134,9 @@ void IngestStore::setMeta(SQLiteDB& db, const std::string& key, const std::strin
     stmt->step();
 }
 
-std::optional<std::string> IngestStore::meta(const std::string& key) {
+std::optional<std::string> IngestStore::metaOf(SQLiteDB& db, const std::string& key) {
     try {
-        auto stmt = db_->prepare("SELECT value FROM meta WHERE key=?;");
+        auto stmt = db.prepare("SELECT value FROM meta WHERE key=?;");
         stmt->bind(1, std::string_view(key));
         if (!stmt->step()) return std::nullopt;
         auto value = stmt->columnText(0);
@@ -91,6 +146,8 @@ std::optional<std::string> IngestStore::meta(const std::string& key) {
         return std::nullopt;
     }
 }
+
+std::optional<std::string> IngestStore::meta(const std::string& key) { return metaOf(*db_, key); }
 
 void IngestStore::clearMeta(const std::string& key) {
     try {

@@ -4,12 +4,14 @@
 #include "UsageIngest/LogLineParser.hpp"
 #include "UsageIngest/LogReadPool.hpp"
 
+#include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 #include <system_error>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,29 +22,37 @@ namespace {
 
 constexpr const char* kCursorLookup =
     "SELECT inode,size,mtime,byte_offset,last_ts,fingerprint FROM file_cursor WHERE path=?;";
-constexpr const char* kEventDeletion = "DELETE FROM usage_event WHERE file_path=?;";
+constexpr const char* kEventDeletion = "DELETE FROM usage_event WHERE file_id=?;";
 constexpr const char* kEventInsert =
-    "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,cache_creation,cache_read,"
+    "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,cache_read,"
     "effort,response_key)\n"
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kResponseLookup =
-    "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
+    "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
 constexpr const char* kRowLookup =
-    "SELECT rowid,file_path,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE rowid=?;";
+    "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE rowid=?;";
 constexpr const char* kResponseUpdate =
-    "UPDATE usage_event SET file_path=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
-// Rows whose copies may name the log: the blob holds each holder's path bytes as they are.
+    "UPDATE usage_event SET file_id=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
+// Rows whose copies may name the log: the blob holds each holder's number as 8 bytes. Those
+// bytes may also turn up inside a time or a count; decoding the blob tells.
 constexpr const char* kSharedLookup =
-    "SELECT rowid,file_path,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
-// Around a first sync: the unique index and the path index go while the rows go in, and are
-// built from them in one sort each at the end (inside the sync's transaction, so a failed sync
-// keeps them). Row by row, the random keys of the one and the long texts of the other cost
-// more than the rest of the insert; the time index, with its short keys in nearly the rows'
-// order, is kept as it goes.
-constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_path;";
-constexpr const char* kBulkEnd =
-    "CREATE INDEX IF NOT EXISTS ix_event_path ON usage_event(file_path);\n"
-    "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
+    "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
+constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
+constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
+constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
+constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
+// Around a first sync: the unique index and the time index go while the rows go in; row by
+// row, the random keys of the one and the times of logs that overlap in the other cost more
+// than the rest of the insert. The time index is built from the rows in one sort at the end
+// (inside the sync's transaction, so a failed sync keeps it), since loading the events reads
+// their order from it. Nothing asks the unique index before the next sync, which builds it
+// first (and so does the next open, should the app end before that): a second sort over every
+// row kept off the way to the first data shown. The file index is kept as the rows go in:
+// each log gets the next file number and its rows follow each other, so it only grows at its
+// end.
+constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_ts;";
+constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);";
+constexpr const char* kResponseIndex = "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";
@@ -96,19 +106,19 @@ bool before(const UsageEvent& a, std::int64_t rowidA, const UsageEvent& b, std::
 
 // One log's own copy of a shared response: its earliest time and largest counts.
 struct Holder {
-    std::string path;
+    std::int64_t file = 0; // log_file.id
     double ts = 0;
     Counts counts{};
 };
 
-// The copies column: per holder its path's length (4 bytes), the path, the time and the four
-// counts, in the machine's byte order.
+std::string idBytes(std::int64_t id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
+
+// The copies column: per holder its log's number, the time and the four counts, 8 bytes each
+// in the machine's byte order.
 std::string encodeHolders(const std::vector<Holder>& holders) {
     std::string blob;
     for (const Holder& h : holders) {
-        const auto length = static_cast<std::uint32_t>(h.path.size());
-        blob.append(reinterpret_cast<const char*>(&length), sizeof length);
-        blob += h.path;
+        blob += idBytes(h.file);
         blob.append(reinterpret_cast<const char*>(&h.ts), sizeof h.ts);
         blob.append(reinterpret_cast<const char*>(h.counts.data()), sizeof h.counts);
     }
@@ -118,6 +128,23 @@ std::string encodeHolders(const std::vector<Holder>& holders) {
 // Absent for a blob this store did not write.
 std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
     std::vector<Holder> holders;
+    Holder h;
+    constexpr std::size_t size = sizeof h.file + sizeof h.ts + sizeof h.counts;
+    if (blob.size() % size != 0) return std::nullopt;
+    for (; !blob.empty(); blob.remove_prefix(size)) {
+        std::memcpy(&h.file, blob.data(), sizeof h.file);
+        std::memcpy(&h.ts, blob.data() + sizeof h.file, sizeof h.ts);
+        std::memcpy(h.counts.data(), blob.data() + sizeof h.file + sizeof h.ts, sizeof h.counts);
+        holders.push_back(h);
+    }
+    return holders;
+}
+
+// The copies column as the layout that named logs by path wrote it: per holder its path's
+// length (4 bytes), the path, the time and the four counts. Absent for a blob that layout did
+// not write.
+std::optional<std::vector<std::pair<std::string, Holder>>> decodePathHolders(std::string_view blob) {
+    std::vector<std::pair<std::string, Holder>> holders;
     while (!blob.empty()) {
         std::uint32_t length = 0;
         if (blob.size() < sizeof length) return std::nullopt;
@@ -125,13 +152,13 @@ std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
         blob.remove_prefix(sizeof length);
         Holder h;
         if (blob.size() < std::size_t{length} + sizeof h.ts + sizeof h.counts) return std::nullopt;
-        h.path.assign(blob.data(), length);
+        std::string path(blob.data(), length);
         blob.remove_prefix(length);
         std::memcpy(&h.ts, blob.data(), sizeof h.ts);
         blob.remove_prefix(sizeof h.ts);
         std::memcpy(h.counts.data(), blob.data(), sizeof h.counts);
         blob.remove_prefix(sizeof h.counts);
-        holders.push_back(std::move(h));
+        holders.emplace_back(std::move(path), h);
     }
     return holders;
 }
@@ -150,7 +177,7 @@ void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob)
 
 // Rewrites a stored response row through the prepared update: the log it names, its time,
 // its counts and its holders.
-void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::string_view owner, double ts, const Counts& counts,
+void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, double ts, const Counts& counts,
                     std::optional<std::string_view> copies) {
     u.reset();
     u.bind(1, owner);
@@ -165,8 +192,9 @@ void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::string_view owner, d
 } // namespace
 
 // The rows a first sync wrote for keyed responses, by key: an open-addressing table of
-// (key, rowid) pairs, one cache miss a lookup. Rowid 0 marks a free slot (SQLite numbers the
-// rows of a table that was empty from 1).
+// (key, rowid) pairs, one cache miss a lookup. A first sync may write millions of rows, so a
+// slot is 12 bytes (the rowid kept as its distance from the first one, plus 1; 0 marks a free
+// slot) and the table fills to three quarters before it doubles.
 class ResponseRows {
 public:
     // `initial`: the slots taken at the first insert (a power of two).
@@ -175,41 +203,50 @@ public:
     std::optional<std::int64_t> find(std::uint64_t key) const {
         if (slots_.empty()) return std::nullopt;
         for (std::size_t i = key & mask();; i = (i + 1) & mask()) {
-            if (slots_[i].rowid == 0) return std::nullopt;
-            if (slots_[i].key == key) return slots_[i].rowid;
+            if (slots_[i].place == 0) return std::nullopt;
+            if (slots_[i].key == key) return base_ + static_cast<std::int64_t>(slots_[i].place) - 1;
         }
     }
+    // `rowid` is never below the first one inserted. Throws std::length_error for one more
+    // than 2^32 - 2 past it.
     void insert(std::uint64_t key, std::int64_t rowid) {
-        if (2 * (used_ + 1) > slots_.size()) grow();
-        std::size_t i = key & mask();
-        while (slots_[i].rowid != 0 && slots_[i].key != key) i = (i + 1) & mask();
-        if (slots_[i].rowid == 0) used_ += 1;
-        slots_[i] = {key, rowid};
+        if (slots_.empty()) base_ = rowid;
+        if (rowid < base_ || rowid - base_ >= std::int64_t{UINT32_MAX}) throw std::length_error("response rows");
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+        put(key, static_cast<std::uint32_t>(rowid - base_ + 1));
     }
 
 private:
-    struct Slot {
+    struct __attribute__((packed)) Slot {
         std::uint64_t key = 0;
-        std::int64_t rowid = 0;
+        std::uint32_t place = 0;
     };
+    static_assert(sizeof(Slot) == 12);
     std::size_t mask() const { return slots_.size() - 1; }
+    void put(std::uint64_t key, std::uint32_t place) {
+        std::size_t i = key & mask();
+        while (slots_[i].place != 0 && slots_[i].key != key) i = (i + 1) & mask();
+        if (slots_[i].place == 0) used_ += 1;
+        slots_[i].key = key;
+        slots_[i].place = place;
+    }
     void grow() {
         std::vector<Slot> old = std::move(slots_);
         slots_.assign(old.empty() ? initial_ : 2 * old.size(), Slot{});
         used_ = 0;
         for (const Slot& s : old)
-            if (s.rowid != 0) insert(s.key, s.rowid);
+            if (s.place != 0) put(s.key, s.place);
     }
     std::size_t initial_;
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
+    std::int64_t base_ = 0;
 };
 
-// A stored response row found by its key. `owner` is the log its row names; it points into
-// the sync's plans or the row's own lookup.
+// A stored response row found by its key. `owner` is the log its row names.
 struct IngestStore::StoredRow {
     std::int64_t rowid = 0;
-    std::string_view owner;
+    std::int64_t owner = 0;
     double ts = 0;
     Counts counts{};
     std::optional<std::string> copies;
@@ -218,8 +255,47 @@ struct IngestStore::StoredRow {
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
     std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, rowLookup, responseUpdate, sharedLookup,
-        anchorInsert, cursorWrite;
+        anchorInsert, cursorWrite, fileLookup, fileInsert, labelLookup, labelInsert;
     SyncStats stats;
+    // Label numbers by InternedText number, 0 where not yet looked up: a text is looked up
+    // once a sync, not once a row.
+    std::vector<std::int64_t> labels;
+
+    // The log's number; with `create`, a new one when it has none, else 0.
+    enum class Missing { create, zero };
+    std::int64_t fileId(std::string_view path, Missing missing) {
+        fileLookup->reset();
+        fileLookup->bind(1, path);
+        std::int64_t id = fileLookup->step() ? fileLookup->columnInt64(0) : 0;
+        fileLookup->reset();
+        if (id == 0 && missing == Missing::create) {
+            fileInsert->reset();
+            fileInsert->bind(1, path);
+            fileInsert->step();
+            fileInsert->reset();
+            id = sqlite3_last_insert_rowid(sqlite3_db_handle(fileInsert->stmt()));
+        }
+        return id;
+    }
+    // The label's number, made when new; 0 (stored as NULL) for the empty text.
+    std::int64_t labelId(InternedText text) {
+        if (text.empty()) return 0;
+        if (text.id() >= labels.size()) labels.resize(text.id() + 1024, 0);
+        std::int64_t& id = labels[text.id()];
+        if (id != 0) return id;
+        labelLookup->reset();
+        labelLookup->bind(1, text.view());
+        id = labelLookup->step() ? labelLookup->columnInt64(0) : 0;
+        labelLookup->reset();
+        if (id == 0) {
+            labelInsert->reset();
+            labelInsert->bind(1, text.view());
+            labelInsert->step();
+            labelInsert->reset();
+            id = sqlite3_last_insert_rowid(sqlite3_db_handle(labelInsert->stmt()));
+        }
+        return id;
+    }
     std::int64_t bytesTotal = 0;
     std::int64_t bytesDone = 0;
 
@@ -285,12 +361,21 @@ constexpr std::size_t kReadAhead = 256;
 // faster. A database created with other pages keeps them.
 constexpr int kPageSize = 32'768;
 
+// The page cache of a first sync. Its rows and file index only grow at their ends, so a few
+// pages take every write; the sorts that build the other indexes at the end spill to
+// temporary files beyond it. A larger cache only raises the app's peak memory.
+constexpr const char* kBulkCache = "PRAGMA cache_size=-8192;"; // KiB
+
+// A WAL that grew past this is cut back to it once checkpointed, rather than kept at the
+// size of the largest transaction (a first sync's).
+constexpr const char* kWalLimit = "PRAGMA journal_size_limit=8388608;";
+
 } // namespace
 
 void IngestStore::sizePageCache(SQLiteDB& db) {
-    // A first sync writes tens of megabytes in one transaction; with SQLite's default 2 MB
-    // page cache the dirty pages spill to the WAL again and again, which costs more than the
-    // parsing.
+    // A sync that adds rows to a large store places index entries all over their indexes;
+    // with SQLite's default 2 MB page cache the dirty pages spill to the WAL again and again.
+    // A first sync needs far less (see kBulkCache).
     db.exec("PRAGMA cache_size=-65536;"); // KiB
 }
 
@@ -300,6 +385,7 @@ IngestStore::IngestStore(const std::filesystem::path& path) {
     std::error_code error;
     path_ = std::filesystem::absolute(path, error).string();
     sizePageCache(*db_);
+    db_->exec(kWalLimit);
     migrate(*db_);
 }
 
@@ -321,6 +407,17 @@ IngestStore::FileStat IngestStore::fileStat(const std::filesystem::path& file) {
 
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress) {
     std::lock_guard lock(mutex_);
+    if (responseIndexDue_) {
+        // A first sync merged every copy of a response into one row, so the keys are unique.
+        db_->exec(kResponseIndex);
+        responseIndexDue_ = false;
+    }
+    if (checkpointDue_) {
+        // The first sync's pages, moved from the WAL into the database file a pass later,
+        // not on the way to the first data shown. A reader in the way only postpones it.
+        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+        checkpointDue_ = false;
+    }
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
 
     SyncRun run;
@@ -341,6 +438,10 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     run.sharedLookup = db_->prepare(kSharedLookup);
     run.anchorInsert = db_->prepare(kAnchorInsert);
     run.cursorWrite = db_->prepare(kCursorWrite);
+    run.fileLookup = db_->prepare(kFileLookup);
+    run.fileInsert = db_->prepare(kFileInsert);
+    run.labelLookup = db_->prepare(kLabelLookup);
+    run.labelInsert = db_->prepare(kLabelInsert);
     run.trackEvents = eventsLoaded_;
     if (run.trackEvents) {
         auto max = db_->prepare("SELECT max(rowid) FROM usage_event;");
@@ -369,7 +470,11 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             auto any = db_->prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
             run.bulk = any->step() && any->columnInt64(0) == 0;
         }
-        if (run.bulk) db_->exec(kBulkStart);
+        if (run.bulk) {
+            db_->exec(kBulkStart);
+            db_->exec(kBulkCache);
+            db_->exec("PRAGMA wal_autocheckpoint=0;");
+        }
         // Reading and parsing is most of a large sync and needs no database: worker threads
         // do it while this thread, the database's one writer, stores what they found.
         const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
@@ -387,19 +492,41 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
                 progress({run.bytesDone, run.bytesTotal, false});
         }
-        if (run.bulk) db_->exec(kBulkEnd);
+        if (run.bulk) {
+            run.written = ResponseRows(); // every row is in: the sorts may have its memory
+            db_->exec(kBulkEnd);
+        }
         db_->exec("COMMIT;");
     } catch (...) {
         try {
             db_->exec("ROLLBACK;");
         } catch (...) {
         }
+        if (run.bulk) endBulk();
         throw;
+    }
+    if (run.bulk) {
+        endBulk();
+        responseIndexDue_ = true;
     }
     if (reingest) clearMeta("reingest_pending");
     if (run.trackEvents) applyToEvents(run);
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;
+}
+
+void IngestStore::endBulk() {
+    try {
+        sizePageCache(*db_);
+        db_->exec("PRAGMA wal_autocheckpoint=1000;");
+    } catch (const SQLiteError&) {
+    }
+    checkpointDue_ = true;
+    // The first sync's cache pages, sort buffers, key table and the workers' results are
+    // freed by now, but the C library keeps freed memory for reuse, spread over the workers'
+    // arenas; loading the events next would come on top of it.
+    sqlite3_db_release_memory(db_->handle());
+    ::malloc_trim(0);
 }
 
 void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest,
@@ -504,10 +631,14 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
         run.stats.filesUnreadable += 1;
         return;
     }
+    // A log gets its number when it first has events to store.
+    const bool hasEvents = std::any_of(read.found.begin(), read.found.end(),
+                                       [](const ParsedLine& p) { return p.kind == ParsedLine::Kind::usage; });
+    const std::int64_t fileId = run.fileId(plan.path, hasEvents ? SyncRun::Missing::create : SyncRun::Missing::zero);
     // A first sync's table held nothing of this log before (each log is read once a sync).
-    if ((plan.restart || read.restarted) && !run.bulk) deleteFileEvents(run, plan.path);
+    if ((plan.restart || read.restarted) && !run.bulk && fileId != 0) deleteFileEvents(run, fileId);
     for (ParsedLine& parsed : read.found) {
-        if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, plan.path);
+        if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, fileId);
         else insertAnchor(run, parsed.anchor);
     }
 
@@ -531,7 +662,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
     if (!read.found.empty()) run.stats.filesChanged += 1;
 }
 
-void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view path) {
+void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
         // A first sync keeps the keys it wrote; any other sync asks the unique index.
@@ -544,15 +675,14 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view 
             q.reset();
             q.bind(1, rowid ? *rowid : static_cast<std::int64_t>(*parsed.responseKey));
             if (q.step()) {
-                const std::string owner(q.columnText(1).value_or(""));
                 StoredRow row;
                 row.rowid = q.columnInt64(0);
-                row.owner = owner;
+                row.owner = q.columnInt64(1);
                 row.ts = q.columnDouble(2);
                 row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
                 if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
                 q.reset();
-                mergeIntoRow(run, row, e, path);
+                mergeIntoRow(run, row, e, fileId);
                 return;
             }
             q.reset();
@@ -565,11 +695,13 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view 
     auto text = [s](int index, std::string_view value) {
         return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
     };
+    auto label = [s](int index, std::int64_t id) { return id ? sqlite3_bind_int64(s, index, id) : sqlite3_bind_null(s, index); };
+    const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
     sqlite3_reset(s);
     int rc = sqlite3_bind_double(s, 1, e.ts.secondsSince1970());
-    rc |= text(2, e.sessionId.view());
-    rc |= text(3, path);
-    rc |= text(4, e.model.view());
+    rc |= label(2, session);
+    rc |= sqlite3_bind_int64(s, 3, fileId);
+    rc |= label(4, model);
     rc |= text(5, rawValue(e.modelClass));
     rc |= sqlite3_bind_int64(s, 6, e.input);
     rc |= sqlite3_bind_int64(s, 7, e.output);
@@ -592,20 +724,20 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view 
     }
 }
 
-void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::string_view path) {
+void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId) {
     // A copy of a response already stored keeps the first copy's time and takes the larger of
     // each count: output grows from copy to copy and the last one holds the final figure.
     const Counts counts = maxCounts(row.counts, countsOf(copy));
     std::optional<std::string> copies = row.copies;
-    if (row.owner != path || row.copies) {
+    if (row.owner != fileId || row.copies) {
         // Another log holds it too: note each holder's own copy, so that rewriting one of
         // them leaves the response what the others hold.
         std::vector<Holder> holders;
         if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
-        if (holders.empty()) holders.push_back({std::string(row.owner), row.ts, row.counts});
-        auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.path == path; });
+        if (holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
+        auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == fileId; });
         if (it == holders.end()) {
-            holders.push_back({std::string(path), copy.ts.secondsSince1970(), countsOf(copy)});
+            holders.push_back({fileId, copy.ts.secondsSince1970(), countsOf(copy)});
         } else {
             it->ts = std::min(it->ts, copy.ts.secondsSince1970());
             it->counts = maxCounts(it->counts, countsOf(copy));
@@ -640,7 +772,7 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
     s.reset();
 }
 
-void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
+void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
     // Shared responses first: the ones this log held go back to what the other holders hold,
     // and the ones it owned pass to another holder.
     struct Change {
@@ -652,19 +784,20 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
     std::vector<Change> changes;
     SQLiteStmt& q = *run.sharedLookup;
     q.reset();
-    bindBlob(q, 1, path);
+    const std::string fileBytes = idBytes(fileId);
+    bindBlob(q, 1, fileBytes);
     while (q.step()) {
         auto holders = decodeHolders(columnBlob(q, 3).value_or(std::string_view()));
         if (!holders) continue;
-        const auto mine = std::remove_if(holders->begin(), holders->end(), [&](const Holder& h) { return h.path == path; });
+        const auto mine = std::remove_if(holders->begin(), holders->end(), [&](const Holder& h) { return h.file == fileId; });
         if (mine == holders->end()) continue;
         holders->erase(mine, holders->end());
         if (holders->empty()) continue; // only this log held it: it goes with the log's rows
-        Change change{q.columnInt64(0), {std::string(q.columnText(1).value_or("")), q.columnDouble(2), {}}, {}, {}};
-        if (change.owner.path == path) {
+        Change change{q.columnInt64(0), {q.columnInt64(1), q.columnDouble(2), {}}, {}, {}};
+        if (change.owner.file == fileId) {
             const auto earliest = std::min_element(holders->begin(), holders->end(),
                                                    [](const Holder& a, const Holder& b) { return a.ts < b.ts; });
-            change.owner = {earliest->path, earliest->ts, {}};
+            change.owner = {earliest->file, earliest->ts, {}};
         }
         change.counts = holders->front().counts;
         for (const Holder& h : *holders) change.counts = maxCounts(change.counts, h.counts);
@@ -673,22 +806,65 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::string_view path) {
     }
     q.reset();
     for (const Change& c : changes) {
-        updateResponse(*run.responseUpdate, c.rowid, c.owner.path, c.owner.ts, c.counts, c.copies);
+        updateResponse(*run.responseUpdate, c.rowid, c.owner.file, c.owner.ts, c.counts, c.copies);
         run.eventsStale = true;
     }
 
     run.deletion->reset();
-    run.deletion->bind(1, std::string_view(path));
+    run.deletion->bind(1, fileId);
     run.deletion->step();
     if (db_->changes() > 0) run.eventsStale = true;
     run.deletion->reset();
 }
 
 void IngestStore::forgetFile(SyncRun& run, std::string_view path) {
-    deleteFileEvents(run, path);
+    if (const std::int64_t fileId = run.fileId(path, SyncRun::Missing::zero)) deleteFileEvents(run, fileId);
     auto cursorDeletion = db_->prepare("DELETE FROM file_cursor WHERE path=?;");
     cursorDeletion->bind(1, std::string_view(path));
     cursorDeletion->step();
+}
+
+void IngestStore::renumberSharedCopies(SQLiteDB& db) {
+    struct Row {
+        std::int64_t rowid;
+        std::optional<std::string> copies;
+    };
+    std::vector<Row> rows;
+    {
+        auto q = db.prepare("SELECT rowid,copies FROM usage_event WHERE copies IS NOT NULL;");
+        auto fileLookup = db.prepare(kFileLookup);
+        auto fileInsert = db.prepare(kFileInsert);
+        while (q->step()) {
+            Row row{q->columnInt64(0), std::nullopt};
+            // A blob the old layout did not write names nobody: the row has one holder.
+            if (auto old = decodePathHolders(columnBlob(*q, 1).value_or(std::string_view()))) {
+                std::vector<Holder> holders;
+                for (auto& [path, h] : *old) {
+                    fileLookup->reset();
+                    fileLookup->bind(1, std::string_view(path));
+                    h.file = fileLookup->step() ? fileLookup->columnInt64(0) : 0;
+                    fileLookup->reset();
+                    if (h.file == 0) {
+                        fileInsert->reset();
+                        fileInsert->bind(1, std::string_view(path));
+                        fileInsert->step();
+                        fileInsert->reset();
+                        h.file = db.lastInsertRowid();
+                    }
+                    holders.push_back(h);
+                }
+                if (!holders.empty()) row.copies = encodeHolders(holders);
+            }
+            rows.push_back(std::move(row));
+        }
+    }
+    auto update = db.prepare("UPDATE usage_event SET copies=? WHERE rowid=?;");
+    for (const Row& row : rows) {
+        update->reset();
+        bindBlob(*update, 1, row.copies ? std::optional<std::string_view>(*row.copies) : std::nullopt);
+        update->bind(2, row.rowid);
+        update->step();
+    }
 }
 
 void IngestStore::applyToEvents(SyncRun& run) {
@@ -701,42 +877,64 @@ void IngestStore::applyToEvents(SyncRun& run) {
     if (run.inserted.empty() && run.merged.empty()) return;
     // The list is never changed in place: a caller may be reading the one it was given on
     // another thread, and a count of its holders orders no memory, so even a list that seems
-    // held by the store alone may still be in a reader's hands. The new list is built beside it
-    // (a copy of rows is what the merge below costs anyway).
-    const std::vector<UsageEvent>& events = *events_;
+    // held by the store alone may still be in a reader's hands. The next list shares every
+    // chunk this sync left alone; new lines are recent, so that is all but the last few.
+    // The rowids are the store's own and change in place.
+    const EventSeries& events = *events_;
     auto& added = run.inserted;
     std::sort(added.begin(), added.end(),
               [](const auto& a, const auto& b) { return before(a.second, a.first, b.second, b.first); });
-    auto next = std::make_shared<std::vector<UsageEvent>>();
-    std::vector<UsageEvent>& mergedEvents = *next;
-    std::vector<std::int64_t> mergedRowids;
-    mergedEvents.reserve(events.size() + added.size());
-    mergedRowids.reserve(events.size() + added.size());
-    std::size_t i = 0, j = 0;
-    while (i < events.size() || j < added.size()) {
-        if (j == added.size() || (i < events.size() && !before(added[j].second, added[j].first, events[i], rowids_[i]))) {
-            mergedEvents.push_back(events[i]);
-            mergedRowids.push_back(rowids_[i]);
-            ++i;
-        } else {
-            mergedEvents.push_back(std::move(added[j].second));
-            mergedRowids.push_back(added[j].first);
-            ++j;
-        }
-    }
-
-    for (const auto& m : run.merged) {
-        // A merged row keeps its time, so it is found where it has always been.
-        std::size_t lo = 0, hi = mergedEvents.size();
+    auto placeOf = [&](const UsageEvent& e, std::int64_t rowid) {
+        std::size_t lo = 0, hi = events.size();
         while (lo < hi) {
-            std::size_t mid = (lo + hi) / 2;
-            if (mergedEvents[mid].ts < m.ts || (mergedEvents[mid].ts == m.ts && mergedRowids[mid] < m.rowid)) lo = mid + 1;
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (before(events[mid], rowids_[mid], e, rowid)) lo = mid + 1;
             else hi = mid;
         }
-        if (lo < mergedEvents.size() && mergedRowids[lo] == m.rowid) setCounts(mergedEvents[lo], m.counts);
+        return lo;
+    };
+    EventSeries next = events;
+    if (!added.empty()) {
+        // Everything before the first new row's place stays where it is.
+        const std::size_t from = placeOf(added.front().second, added.front().first);
+        std::vector<UsageEvent> tail;
+        std::vector<std::int64_t> tailRowids;
+        tail.reserve(events.size() - from + added.size());
+        tailRowids.reserve(tail.capacity());
+        std::size_t i = from, j = 0;
+        while (i < events.size() || j < added.size()) {
+            if (j == added.size() || (i < events.size() && !before(added[j].second, added[j].first, events[i], rowids_[i]))) {
+                tail.push_back(events[i]);
+                tailRowids.push_back(rowids_[i]);
+                ++i;
+            } else {
+                tail.push_back(std::move(added[j].second));
+                tailRowids.push_back(added[j].first);
+                ++j;
+            }
+        }
+        next = events.replacedFrom(from, tail);
+        rowids_.resize(from);
+        rowids_.insert(rowids_.end(), tailRowids.begin(), tailRowids.end());
     }
-    events_ = std::move(next);
-    rowids_ = std::move(mergedRowids);
+
+    std::vector<std::pair<std::size_t, UsageEvent>> changes;
+    for (const auto& m : run.merged) {
+        // A merged row keeps its time, so it is found where it has always been.
+        std::size_t lo = 0, hi = next.size();
+        while (lo < hi) {
+            std::size_t mid = (lo + hi) / 2;
+            if (next[mid].ts < m.ts || (next[mid].ts == m.ts && rowids_[mid] < m.rowid)) lo = mid + 1;
+            else hi = mid;
+        }
+        if (lo < next.size() && rowids_[lo] == m.rowid) {
+            UsageEvent changed = next[lo];
+            setCounts(changed, m.counts);
+            changes.emplace_back(lo, changed);
+        }
+    }
+    if (!changes.empty()) next = next.withChanged(changes);
+    events_ = std::make_shared<const EventSeries>(std::move(next));
 }
 
 } // namespace brimwell

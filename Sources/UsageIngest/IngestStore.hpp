@@ -3,6 +3,7 @@
 #include "Platform/Date.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
 #include "UsageModel/Anchor.hpp"
+#include "UsageModel/EventSeries.hpp"
 #include "UsageModel/IngestProgress.hpp"
 #include "UsageModel/UsageEvent.hpp"
 
@@ -49,8 +50,9 @@ public:
     };
 
     using ProgressHandler = std::function<void(const IngestProgress&)>;
-    // An immutable list shared with the store; it stays valid however the store changes later.
-    using EventList = std::shared_ptr<const std::vector<UsageEvent>>;
+    // An immutable list shared with the store; it stays valid however the store changes later,
+    // and the lists of later syncs share its unchanged chunks.
+    using EventList = std::shared_ptr<const EventSeries>;
 
     // Opens (creating it and its folder when missing) and migrates the database at `path`.
     // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
@@ -96,7 +98,12 @@ private:
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                    const std::string& declaration);
+    // Rewrites the copies column of rows moved from the layout that named logs by path, so
+    // that each holder is named by its log's number. Throws SQLiteError.
+    static void renumberSharedCopies(SQLiteDB& db);
     static void setMeta(SQLiteDB& db, const std::string& key, const std::string& value);
+    // The value of `key`; absent when there is none or it cannot be read.
+    static std::optional<std::string> metaOf(SQLiteDB& db, const std::string& key);
     std::optional<std::string> meta(const std::string& key);
     void clearMeta(const std::string& key);
 
@@ -106,25 +113,29 @@ private:
     static LogRead readFile(const LogPlan& plan);
     // Writes one log's read into the database. Throws SQLiteError.
     void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
-    void storeEvent(SyncRun& run, ParsedLine& parsed, std::string_view path);
-    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::string_view path);
+    void storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
+    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
     // Deletes the events read from one log; a response another log also holds keeps that
     // log's copy instead. Throws SQLiteError.
-    void deleteFileEvents(SyncRun& run, std::string_view path);
+    void deleteFileEvents(SyncRun& run, std::int64_t fileId);
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
+    // Puts back what a first sync changed about the connection, and hands back its memory.
+    void endBulk();
     void ensureEventsLoaded();
     void applyToEvents(SyncRun& run);
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
     std::string path_; // the database file; empty for an in-memory one
+    bool checkpointDue_ = false;    // a first sync left its pages in the WAL
+    bool responseIndexDue_ = false; // a first sync left the unique index to the next one
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;
-    std::shared_ptr<std::vector<UsageEvent>> events_;
+    EventList events_;
     std::vector<std::int64_t> rowids_;
 };
 

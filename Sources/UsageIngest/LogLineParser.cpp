@@ -11,6 +11,7 @@
 #endif
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace brimwell {
 
@@ -50,7 +51,8 @@ Read readInt64(od::value value, std::int64_t& out) {
 
 // The notice text as the line holds it, kept undecoded until the model says it is a notice.
 struct RawContent {
-    enum class Form { none, string, array } form = Form::none;
+    // unreadable: a string simdjson cannot unescape (the whole line is then no JSON to it).
+    enum class Form { none, string, array, unreadable } form = Form::none;
     std::string_view text; // the unescaped string, or the array's JSON text
 };
 
@@ -91,7 +93,7 @@ RawContent readContent(od::value value) {
     od::json_type type;
     if (value.type().get(type)) return content;
     if (type == od::json_type::string) {
-        if (!value.get_string().get(content.text)) content.form = RawContent::Form::string;
+        content.form = value.get_string().get(content.text) ? RawContent::Form::unreadable : RawContent::Form::string;
     } else if (type == od::json_type::array) {
         od::array array;
         if (!value.get_array().get(array) && !array.raw_json().get(content.text)) {
@@ -210,7 +212,8 @@ std::optional<std::string> joinedBlockTexts(std::string_view json) {
 
 std::optional<std::string> noticeText(const RawContent& content) {
     switch (content.form) {
-    case RawContent::Form::none: return std::nullopt;
+    case RawContent::Form::none:
+    case RawContent::Form::unreadable: return std::nullopt;
     case RawContent::Form::string:
         if (auto joined = joinedBlockTexts(content.text)) return joined;
         return std::string(content.text);
@@ -288,19 +291,23 @@ bool mayBeAssistant(const char* p, std::size_t n) {
 #endif
 }
 
-// Whether the value and everything in it is valid JSON, read through On-Demand, which
-// (unlike the DOM) takes integers beyond 64 bits as numbers. Nesting deeper than the DOM
-// allows is refused as the DOM refuses it, which also bounds the recursion.
-bool isWholeValue(od::value value, int depth) {
+// Whether the value at `depth` (the document's own value is at 1) and everything in it is
+// valid JSON, read through On-Demand, which (unlike the DOM) takes integers beyond 64 bits as
+// numbers. A value deeper than the DOM allows is refused as the DOM refuses it, which also
+// bounds the recursion. A container is opened only below the walking parser's own depth
+// limit, `maxDepth`: On-Demand keeps a slot per open container and does not check the bound
+// itself (only a Debug build asserts).
+bool isWholeValue(od::value value, int depth, int maxDepth) {
     od::json_type type;
     if (depth > static_cast<int>(simdjson::DEFAULT_MAX_DEPTH) || value.type().get(type)) return false;
+    if ((type == od::json_type::array || type == od::json_type::object) && depth >= maxDepth) return false;
     switch (type) {
     case od::json_type::array: {
         od::array array;
         if (value.get_array().get(array)) return false;
         for (auto element : array) {
             od::value item;
-            if (element.get(item) || !isWholeValue(item, depth + 1)) return false;
+            if (element.get(item) || !isWholeValue(item, depth + 1, maxDepth)) return false;
         }
         return true;
     }
@@ -311,7 +318,7 @@ bool isWholeValue(od::value value, int depth) {
             od::field field;
             std::string_view key;
             if (std::move(result).get(field) || field.unescaped_key().get(key)) return false;
-            if (!isWholeValue(field.value(), depth + 1)) return false;
+            if (!isWholeValue(field.value(), depth + 1, maxDepth)) return false;
         }
         return true;
     }
@@ -343,23 +350,89 @@ bool isWholeJson(const char* data, std::size_t length, std::size_t capacity) {
     if (error != simdjson::NUMBER_ERROR) return !error;
     // The DOM refuses integers beyond 64 bits, which JSON allows: a line with a number it
     // refused is walked again, by a parser of its own (the caller's strings live in the first).
-    thread_local od::parser walker;
+    thread_local od::parser walker = [] {
+        od::parser parser;
+        // Room for a container at the DOM's deepest level, whose values the DOM takes. A
+        // failed allocation leaves the default limit, which only refuses that one level more.
+        [[maybe_unused]] const auto error = parser.allocate(0, simdjson::DEFAULT_MAX_DEPTH + 1);
+        return parser;
+    }();
     od::document doc;
     od::value value;
-    if (walker.iterate(data, length, capacity).get(doc) || doc.get_value().get(value) || !isWholeValue(value, 1)) {
+    if (walker.iterate(data, length, capacity).get(doc) || doc.get_value().get(value) ||
+        !isWholeValue(value, 1, static_cast<int>(walker.max_depth()))) {
         return false;
     }
     const char* rest = nullptr;
     return doc.current_location().get(rest) == simdjson::OUT_OF_BOUNDS;
 }
 
-ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
-    if (length < 3 || !mayBeAssistant(data, length)) return ParsedLine::ignoredLine();
+// The value of four hex digits at p, or -1.
+int hex4(const char* p) {
+    int value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const char c = p[i];
+        int digit;
+        if (c >= '0' && c <= '9') digit = c - '0';
+        else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+        else return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+// The line with every \u escape of a lone UTF-16 surrogate (one not in a high-low pair)
+// turned into \ufffd, the replacement character, in `mended`; false when it has none.
+// JavaScript's JSON reader, Claude Code's, takes such escapes and writes them back, but
+// simdjson refuses them as no text. Same length, so the line's padding still holds.
+bool mendLoneSurrogates(const char* data, std::size_t length, std::string& mended) {
+    bool changed = false;
+    std::size_t i = 0;
+    while (i < length) {
+        const void* found = std::memchr(data + i, '\\', length - i);
+        if (!found) break;
+        i = static_cast<std::size_t>(static_cast<const char*>(found) - data);
+        // An escape other than \u (among them \\, so an escaped backslash before a u
+        // spells no escape) is two bytes.
+        if (i + 6 > length || data[i + 1] != 'u') {
+            i += 2;
+            continue;
+        }
+        const int unit = hex4(data + i + 2);
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF, low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if (high && i + 12 <= length && data[i + 6] == '\\' && data[i + 7] == 'u') {
+            const int next = hex4(data + i + 8);
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                i += 12;
+                continue;
+            }
+        }
+        if (high || low) {
+            if (!changed) {
+                mended.reserve(length + simdjson::SIMDJSON_PADDING);
+                mended.assign(data, length);
+                changed = true;
+            }
+            std::memcpy(mended.data() + i + 2, "fffd", 4);
+        }
+        i += 6;
+    }
+    return changed;
+}
+
+// The meaning of a line that may name an assistant turn; absent when it is no JSON object
+// (on simdjson's terms) or one with a key of the wrong type.
+std::optional<ParsedLine> parseJson(const char* data, std::size_t length, std::size_t capacity) {
     thread_local od::parser parser;
     od::document doc;
-    if (parser.iterate(data, length, capacity).get(doc)) return ParsedLine::ignoredLine();
+    if (parser.iterate(data, length, capacity).get(doc)) return std::nullopt;
     RawLine line;
-    if (readLine(doc, line) != Outcome::decoded) return ParsedLine::ignoredLine();
+    switch (readLine(doc, line)) {
+    case Outcome::undecodable: return std::nullopt;
+    case Outcome::notAssistant: return ParsedLine::ignoredLine();
+    case Outcome::decoded: break;
+    }
     if (!line.type || *line.type != "assistant" || !line.message) return ParsedLine::ignoredLine();
 
     const RawMessage& message = *line.message;
@@ -368,7 +441,9 @@ ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     if (model == kSyntheticModel) {
         auto timestamp = line.timestamp ? std::optional<std::string>(*line.timestamp) : std::nullopt;
         auto anchor = LogLineParser::anchor(noticeText(message.content), timestamp);
-        if (!anchor || !isWholeJson(data, length, capacity)) return ParsedLine::ignoredLine();
+        if (!anchor && message.content.form == RawContent::Form::unreadable) return std::nullopt;
+        if (!anchor) return ParsedLine::ignoredLine();
+        if (!isWholeJson(data, length, capacity)) return std::nullopt;
         parsed.kind = ParsedLine::Kind::anchor;
         parsed.anchor = *anchor;
         return parsed;
@@ -379,7 +454,8 @@ ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     // A wider sum: four counts near the int64 limits cannot wrap around into a valid turn.
     __int128 sum = 0;
     for (std::int64_t count : message.counts) sum += count;
-    if (sum < 1 || !isWholeJson(data, length, capacity)) return ParsedLine::ignoredLine();
+    if (sum < 1) return ParsedLine::ignoredLine();
+    if (!isWholeJson(data, length, capacity)) return std::nullopt;
 
     parsed.kind = ParsedLine::Kind::usage;
     UsageEvent& event = parsed.usage;
@@ -394,6 +470,15 @@ ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
     if (line.effort) event.effort = fromRawValue<EffortLevel>(*line.effort);
     if (message.id && line.requestId) parsed.responseKey = responseKey(*message.id, *line.requestId);
     return parsed;
+}
+
+ParsedLine parseIn(const char* data, std::size_t length, std::size_t capacity) {
+    if (length < 3 || !mayBeAssistant(data, length)) return ParsedLine::ignoredLine();
+    if (auto parsed = parseJson(data, length, capacity)) return std::move(*parsed);
+    // Only a line simdjson refused pays for the look at its escapes.
+    thread_local std::string mended;
+    if (!mendLoneSurrogates(data, length, mended)) return ParsedLine::ignoredLine();
+    return parseJson(mended.data(), length, mended.capacity()).value_or(ParsedLine::ignoredLine());
 }
 
 } // namespace

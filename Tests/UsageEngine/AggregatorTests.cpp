@@ -38,7 +38,7 @@ std::vector<UsageEvent> history() {
 } // namespace
 
 TEST(Aggregator, EmptyHistory) {
-    const auto s = aggregator().snapshot({}, {}, std::nullopt, now, IngestProgress::idle(), std::nullopt);
+    const auto s = aggregator().snapshot(std::vector<UsageEvent>{}, {}, std::nullopt, now, IngestProgress::idle(), std::nullopt);
     EXPECT_EQ(s.generatedAt, now);
     EXPECT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::session5h, WindowKind::weeklyAll, WindowKind::weeklyOpus}));
     for (const auto& m : s.meters) EXPECT_EQ(m.resetsAt, std::nullopt);

@@ -1,6 +1,10 @@
 #include "UsageEngine/Baseline.hpp"
 
+#include "UsageEngine/LocalClock.hpp"
+
 #include "EngineTestSupport.hpp"
+
+#include <algorithm>
 
 #include <numeric>
 
@@ -13,6 +17,32 @@ std::vector<double> rampWeek() {
     std::vector<double> week(168);
     for (std::size_t i = 0; i < 168; ++i) week[i] = static_cast<double>(i + 1);
     return week;
+}
+
+// Events on local hour boundaries, just before them and across both offset changes of a year:
+// the times a walk that looks the hour up once per hour could put in the wrong hour.
+std::vector<UsageEvent> boundaryEvents(const platform::TimeZone& z) {
+    std::vector<UsageEvent> events;
+    std::int64_t units = 1;
+    for (const Date day : {at(z, 2026, 3, 7), at(z, 2026, 10, 31), at(z, 2026, 6, 10)}) {
+        for (double s = 0; s < 3 * kDay; s += 1800)
+            for (double nudge : {0.0, -0.0004, -0.001, -0.0013, 0.0007, 0.1234})
+                events.push_back(event(day + s + nudge, units++ % 97 + 1));
+    }
+    std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.ts < b.ts; });
+    return events;
+}
+
+TEST(Baseline, EachEventCountsInItsOwnLocalHour) {
+    for (const auto& z : {newYork(), lordHowe()}) {
+        const auto events = boundaryEvents(z);
+        std::vector<double> expected(168, 0.0);
+        const LocalClock clock(z);
+        for (const auto& e : events) expected[static_cast<std::size_t>(clock.local(e.ts).hourOfWeek())] += static_cast<double>(e.input);
+        const double sum = std::accumulate(expected.begin(), expected.end(), 0.0);
+        for (double& share : expected) share /= sum;
+        EXPECT_EQ(Baseline::learn(events, unitWeights(), z, std::nullopt, std::nullopt, OpusOnly::no, std::nullopt).week, expected) << z.name();
+    }
 }
 
 TEST(Baseline, WeekOfAnotherLengthBecomesUniform) {

@@ -6,6 +6,7 @@
 
 #include "EngineTestSupport.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -82,6 +83,26 @@ TEST(EventTimeline, UnsortedInputIsOrderedStablyAndNonFiniteTimesAreDropped) {
     auto blocks = SessionWindows::reconstruct(events, unitWeights(), t);
     ASSERT_EQ(blocks.size(), 1u);
     EXPECT_EQ(blocks[0].usedFraction, 6);
+}
+
+// The store's chunked list reads exactly as the same events in one array, sorted or not.
+TEST(EventTimeline, ChunkedEventsReadAsOneList) {
+    const Date start = Date::since1970(1'760'000'000);
+    auto sorted = randomHistory(3 * EventSeries::chunkSize + 500, start, 30 * kDay, 11);
+    auto shuffled = sorted;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(5));
+    const auto weights = CategoryWeights::priors(1e-7);
+    for (const auto* events : {&sorted, &shuffled}) {
+        const EventSeries series(*events);
+        const EventTimeline flat(*events, weights);
+        const EventTimeline chunked(series, weights);
+        ASSERT_EQ(chunked.size(), flat.size());
+        for (std::size_t i = 0; i < flat.size(); i += 97) ASSERT_EQ(chunked.event(i), flat.event(i)) << i;
+        for (double day : {0.0, 9.5, 29.9}) {
+            EXPECT_EQ(chunked.firstAtOrAfter(start + day * kDay), flat.firstAtOrAfter(start + day * kDay));
+            EXPECT_EQ(chunked.sumIn(start + day * kDay, start + 30 * kDay), flat.sumIn(start + day * kDay, start + 30 * kDay));
+        }
+    }
 }
 
 // The clock's cached offsets must give the zone's own fields, across every offset change of

@@ -1,6 +1,10 @@
 #include "UsageEngine/WeekdayProfile.hpp"
 
+#include "UsageEngine/LocalClock.hpp"
+
 #include "EngineTestSupport.hpp"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -15,6 +19,28 @@ namespace {
 WeekdayProfile evenProfile() {
     return WeekdayProfile{std::vector<double>(7, 24), std::vector<double>(7, 12), std::vector<double>(7, 48),
                           std::vector<double>(24, 1.0 / 24), std::vector<std::int64_t>(7, 3)};
+}
+
+// Each event's local hour decides its share of the day, also for events on an hour's boundary,
+// in the millisecond before it, and around the offset changes.
+TEST(WeekdayProfile, EachEventCountsInItsOwnLocalHour) {
+    for (const auto& z : {newYork(), lordHowe()}) {
+        std::vector<UsageEvent> events;
+        std::int64_t units = 1;
+        for (const Date day : {at(z, 2026, 10, 3), at(z, 2026, 10, 31)})
+            for (double s = 0; s < 3 * kDay; s += 1800)
+                for (double nudge : {0.0, -0.0004, -0.001, -0.0013, 0.0007})
+                    events.push_back(event(day + s + nudge, units++ % 89 + 1));
+        std::sort(events.begin(), events.end(), [](const auto& a, const auto& b) { return a.ts < b.ts; });
+        const Date through = at(z, 2026, 11, 5, 12);
+        std::vector<double> hours(24, 0.0);
+        const LocalClock clock(z);
+        for (const auto& e : events) hours[static_cast<std::size_t>(clock.local(e.ts).hour)] += static_cast<double>(e.input);
+        double sum = 0;
+        for (double h : hours) sum += h;
+        for (double& h : hours) h /= sum;
+        EXPECT_EQ(WeekdayProfile::learn(events, unitWeights(), z, through, 8, 1).hourShare, hours) << z.name();
+    }
 }
 
 TEST(WeekdayProfile, NoEventsGiveTheEmptyProfile) {

@@ -80,6 +80,14 @@ TEST_F(StatusLineInstallerTest, EarlierStatusLineIsWrappedAndRestoredExactly) {
         install();
         json after = settings();
         EXPECT_EQ(after.at("statusLine").at("type"), "command");
+        // The entry's other keys stay in force while installed.
+        json kept = after.at("statusLine");
+        kept.erase("type");
+        kept.erase("command");
+        json theirs = c.statusLine.is_object() ? c.statusLine : json::object();
+        theirs.erase("type");
+        theirs.erase("command");
+        EXPECT_EQ(kept, theirs);
         after.erase("statusLine");
         json others = original;
         others.erase("statusLine");
@@ -138,6 +146,23 @@ TEST_F(StatusLineInstallerTest, ReinstallInConflictWrapsTheStatusLineSetSince) {
 
     installer().uninstall();
     EXPECT_EQ(settings(), changed);
+}
+
+TEST_F(StatusLineInstallerTest, KeysSetWhileInstalledSurviveAReinstall) {
+    writeSettings({{"statusLine", {{"type", "command"}, {"command", "first-status"}, {"padding", 2}}}});
+    install();
+    json changed = settings();
+    changed["statusLine"]["padding"] = 4;
+    changed["statusLine"]["refreshInterval"] = 10;
+    writeSettings(changed);
+    EXPECT_EQ(installer().state(), State::installed);
+
+    install();
+    EXPECT_EQ(settings(), changed);
+    EXPECT_EQ(runStatusCommand(), "first-status");
+
+    installer().uninstall();
+    EXPECT_EQ(settings(), (json{{"statusLine", {{"type", "command"}, {"command", "first-status"}, {"padding", 2}}}}));
 }
 
 TEST_F(StatusLineInstallerTest, ReinstallAfterTheStatusLineWasRemovedKeepsTheFirstCommand) {

@@ -3,13 +3,17 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "IngestTestLines.hpp"
+#include "PathLayout.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -95,6 +99,55 @@ TEST_F(IngestFaultTest, MemoryFollowsEveryKindOfSync) {
     store.sync({a, b});
     EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
     EXPECT_EQ(store.eventSpan().count, static_cast<std::int64_t>(store.allEvents()->size()));
+}
+
+// The time of minute `m` after 2025-01-01 00:00 UTC, as Claude Code writes it.
+std::string minuteStamp(int m) {
+    char text[32];
+    std::snprintf(text, sizeof text, "2025-01-%02dT%02d:%02d:00Z", 1 + m / 1440, m / 60 % 24, m % 60);
+    return text;
+}
+
+// A sync keeps the lists handed out before it whole, and the list it makes shares with them
+// every chunk it did not change: new lines late in time, a copy that raises an old row, a
+// line from long ago in another log.
+TEST_F(IngestFaultTest, ASyncCopiesOnlyTheChunksItChanges) {
+    constexpr int stored = 3 * static_cast<int>(EventSeries::chunkSize) + 100;
+    std::string content;
+    for (int m = 0; m < stored; ++m)
+        content += assistantLine(minuteStamp(m), "m" + std::to_string(m), "r" + std::to_string(m), 1, 10);
+    writeFile(a, content);
+    IngestStore store(dbPath);
+    store.sync({a});
+    const auto held = store.allEvents();
+    const auto heldEvents = held->toVector();
+    ASSERT_EQ(held->size(), static_cast<std::size_t>(stored));
+
+    // Late lines and a later copy of a response in the second chunk.
+    const int raised = static_cast<int>(EventSeries::chunkSize) + 5;
+    std::string grown;
+    for (int m = stored; m < stored + 100; ++m)
+        grown += assistantLine(minuteStamp(m), "m" + std::to_string(m), "r" + std::to_string(m), 2, 20);
+    grown += assistantLine(minuteStamp(stored + 100), "m" + std::to_string(raised), "r" + std::to_string(raised), 1, 99);
+    appendFile(a, grown);
+    store.sync({a});
+    const auto next = store.allEvents();
+    ASSERT_EQ(next->size(), static_cast<std::size_t>(stored + 100));
+    EXPECT_EQ((*next)[static_cast<std::size_t>(raised)].output, 99);
+    EXPECT_EQ(next->chunks()[0], held->chunks()[0]);
+    EXPECT_NE(next->chunks()[1], held->chunks()[1]);
+    EXPECT_EQ(next->chunks()[2], held->chunks()[2]);
+    EXPECT_EQ(held->toVector(), heldEvents) << "a list handed out earlier must not change under its holder";
+    EXPECT_EQ(*next, *IngestStore(dbPath).allEvents());
+
+    // A line from long ago goes to its place; everything after it moves up one.
+    writeFile(b, assistantLine(minuteStamp(30), "old", "old", 7, 7) + assistantLine(minuteStamp(stored + 200), "", "", 8, 8));
+    store.sync({a, b});
+    const auto last = store.allEvents();
+    EXPECT_EQ((*last)[31].input, 7);
+    EXPECT_EQ(last->back().input, 8);
+    EXPECT_EQ(*last, *IngestStore(dbPath).allEvents());
+    EXPECT_EQ(next->size(), static_cast<std::size_t>(stored + 100));
 }
 
 TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
@@ -306,9 +359,7 @@ TEST_F(IngestFaultTest, AResponseSharedBeforeTheUpgradeKeepsTheLogsThatStillHold
     writeFile(a, msg1 + msg2);
     writeFile(b, msg1);
     { IngestStore(dbPath).sync({a, b}); }
-    SQLiteDB(dbPath.string())
-        .exec("DROP INDEX ix_event_shared; ALTER TABLE usage_event DROP COLUMN copies;"
-              "ALTER TABLE file_cursor DROP COLUMN fingerprint;");
+    testing::toPathLayout(dbPath, testing::SharedCopies::notYetKept);
 
     IngestStore store(dbPath);
     store.sync({a, b});
@@ -429,7 +480,7 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
         stmt->step();
         return std::string(stmt->columnText(0).value_or(""));
     };
-    const std::string all = "ix_event_path,ix_event_shared,ix_event_ts,ux_event_response";
+    const std::string all = "ix_event_file,ix_event_shared,ix_event_ts,ux_event_response";
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 666, 1));
     { IngestStore store(dbPath); }
     breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
@@ -439,9 +490,59 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
     }
     EXPECT_EQ(indexes(dbPath), all);
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
-    IngestStore(dbPath).sync({a});
-    EXPECT_EQ(indexes(dbPath), all);
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+        // The unique index waits for the next sync, which must find a later copy through it.
+        EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+        appendFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 5));
+        store.sync({a});
+        EXPECT_EQ(indexes(dbPath), all);
+        EXPECT_EQ(store.allEvents()->size(), 2u);
+    }
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    // An app ended before that next sync finds it at the next open.
+    std::filesystem::remove(dbPath);
+    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(dbPath.string() + suffix);
+    IngestStore(dbPath).sync({a});
+    EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+    { IngestStore reopened(dbPath); }
+    EXPECT_EQ(indexes(dbPath), all);
+}
+
+TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledBeforeItsIndexMergeAtTheNextStart) {
+    // The app is killed right after its first sync, before the unique index is built; the logs
+    // then grow by later copies of responses it stored, one of them now held by a second log.
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "m1", "r1", 1, 2) +
+                     assistantLine("2025-01-04T10:00:02Z", "m2", "r2", 2, 2));
+    writeFile(b, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 3));
+    const pid_t child = fork();
+    if (child == 0) {
+        IngestStore(dbPath).sync({a, b});
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    EXPECT_EQ(rows(dbPath, "sqlite_master WHERE name='ux_event_response'"), 0);
+    appendFile(a, assistantLine("2025-01-04T10:00:05Z", "m1", "r1", 1, 9));
+    appendFile(b, assistantLine("2025-01-04T10:00:06Z", "m2", "r2", 2, 7));
+    {
+        IngestStore store(dbPath);
+        store.sync({a, b});
+        ASSERT_EQ(store.allEvents()->size(), 2u);
+        EXPECT_EQ((*store.allEvents())[0].output, 9);
+        EXPECT_EQ((*store.allEvents())[1].output, 7);
+    }
+    EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    // Rewriting b leaves each response what a holds.
+    writeFile(b, "");
+    IngestStore store(dbPath);
+    store.sync({a, b});
+    ASSERT_EQ(store.allEvents()->size(), 2u);
+    EXPECT_EQ((*store.allEvents())[0].output, 9);
+    EXPECT_EQ((*store.allEvents())[1].output, 2);
 }
 
 TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {

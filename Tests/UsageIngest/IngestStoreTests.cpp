@@ -42,9 +42,9 @@ protected:
 TEST_F(IngestStoreTest, NewDatabaseHasTheSchema) {
     { IngestStore store(dbPath); }
     EXPECT_EQ(scalar(dbPath, "SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='table' ORDER BY name);"),
-              "anchor,file_cursor,meta,usage_event");
-    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM sqlite_master WHERE name IN ('ix_event_ts','ix_event_path');"), "2");
-    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='schema_version';"), "2");
+              "anchor,file_cursor,label,log_file,meta,usage_event");
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM sqlite_master WHERE name IN ('ix_event_ts','ix_event_file');"), "2");
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='schema_version';"), "3");
     EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='reingest_pending';"), std::nullopt);
     // Reopening changes nothing.
     { IngestStore store(dbPath); }
@@ -54,7 +54,7 @@ TEST_F(IngestStoreTest, NewDatabaseHasTheSchema) {
 TEST_F(IngestStoreTest, AnchorsAreUniqueEventsWithoutKeyAreNot) {
     { IngestStore store(dbPath); }
     SQLiteDB conn(dbPath.string());
-    conn.exec("INSERT INTO usage_event(ts,file_path) VALUES(1,'x'),(1,'x');");
+    conn.exec("INSERT INTO usage_event(ts,file_id) VALUES(1,1),(1,1);");
     conn.exec("INSERT OR IGNORE INTO anchor(ts,source,window,kind) VALUES(1,'syntheticLog','session5h','ceiling'),"
               "(1,'syntheticLog','session5h','ceiling');");
     EXPECT_EQ(count(dbPath, "usage_event"), 2);
@@ -245,10 +245,11 @@ TEST_F(IngestStoreTest, ReadBackRules) {
     { IngestStore store(dbPath); }
     {
         SQLiteDB conn(dbPath.string());
-        conn.exec("INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input,output,effort) VALUES"
-                  "(10,NULL,'f',NULL,'opus',1,NULL,'turbo'),"
-                  "(20,'s','f','claude-sonnet-4','opus',1,1,'low'),"
-                  "(30,'s','f','','nonsense',1,1,NULL);"
+        conn.exec("INSERT INTO label(id,text) VALUES(1,'s'),(2,'claude-sonnet-4');"
+                  "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,effort) VALUES"
+                  "(10,NULL,1,NULL,'opus',1,NULL,'turbo'),"
+                  "(20,1,1,2,'opus',1,1,'low'),"
+                  "(30,1,1,7,'nonsense',1,1,NULL);" // a label that is not there reads as the empty text
                   "INSERT INTO anchor(ts,source,window,kind,used_fraction) VALUES(5,'manual','session5h','ceiling',1),"
                   "(6,'statusLine','weeklyAll','percentage',NULL);");
     }
@@ -285,8 +286,9 @@ TEST_F(IngestStoreTest, CorruptCursorRestartsItsLogWithoutDoubling) {
 TEST_F(IngestStoreTest, EventsComeOldestFirstTiesInStorageOrder) {
     { IngestStore store(dbPath); }
     SQLiteDB(dbPath.string())
-        .exec("INSERT INTO usage_event(ts,session_id,file_path) VALUES(20,'a','f'),(10,'b','f'),(20,'c','f'),(10,'d','f'),"
-              "(5,'e','f'),(30,'f','f'),(10,'g','f');");
+        .exec("INSERT INTO label(id,text) VALUES(1,'a'),(2,'b'),(3,'c'),(4,'d'),(5,'e'),(6,'f'),(7,'g');"
+              "INSERT INTO usage_event(ts,session_label,file_id) VALUES(20,1,1),(10,2,1),(20,3,1),(10,4,1),"
+              "(5,5,1),(30,6,1),(10,7,1);");
     IngestStore store(dbPath);
     std::string order;
     for (const auto& e : *store.allEvents()) order += e.sessionId;
@@ -298,10 +300,13 @@ TEST_F(IngestStoreTest, ALargeStoreLoadsInTimeOrder) {
     // gaps left by deleted rows.
     { IngestStore store(dbPath); }
     SQLiteDB(dbPath.string())
-        .exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60000)\n"
-              "INSERT INTO usage_event(ts,session_id,file_path,model,model_class,input)\n"
-              "SELECT 1.7e9+(i*7919)%1000, 's'||(i%50), 'f', CASE i%3 WHEN 0 THEN 'claude-opus-4' WHEN 1 THEN ''\n"
-              "    ELSE 'x-sonnet' END, 'haiku', i FROM n;\n"
+        .exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i+1 FROM n WHERE i<49)\n"
+              "INSERT INTO label(id,text) SELECT i+1, 's'||i FROM n;\n"
+              "INSERT INTO label(id,text) VALUES(51,'claude-opus-4'),(52,'x-sonnet');\n"
+              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60000)\n"
+              "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input)\n"
+              "SELECT 1.7e9+(i*7919)%1000, 1+i%50, 1, CASE i%3 WHEN 0 THEN 51 WHEN 1 THEN NULL\n"
+              "    ELSE 52 END, 'haiku', i FROM n;\n"
               "DELETE FROM usage_event WHERE rowid%5=0 OR rowid BETWEEN 30000 AND 31000;");
     std::vector<std::int64_t> expected;
     {

@@ -77,6 +77,11 @@ TEST(LogLineParser, StrictAboutTheKeysItReads) {
     for (const auto& c : cases) EXPECT_EQ(LogLineParser::parse(c.text).kind, c.kind) << c.text;
 }
 
+// `levels` arrays one inside the other, the innermost holding `inner`, closing the line.
+std::string nested(std::size_t levels, std::string_view inner = "1") {
+    return std::string(levels, '[') + std::string(inner) + std::string(levels, ']') + "}";
+}
+
 // On-Demand decoding skips what it does not read; a line still counts only when all of it
 // is JSON.
 TEST(LogLineParser, OnlyLinesThatAreWholeJsonCount) {
@@ -104,12 +109,56 @@ TEST(LogLineParser, OnlyLinesThatAreWholeJsonCount) {
         {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + std::string(1'000, '[') +
              std::string(1'000, ']') + "}",
          Kind::usage},
+        // Values 1,024 levels deep (the line's object is the first) are JSON, one level more
+        // is too deep, with or without a number only the second walk reads.
+        {usage + R"J(},"k":)J" + nested(1'022), Kind::usage},
+        {usage + R"J(},"k":)J" + nested(1'023, ""), Kind::usage},
+        {usage + R"J(},"k":)J" + nested(1'023), Kind::ignored},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + nested(1'022), Kind::usage},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + nested(1'023, ""), Kind::usage},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + nested(1'023), Kind::ignored},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + nested(1'023, "{}"), Kind::ignored},
+        {usage + R"J(},"junk":[123456789012345678901234567890],"k":)J" + nested(1'024, ""), Kind::ignored},
         // Valid JSON the parser need not read still counts, however large its numbers.
         {usage + R"J(},"junk":123456789012345678901234567890})J", Kind::usage},
         {usage + R"J(,"content":[1,2,{"x":[null,-1.5e300]}]}})J", Kind::usage},
         {synthetic + R"J(},"junk":[true]})J", Kind::anchor},
     };
     for (const auto& c : cases) EXPECT_EQ(LogLineParser::parse(c.text).kind, c.kind) << c.text;
+}
+
+// JavaScript's JSON, which Claude Code reads and writes, allows a \u escape of a lone UTF-16
+// surrogate in any string; such a line still counts, and the escape reads as U+FFFD.
+TEST(LogLineParser, LoneSurrogateEscapesAreJson) {
+    struct Case {
+        std::string text;
+        Kind kind;
+        std::string sessionId; // of the usage event
+    };
+    const std::string rest = R"J(","message":{"model":"m","usage":{"output_tokens":1})J";
+    const std::string head = R"J({"type":"assistant","timestamp":"2025-01-02T03:04:05Z","sessionId":")J";
+    const Case cases[] = {
+        {head + R"J(s\ud800)J" + rest + "}}", Kind::usage, "s\xEF\xBF\xBD"},
+        {head + R"J(\udfff\uDBFFx)J" + rest + "}}", Kind::usage, "\xEF\xBF\xBD\xEF\xBF\xBDx"},
+        {head + R"J(\ud800\ud83d\ude00)J" + rest + "}}", Kind::usage, "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
+        {head + R"J(s)J" + rest + R"J(,"content":[{"text":"\ud83d"}]},"tool\udc00":"x"})J", Kind::usage, "s"},
+        {head + R"J(s)J" + rest + R"J(},"junk":[123456789012345678901234567890,"\udead"]})J", Kind::usage, "s"},
+        {head + R"J(\\ud800)J" + rest + "}}", Kind::usage, "\\ud800"}, // a backslash, then text
+        // Still no JSON: the escape mended, something else is wrong.
+        {head + R"J(s\ud800)J" + rest + R"J(},"junk":tru})J", Kind::ignored, ""},
+        {head + R"J(s\ud80)J" + rest + "}}", Kind::ignored, ""},
+        {head + R"J(s\ud800)J" + rest + "}", Kind::ignored, ""},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = LogLineParser::parse(c.text);
+        EXPECT_EQ(parsed.kind, c.kind) << c.text;
+        if (parsed.kind == Kind::usage) {
+            EXPECT_EQ(parsed.usage.sessionId, c.sessionId) << c.text;
+        }
+    }
+    const std::string notice = R"J({"type":"assistant","timestamp":"2025-03-10T18:00:00Z","message":{"model":)J"
+                               R"J("<synthetic>","content":"Session limit reached \ud800· resets 5pm (UTC)"}})J";
+    EXPECT_EQ(LogLineParser::parse(notice).kind, Kind::anchor);
 }
 
 TEST(LogLineParser, EventFields) {

@@ -33,11 +33,18 @@ std::string postedLine(const Sample& sample) {
            " (+" + std::to_string(sample.delaySeconds) + "s): " + sample.alert.title();
 }
 
+std::string failedLine(const Sample& sample, const std::string& why) {
+    return "FAILED " + std::to_string(sample.alert.threshold) + "% " + std::string(rawValue(sample.alert.window)) +
+           ": " + why;
+}
+
 std::string bodyLine(const Sample& sample, Date now) { return "    " + sample.alert.body(now); }
 
 std::string grantedLine(bool granted) {
     return std::string("requestAuthorization granted=") + (granted ? "true" : "false");
 }
+
+std::string authorizationFailedLine(const std::string& why) { return "requestAuthorization failed: " + why; }
 
 std::vector<std::string> deliveredLines(const std::vector<std::string>& identifiers) {
     std::vector<std::string> lines{"delivered and sitting in Notification Center: " + std::to_string(identifiers.size())};

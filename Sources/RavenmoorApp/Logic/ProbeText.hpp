@@ -26,11 +26,17 @@ std::vector<Sample> samples(Date now);
 // "posted 90% session5h (+0s): <title>".
 std::string postedLine(const Sample& sample);
 
+// "FAILED 90% session5h: <why>", for a banner the desktop refused.
+std::string failedLine(const Sample& sample, const std::string& why);
+
 // Four spaces and the banner's body at `now`.
 std::string bodyLine(const Sample& sample, Date now);
 
 // "requestAuthorization granted=true" / "=false".
 std::string grantedLine(bool granted);
+
+// "requestAuthorization failed: <why>", when the permission could not be learned.
+std::string authorizationFailedLine(const std::string& why);
 
 // "delivered and sitting in Notification Center: <n>" followed by one "  · <identifier>"
 // line per delivered banner, in the order given.

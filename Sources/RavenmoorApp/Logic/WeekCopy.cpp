@@ -123,6 +123,7 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
         const auto [elapsedValue, elapsedUnit] = elapsedTile(s);
         c.stats[1] = {elapsedValue, elapsedUnit, "of the week elapsed", std::nullopt};
         c.stats[2].value = kUnknown;
+        c.stats[3].value = kUnknown; // the week against a typical one is a forecast's, and there is none
         c.stats[5] = {kUnknown, "", "projected by reset", std::nullopt};
         c.headline = s.crossing && reachedLimit(s) ? "You run out " + TimeText::dayAndTime(*s.crossing, zone)
                                                    : "This week's reset is not known yet";

@@ -2,8 +2,7 @@
 
 #include "RavenmoorApp/Logic/DashboardModel.hpp"
 #include "RavenmoorApp/Logic/SessionDetail.hpp"
-
-#include <algorithm>
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 
 namespace brimwell {
 
@@ -11,13 +10,11 @@ WeekPicture::Tint WeekPicture::tint(const WeekSeries& series) {
     if (series.scale == SeriesScale::typicalWeeks) {
         return Tint::warn;
     }
-    const double landing = series.coneLikelyEnd.used;
-    const double ratio = series.limitLevel ? landing / std::max(*series.limitLevel, 1e-9) : landing;
-    if (ratio > 1.05) {
-        return Tint::crit;
-    }
-    if (ratio >= 0.95) {
-        return Tint::warn;
+    // The standing the week's words take, so that a week at its cap is red here as well.
+    switch (WeekCopy::standing(series)) {
+    case WeekCopy::Standing::over: return Tint::crit;
+    case WeekCopy::Standing::close: return Tint::warn;
+    case WeekCopy::Standing::comfortable: break;
     }
     return Tint::good;
 }

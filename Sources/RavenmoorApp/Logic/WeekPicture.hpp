@@ -17,8 +17,8 @@ struct WeekPicture {
 
     enum class Tint { good, warn, crit };
 
-    // warn on the typical-weeks scale; else the likely landing against the limit (or the
-    // landing itself without a limit): above 1.05 crit, from 0.95 on warn, below good.
+    // warn on the typical-weeks scale; else by the week's standing (WeekCopy): over crit,
+    // close warn, comfortable good.
     static Tint tint(const WeekSeries& series);
 
     // "week-" + name + "-" + scheme + ".png", scheme being "light" or "dark".

@@ -26,6 +26,11 @@ constexpr uchar criticalUrgency = 2;
 // the main thread.
 constexpr int busDaemonTimeoutMs = 2000;
 
+// An error's own message, else its name (a bare error name is all some servers send).
+std::string describe(const QDBusError& error) {
+    return (error.message().isEmpty() ? error.name() : error.message()).toStdString();
+}
+
 // Takes the answer to one Notify call. The bus hands a call's own receiver its reply in one
 // hop, in line with the NotificationClosed signals around it, so a banner closed right after
 // it was replaced leaves the delivered list for good. (A watcher on the pending call can take
@@ -33,18 +38,24 @@ constexpr int busDaemonTimeoutMs = 2000;
 class NotifyReply : public QObject {
     Q_OBJECT
 public:
-    NotifyReply(std::function<void(uint)> onShown, QObject* parent)
-        : QObject(parent), onShown_(std::move(onShown)) {}
+    NotifyReply(std::function<void(uint)> onShown, Notifier::PostHandler done, QObject* parent)
+        : QObject(parent), onShown_(std::move(onShown)), done_(std::move(done)) {}
 
 public slots:
     void shown(uint id) {
         onShown_(id);
+        if (done_) done_(std::nullopt);
         deleteLater();
     }
-    void failed(const QDBusError&) { deleteLater(); }
+    // An error reply is the server's refusal: the banner is not shown.
+    void failed(const QDBusError& error) {
+        if (done_) done_(describe(error));
+        deleteLater();
+    }
 
 private:
     std::function<void(uint)> onShown_;
+    Notifier::PostHandler done_;
 };
 
 } // namespace
@@ -55,8 +66,10 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& connection, QStr
         bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
 
-NotificationAuthorization FreedesktopNotifier::currentStatus() const {
-    if (!bus_.isConnected()) return NotificationAuthorization::denied;
+NotificationAuthorization FreedesktopNotifier::currentStatus() const { return learnStatus().authorization; }
+
+Notifier::AuthorizationAnswer FreedesktopNotifier::learnStatus() const {
+    if (!bus_.isConnected()) return {NotificationAuthorization::denied, describe(bus_.lastError())};
     auto ask = [this](const QString& method, const QVariantList& args) {
         auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                    QStringLiteral("/org/freedesktop/DBus"),
@@ -66,23 +79,30 @@ NotificationAuthorization FreedesktopNotifier::currentStatus() const {
     };
     const auto owner = ask(QStringLiteral("NameHasOwner"), {service});
     if (owner.type() == QDBusMessage::ReplyMessage && !owner.arguments().isEmpty() && owner.arguments().first().toBool())
-        return NotificationAuthorization::authorized;
+        return {NotificationAuthorization::authorized, std::nullopt};
     const auto activatable = ask(QStringLiteral("ListActivatableNames"), {});
     if (activatable.type() == QDBusMessage::ReplyMessage && !activatable.arguments().isEmpty() &&
         activatable.arguments().first().toStringList().contains(service))
-        return NotificationAuthorization::authorized;
-    return NotificationAuthorization::denied;
+        return {NotificationAuthorization::authorized, std::nullopt};
+    // Denied only when the bus daemon said so; an unanswered question leaves it unknown.
+    for (const auto* reply : {&owner, &activatable})
+        if (reply->type() != QDBusMessage::ReplyMessage)
+            return {NotificationAuthorization::denied, describe(QDBusError(*reply))};
+    return {NotificationAuthorization::denied, std::nullopt};
 }
 
-void FreedesktopNotifier::requestAuthorization(AuthorizationHandler done) {
+void FreedesktopNotifier::requestAuthorization(RequestHandler done) {
     // The protocol has no permission to ask for: a server that is there may be used.
-    done(currentStatus());
+    done(learnStatus());
 }
 
 void FreedesktopNotifier::authorizationStatus(AuthorizationHandler done) { done(currentStatus()); }
 
-void FreedesktopNotifier::post(const NotificationRequest& request) {
-    if (!bus_.isConnected()) return;
+void FreedesktopNotifier::post(const NotificationRequest& request, PostHandler done) {
+    if (!bus_.isConnected()) {
+        if (done) done(describe(bus_.lastError()));
+        return;
+    }
     uint replaces = 0;
     if (auto it = shown_.find(request.identifier); it != shown_.end()) replaces = it->second;
     QVariantMap hints;
@@ -91,8 +111,12 @@ void FreedesktopNotifier::post(const NotificationRequest& request) {
     call.setArguments({QStringLiteral("Brimwell"), QVariant::fromValue(replaces), appIcon_,
                        QString::fromStdString(request.title), QString::fromStdString(request.body), QStringList(),
                        hints, QVariant::fromValue(-1)});
-    auto* reply = new NotifyReply([this, identifier = request.identifier](uint id) { shown_[identifier] = id; }, this);
-    if (!bus_.callWithCallback(call, reply, SLOT(shown(uint)), SLOT(failed(QDBusError)))) reply->deleteLater();
+    auto* reply =
+        new NotifyReply([this, identifier = request.identifier](uint id) { shown_[identifier] = id; }, done, this);
+    if (!bus_.callWithCallback(call, reply, SLOT(shown(uint)), SLOT(failed(QDBusError)))) {
+        reply->deleteLater();
+        if (done) done(describe(bus_.lastError()));
+    }
 }
 
 std::vector<std::string> FreedesktopNotifier::deliveredIdentifiers() const {

@@ -19,14 +19,18 @@ public:
     // banners name `appIcon` (a file:// address; empty for none) as their icon.
     explicit FreedesktopNotifier(const QDBusConnection& connection, QString appIcon = {}, QObject* parent = nullptr);
 
-    void requestAuthorization(AuthorizationHandler done) override;
+    void requestAuthorization(RequestHandler done) override;
     void authorizationStatus(AuthorizationHandler done) override;
-    void post(const NotificationRequest& request) override;
+    void post(const NotificationRequest& request, PostHandler done = {}) override;
     std::vector<std::string> deliveredIdentifiers() const override;
 
     // authorized when a notification server owns its name on the bus or can be started by
     // it; denied without one or without a bus. Asks only the bus daemon, never the server.
     NotificationAuthorization currentStatus() const;
+
+private:
+    // currentStatus(), with why it could not be learned when the bus gave no answer.
+    AuthorizationAnswer learnStatus() const;
 
 private slots:
     void onClosed(uint id, uint reason);

@@ -39,7 +39,7 @@ NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notif
     // the first pass may well finish before the desktop answers.
     awaitingFirstAnswer_ = true;
     QPointer<NotificationCoordinator> self(this);
-    notifier_->requestAuthorization([self](NotificationAuthorization) {
+    notifier_->requestAuthorization([self](const Notifier::AuthorizationAnswer&) {
         if (!self) return;
         self->refreshAuthorization([self] {
             if (!self) return;
@@ -147,7 +147,7 @@ std::string NotificationCoordinator::encode(const PersistedState& state) {
     return j.dump();
 }
 
-void NotificationCoordinator::writeState() const {
+void NotificationCoordinator::writeState() {
     std::error_code ignored;
     std::filesystem::create_directories(stateFile_.parent_path(), ignored);
     std::string bytes;
@@ -156,11 +156,15 @@ void NotificationCoordinator::writeState() const {
     } catch (const std::exception&) {
         return;
     }
+    // Most passes change neither machine: the file already on disk holds these bytes, and
+    // writing them again would cost two flushes on the main thread every 30 seconds.
+    if (lastWritten_ == bytes && std::filesystem::is_regular_file(stateFile_, ignored)) return;
     // Written beside and renamed over, so a crash at any moment leaves the old state or the
     // new one: a torn or empty file would read back as the defaults and repeat every alert.
     // The folder watcher ignores both names (isStateFileEntry), so this write wakes no pass.
     try {
         FileReplace::replaceWhole(stateFile_, FileReplace::temporaryBeside(stateFile_, temporaryPrefix), bytes, 0600);
+        lastWritten_ = std::move(bytes);
     } catch (const std::exception&) {
         // A failed write (a full disk, a pipe in the file's place) leaves the file as it
         // was; the state in memory stays and the next pass writes again.

@@ -86,7 +86,7 @@ signals:
 
 private:
     void setAuthorization(NotificationAuthorization value);
-    void writeState() const;
+    void writeState();
     void post(const std::vector<NotificationRequest>& requests);
 
     std::unique_ptr<Notifier> notifier_;
@@ -94,6 +94,7 @@ private:
     std::filesystem::path stateFile_;
     const UserDefaults& defaults_;
     PersistedState state_;
+    std::string lastWritten_; // the bytes this process last put in the state file
     NotificationAuthorization authorization_ = NotificationAuthorization::notDetermined;
     bool awaitingFirstAnswer_ = false;
     std::vector<NotificationRequest> heldUntilAnswer_;

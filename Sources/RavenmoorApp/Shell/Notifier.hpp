@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,16 +36,26 @@ struct NotificationRequest {
 // possibly before the call that takes it returns.
 class Notifier {
 public:
+    // The answer to a permission request: the permission, and why it could not be learned
+    // when it could not (the permission is then denied).
+    struct AuthorizationAnswer {
+        NotificationAuthorization authorization = NotificationAuthorization::denied;
+        std::optional<std::string> failure;
+    };
+    using RequestHandler = std::function<void(const AuthorizationAnswer&)>;
     using AuthorizationHandler = std::function<void(NotificationAuthorization)>;
+    // Absent when the desktop took the banner; why it refused it otherwise.
+    using PostHandler = std::function<void(const std::optional<std::string>& refusal)>;
 
     virtual ~Notifier() = default;
 
     // Asks for permission to show banners with sound; `done` gets the answer.
-    virtual void requestAuthorization(AuthorizationHandler done) = 0;
+    virtual void requestAuthorization(RequestHandler done) = 0;
     // Reads the current permission without asking; `done` gets it.
     virtual void authorizationStatus(AuthorizationHandler done) = 0;
-    // Shows the banner; whether the desktop accepted it is not reported.
-    virtual void post(const NotificationRequest& request) = 0;
+    // Shows the banner; `done`, when given, learns whether the desktop took it. A refused
+    // banner is never among the delivered ones.
+    virtual void post(const NotificationRequest& request, PostHandler done = {}) = 0;
     // The identifiers of banners posted by this process that the desktop still shows.
     virtual std::vector<std::string> deliveredIdentifiers() const = 0;
 };

@@ -6,6 +6,7 @@
 #include "UsageGauge/GaugeReader.hpp"
 #include "UsageGauge/StatusLineInstaller.hpp"
 #include "UsageModel/Anchor.hpp"
+#include "UsageModel/EventSeries.hpp"
 #include "UsageModel/GaugeReading.hpp"
 #include "UsageModel/UsageEvent.hpp"
 #include "UsageModel/UsageSnapshot.hpp"
@@ -45,7 +46,7 @@ public:
 
     // What the snapshot computation is handed on its thread.
     struct SnapshotInput {
-        std::shared_ptr<const std::vector<UsageEvent>> events;
+        std::shared_ptr<const EventSeries> events;
         std::vector<Anchor> anchors;
         std::optional<GaugeReading> gauge;
         std::optional<double> heldSessionCap;

@@ -134,8 +134,21 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
     return std::nullopt;
 }
 
+// A file that could not be read may have been caught half saved by an editor, or had its
+// permissions mended since: it is read again before a change, and what it holds now is kept
+// instead of being set aside. Changes made meanwhile (held only in memory) win over it.
+void UserDefaults::loadForChange() {
+    load();
+    if (!doc_->unreadable) return;
+    auto read = readObject(file_);
+    if (read.unreadable) return;
+    read.object.update(doc_->object);
+    doc_->object = std::move(read.object);
+    doc_->unreadable.reset();
+}
+
 bool UserDefaults::setValue(const std::string& key, const DefaultsValue& newValue) {
-    load(); // first, so other keys survive
+    loadForChange(); // first, so other keys survive
     doc_->object[key] = toJson(newValue);
     const bool written = write();
     emit changed(QString::fromStdString(key));
@@ -143,7 +156,7 @@ bool UserDefaults::setValue(const std::string& key, const DefaultsValue& newValu
 }
 
 bool UserDefaults::removeValue(const std::string& key) {
-    load();
+    loadForChange();
     doc_->object.erase(key);
     const bool written = write();
     emit changed(QString::fromStdString(key));
@@ -151,7 +164,8 @@ bool UserDefaults::removeValue(const std::string& key) {
 }
 
 // Moves the unreadable file to a name that says so, never over another file, and returns
-// what to tell the user about it; none, with the failure said, when it is still in the way.
+// what to tell the user about it (nothing when it has gone meanwhile); none, with the failure
+// said, when it is still in the way.
 std::optional<std::string> UserDefaults::setAsideUnreadable() {
     const std::string why = *doc_->unreadable;
     const std::filesystem::path folder = file_.parent_path();
@@ -160,7 +174,12 @@ std::optional<std::string> UserDefaults::setAsideUnreadable() {
     std::error_code error;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)) && n < 100; ++n)
         aside = folder / (base + "-" + std::to_string(n));
-    if (::rename(file_.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
+    if (::rename(file_.c_str(), aside.c_str()) != 0) {
+        if (errno == ENOENT) {
+            // Removed since it was last read: nothing is left to keep, nor to say.
+            doc_->unreadable.reset();
+            return std::string();
+        }
         const std::string cause = std::error_code(errno, std::generic_category()).message();
         setNotice("Brimwell could not read " + file_.string() + " (" + why + ") and could not move it aside (" +
                       cause + "), so your settings are kept only until Brimwell quits.",

@@ -23,7 +23,8 @@ using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
 // whole and atomically at every change; every change in the process is announced by
 // `changed`. A missing or empty file reads as no settings. A file that cannot be read (not
 // JSON, no object, too large, no regular file, no permission) also reads as no settings but
-// is never written over: the first change renames it aside to
+// is never written over: each change reads it again first (keeping what it holds once it
+// reads), and the first change that still cannot read it renames it aside to
 // defaults.json.unreadable-<UTC time> and says so in notice(); reading alone never changes
 // it. Entries of kinds this store does not know (arrays, objects, null) are kept as they are.
 // Main thread only.
@@ -71,6 +72,7 @@ signals:
 private:
     struct Document;
     void load() const;
+    void loadForChange();
     std::optional<std::string> setAsideUnreadable();
     bool write();
     void setNotice(std::optional<std::string> text, bool isFailure);

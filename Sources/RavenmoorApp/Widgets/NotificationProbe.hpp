@@ -28,8 +28,10 @@ struct Timing {
 // "notDetermined", "denied", "authorized", "provisional", "ephemeral", else "unknown(n)".
 std::string describe(NotificationAuthorization authorization);
 
-// Runs the probe sequence on `notifier` from `now`, printing to `out`; timers belong to
-// `context`, so a context that is gone is never called back. `done` follows the last line.
+// Runs the probe sequence on `notifier` from `now`, printing to `out`: each sample is handed
+// over when its delay is up, after the previous one was answered, and printed as posted or,
+// when the desktop refused it, as FAILED with the reason. Timers belong to `context`, so a
+// context that is gone is never called back. `done` follows the last line.
 // Needs a running event loop; throws nothing of its own.
 void probe(Notifier& notifier, std::ostream& out, Date now, Timing timing, QObject* context,
            std::function<void()> done);

@@ -119,8 +119,10 @@ void WindowCard::setMeter(const WindowState& meter, Date now, const platform::Ti
     reset_->setText(tr("resets ") + resetClock);
 
     overspend_->setReading(meter.used, elapsed);
-    railsView_->setSpec({meter.used, elapsed, 12, 7,
-                         std::pair{q(PopoverModel::clock(meter.windowStart, weekly_, zone)), resetClock}},
+    // The start the engine gives a window without a reset is only its length back from now,
+    // a clock that would move on at every pass.
+    const auto start = meter.resetsAt ? std::optional(meter.windowStart) : std::nullopt;
+    railsView_->setSpec({meter.used, elapsed, 12, 7, std::pair{q(PopoverModel::clock(start, weekly_, zone)), resetClock}},
                         5);
 }
 

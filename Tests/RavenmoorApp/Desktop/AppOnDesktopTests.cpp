@@ -294,15 +294,14 @@ TEST_F(AppOnDesktop, TrayMeterIsAWidePictureSentOnlyWhenItChanges) {
     EXPECT_EQ(testing::meterLayoutProblem(file), "") << iconName->toStdString();
     EXPECT_EQ(file.height(), 32);
 
-    // Ten idle passes, each woken by a new entry in the support folder and ended by the
-    // rewrite of the notification state: the meter stays, so nothing is sent.
+    // Ten idle passes, each woken by a new entry in the support folder (the watcher waits
+    // 0.2 s, a pass over these logs takes a fraction of a second; an idle pass leaves no
+    // file behind to wait for): the meter stays, so nothing is sent.
     const int icons = tray.newIcons();
     const int tips = tray.newToolTips();
     for (int pass = 0; pass < 10; ++pass) {
-        const auto before = fs::last_write_time(state);
         std::ofstream(support / ("poke-" + std::to_string(pass))).put('\n');
-        ASSERT_TRUE(spinUntil([&] { return fs::last_write_time(state) != before; }, 15s)) << "pass " << pass;
-        spinFor(300ms);
+        spinFor(1200ms);
     }
     std::cout << "NewIcon over ten idle passes: " << tray.newIcons() - icons
               << ", NewToolTip: " << tray.newToolTips() - tips << '\n';

@@ -328,7 +328,7 @@ TEST(WeekCopy, AWeekWithoutAKnownResetHasNoTimeLeftNorElapsedShare) {
         {"50", "%", "of the weekly cap used", std::nullopt},
         {"\u2014", "", "of the week elapsed", std::nullopt},
         {"\u2014", "", "used vs. time elapsed", std::nullopt},
-        {"1.17\u00D7", "", "vs a typical week", std::nullopt},
+        {"\u2014", "", "vs a typical week", std::nullopt},
         {"\u2014", "", "until reset", std::nullopt},
         {"\u2014", "", "projected by reset", std::nullopt},
     };

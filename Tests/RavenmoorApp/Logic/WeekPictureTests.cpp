@@ -12,6 +12,7 @@ TEST(WeekPicture, TintFollowsTheLandingAgainstTheLimit) {
         std::optional<double> limit;
         double landing;
         T tint;
+        double usedNow = 0;
     };
     const Case cases[] = {
         {SeriesScale::capFraction, 1.0, 0.5, T::good},
@@ -26,12 +27,16 @@ TEST(WeekPicture, TintFollowsTheLandingAgainstTheLimit) {
         {SeriesScale::capFraction, std::nullopt, 0.96, T::warn},
         {SeriesScale::typicalWeeks, std::nullopt, 0.1, T::warn},
         {SeriesScale::typicalWeeks, 1.0, 3.0, T::warn},
+        // A week at its cap has run out, even where the forecast adds nothing.
+        {SeriesScale::capFraction, 1.0, 1.0, T::crit, 1.0},
+        {SeriesScale::capFraction, 1.0, 0.999, T::warn, 0.999},
     };
     for (const auto& c : cases) {
         WeekSeries series;
         series.scale = c.scale;
         series.limitLevel = c.limit;
         series.coneLikelyEnd.used = c.landing;
+        series.usedNow = c.usedNow;
         EXPECT_EQ(WeekPicture::tint(series), c.tint) << c.landing;
     }
 }

@@ -5,6 +5,7 @@
 #include "RavenmoorApp/Shell/FreedesktopNotifier.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "RavenmoorApp/Widgets/NotificationProbe.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/ShellTestMain.hpp"
 #include "Support/Snapshots.hpp"
@@ -57,8 +58,12 @@ protected:
         spinUntil([] { return !serverOnBus(); }, 5s);
     }
 
-    void startServer() {
-        server.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), {QString::fromStdString(record.string())});
+    enum class Mode { show, refuse };
+
+    void startServer(Mode mode = Mode::show) {
+        QStringList args{QString::fromStdString(record.string())};
+        if (mode == Mode::refuse) args << QStringLiteral("--refuse");
+        server.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), args);
         ASSERT_TRUE(server.waitForStarted(5000));
         ASSERT_TRUE(spinUntil([] { return serverOnBus(); }, 10s)) << server.readAllStandardError().toStdString();
     }
@@ -79,7 +84,7 @@ protected:
 TEST_F(SessionBusTest, WithoutAServerThereIsNoPermissionAndPostingDoesNotHang) {
     FreedesktopNotifier notifier(QDBusConnection::sessionBus());
     std::optional<NotificationAuthorization> answer;
-    notifier.requestAuthorization([&](NotificationAuthorization a) { answer = a; });
+    notifier.requestAuthorization([&](const Notifier::AuthorizationAnswer& a) { answer = a.authorization; });
     ASSERT_TRUE(answer); // answered before the call returned
     EXPECT_EQ(*answer, NotificationAuthorization::denied);
     notifier.post({"vrx-test-1", "title", "body", false});
@@ -124,6 +129,50 @@ TEST_F(SessionBusTest, ARepeatedIdentifierReplacesItsBannerAndAClosedOneLeavesTh
     notifier.post({"vrx-pace-100", "third", "", false});
     ASSERT_TRUE(receivedCount(3));
     EXPECT_EQ(received()[2].at("replacesId"), 0);
+}
+
+// A server that answers Notify with an error refuses the banner: the caller hears why, the
+// banner is not among the delivered ones, and the probe says FAILED instead of posted.
+TEST_F(SessionBusTest, ARefusedBannerIsNotDelivered) {
+    startServer(Mode::refuse);
+    FreedesktopNotifier notifier(QDBusConnection::sessionBus());
+    std::optional<std::optional<std::string>> answer;
+    notifier.post({"vrx-test-1", "title", "body", false}, [&](const auto& refusal) { answer = refusal; });
+    ASSERT_TRUE(spinUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, "Notifications are turned off");
+    EXPECT_TRUE(notifier.deliveredIdentifiers().empty());
+
+    std::ostringstream out;
+    QObject context;
+    bool done = false;
+    NotificationProbe::probe(notifier, out, t0, {1ms, 60ms}, &context, [&] { done = true; });
+    ASSERT_TRUE(spinUntil([&] { return done; }));
+    EXPECT_EQ(out.str(), "requestAuthorization granted=true\nauthorizationStatus=authorized\n"
+                         "FAILED 90% session5h: Notifications are turned off\n"
+                         "FAILED 95% weeklyAll: Notifications are turned off\n"
+                         "FAILED 99% weeklyAll: Notifications are turned off\n"
+                         "delivered and sitting in Notification Center: 0\n");
+    EXPECT_TRUE(receivedCount(4));
+}
+
+// Without a bus the permission cannot be learned, and a banner cannot be handed over: both
+// say why.
+TEST_F(SessionBusTest, WithoutABusThePermissionIsUnknownAndBannersAreRefused) {
+    const auto broken = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/brimwell-bus"),
+                                                      QStringLiteral("brimwell-no-bus"));
+    ASSERT_FALSE(broken.isConnected());
+    FreedesktopNotifier notifier(broken);
+    std::optional<Notifier::AuthorizationAnswer> answer;
+    notifier.requestAuthorization([&](const Notifier::AuthorizationAnswer& a) { answer = a; });
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->authorization, NotificationAuthorization::denied);
+    ASSERT_TRUE(answer->failure);
+    EXPECT_FALSE(answer->failure->empty());
+    std::optional<std::optional<std::string>> refusal;
+    notifier.post({"vrx-test-1", "title", "body", false}, [&](const auto& why) { refusal = why; });
+    ASSERT_TRUE(refusal && *refusal);
+    EXPECT_FALSE((*refusal)->empty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("brimwell-no-bus"));
 }
 
 // The coordinator as the app builds it: its first pass, right after creation, reaches the

@@ -186,6 +186,30 @@ TEST_F(CoordinatorTest, OutsideTheBundleNothingIsAskedOrPostedButTheMachinesAdva
     EXPECT_EQ(coordinator->authorization(), NotificationAuthorization::notDetermined);
 }
 
+TEST_F(CoordinatorTest, APassThatChangesNoMachineLeavesTheFileAloneAndAMissingFileIsWrittenAgain) {
+    auto coordinator = make(false);
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(stateFile.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    coordinator->handle(alertingSnapshot(t0, false, Severity::green));
+    const auto first = inode();
+    ASSERT_NE(first, ino_t{0});
+
+    // A rename-based write always brings a new inode, so an unchanged one means no write.
+    coordinator->handle(alertingSnapshot(t0 + 30, false, Severity::green));
+    EXPECT_EQ(inode(), first);
+
+    coordinator->handle(alertingSnapshot(t0 + 60, true, Severity::red));
+    const auto changed = inode();
+    EXPECT_NE(changed, first);
+    EXPECT_EQ(stored().at("fsm").get<NotificationFSM>(), coordinator->state().fsm);
+
+    std::filesystem::remove(stateFile);
+    coordinator->handle(alertingSnapshot(t0 + 90, true, Severity::red));
+    EXPECT_EQ(stored().at("fsm").get<NotificationFSM>(), coordinator->state().fsm);
+}
+
 TEST_F(CoordinatorTest, OnlyAuthorizedAndProvisionalPost) {
     const std::vector<std::pair<NotificationAuthorization, bool>> cases{
         {NotificationAuthorization::authorized, true},   {NotificationAuthorization::provisional, true},

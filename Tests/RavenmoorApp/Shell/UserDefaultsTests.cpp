@@ -141,15 +141,80 @@ TEST_F(UserDefaultsTest, SomethingOtherThanAFileIsNeitherWaitedOnNorWrittenOver)
 }
 
 TEST_F(UserDefaultsTest, AFileThatCannotBeMovedAsideIsNeverWrittenOver) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
-    testing::writeFile(file, "{\"appearancePreference\": \"dark\",}");
-    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    UserDefaults defaults(file);
-    EXPECT_FALSE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
-    EXPECT_FALSE(AppSettings::thresholdAlertsEnabled(defaults)); // kept in memory
-    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all);
-    EXPECT_EQ(testing::readFile(file), "{\"appearancePreference\": \"dark\",}");
-    EXPECT_NE(defaults.notice().value_or("").find("could not move it aside (Permission denied)"), std::string::npos);
+    const std::string broken = "{\"appearancePreference\": \"dark\",}";
+    struct Case {
+        const char* name;
+        std::filesystem::path file;
+        bool readOnlyFolder;
+        const char* cause;
+    };
+    // A name that fits while its set-aside name (28 characters longer) does not: a way to
+    // refuse the move that holds for root too, who may write into a read-only folder.
+    const std::vector<Case> cases = {
+        {"read-only folder", file, true, "Permission denied"},
+        {"no room for the longer name", file.parent_path() / (std::string(240, 'd') + ".json"), false,
+         "File name too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.readOnlyFolder && ::geteuid() == 0) continue;
+        std::filesystem::remove_all(c.file.parent_path());
+        testing::writeFile(c.file, broken);
+        if (c.readOnlyFolder)
+            std::filesystem::permissions(c.file.parent_path(),
+                                         std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        UserDefaults defaults(c.file);
+        EXPECT_FALSE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+        EXPECT_FALSE(AppSettings::thresholdAlertsEnabled(defaults)); // kept in memory
+        std::filesystem::permissions(c.file.parent_path(), std::filesystem::perms::owner_all);
+        EXPECT_EQ(testing::readFile(c.file), broken);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.file.parent_path()), {}), 1);
+        EXPECT_NE(defaults.notice().value_or("").find(std::string("could not move it aside (") + c.cause + ")"),
+                  std::string::npos)
+            << defaults.notice().value_or("");
+
+        // Mended by hand later, the file is kept, with the change made meanwhile on top.
+        testing::writeFile(c.file, R"({"appearancePreference": "dark", "thresholdAlertsEnabled": true, "keep": 1})");
+        EXPECT_TRUE(defaults.setValue(AppSettings::appearancePreferenceKey, std::string("light")));
+        EXPECT_EQ(nlohmann::json::parse(testing::readFile(c.file)),
+                  nlohmann::json({{"appearancePreference", "light"}, {"thresholdAlertsEnabled", false}, {"keep", 1}}));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.file.parent_path()), {}), 1);
+    }
+}
+
+// Caught half saved by an editor at start, then whole again (or removed) before the first
+// change: what the file holds then is kept, and nothing is set aside or said.
+TEST_F(UserDefaultsTest, AFileReadableAgainByTheFirstChangeIsKeptNotSetAside) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> later; // none: removed
+        nlohmann::json written;
+    };
+    const std::vector<Case> cases = {
+        {"saved whole", R"({"appearancePreference": "dark", "window": {"x": 4}})",
+         {{"appearancePreference", "dark"}, {"window", {{"x", 4}}}, {"thresholdAlertsEnabled", false}}},
+        {"removed", std::nullopt, {{"thresholdAlertsEnabled", false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        testing::writeFile(file, "{\"appearancePreference\": \"da");
+        UserDefaults defaults(file);
+        EXPECT_EQ(AppSettings::appearancePreference(defaults), AppearancePreference::system);
+        if (c.later)
+            testing::writeFile(file, *c.later);
+        else
+            std::filesystem::remove(file);
+
+        QSignalSpy notices(&defaults, &UserDefaults::noticeChanged);
+        EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+        EXPECT_EQ(nlohmann::json::parse(testing::readFile(file)), c.written);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+        EXPECT_EQ(notices.count(), 0);
+        EXPECT_EQ(defaults.notice(), std::nullopt);
+        EXPECT_EQ(defaults.string(AppSettings::appearancePreferenceKey),
+                  c.later ? std::optional<std::string>("dark") : std::nullopt);
+    }
 }
 
 TEST_F(UserDefaultsTest, TheSetAsideNameCarriesTheUtcTime) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace brimwell::testing {
@@ -13,16 +14,18 @@ namespace brimwell::testing {
 struct FakeNotifierLog {
     NotificationAuthorization answer = NotificationAuthorization::authorized;
     bool answerLater = false; // hold requestAuthorization's answer until release()
+    std::optional<std::string> authorizationFailure; // why a permission request could not be answered
+    std::optional<std::string> refusal;              // refuse every banner with this reason
     int requests = 0;
     int statusReads = 0;
-    std::vector<NotificationRequest> posted;
-    std::vector<Notifier::AuthorizationHandler> held;
+    std::vector<NotificationRequest> posted; // every banner handed over, refused ones too
+    std::vector<Notifier::RequestHandler> held;
 
     // Answers the held permission requests with `answer`.
     void release() {
         auto pending = std::move(held);
         held.clear();
-        for (auto& done : pending) done(answer);
+        for (auto& done : pending) done({answer, authorizationFailure});
     }
 };
 
@@ -31,20 +34,24 @@ class FakeNotifier : public Notifier {
 public:
     explicit FakeNotifier(std::shared_ptr<FakeNotifierLog> log) : log_(std::move(log)) {}
 
-    void requestAuthorization(AuthorizationHandler done) override {
+    void requestAuthorization(RequestHandler done) override {
         ++log_->requests;
         if (log_->answerLater)
             log_->held.push_back(std::move(done));
         else
-            done(log_->answer);
+            done({log_->answer, log_->authorizationFailure});
     }
     void authorizationStatus(AuthorizationHandler done) override {
         ++log_->statusReads;
         done(log_->answer);
     }
-    void post(const NotificationRequest& request) override { log_->posted.push_back(request); }
+    void post(const NotificationRequest& request, PostHandler done = {}) override {
+        log_->posted.push_back(request);
+        if (done) done(log_->refusal);
+    }
     std::vector<std::string> deliveredIdentifiers() const override {
         std::vector<std::string> ids;
+        if (log_->refusal) return ids;
         for (const auto& r : log_->posted) ids.push_back(r.identifier);
         return ids;
     }

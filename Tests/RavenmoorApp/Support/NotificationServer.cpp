@@ -2,12 +2,15 @@
 // bus and appends every Notify call it receives to a file as one JSON line, so a test can
 // check what the app really sent over the bus.
 //
-//   brimwell-test-notifyd <record-file>
+//   brimwell-test-notifyd <record-file> [--refuse]
 //
 // CloseNotification(id) closes a banner as a user would, with NotificationClosed(id, 2).
+// With --refuse every Notify call is recorded and answered with an error, as a server does
+// that will not show the app's banners.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusContext>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -17,11 +20,11 @@
 
 #include <cstdio>
 
-class NotificationServer : public QObject {
+class NotificationServer : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
-    explicit NotificationServer(const QString& recordFile) : record_(recordFile) {
+    NotificationServer(const QString& recordFile, bool refuse) : record_(recordFile), refuse_(refuse) {
         record_.open(QIODevice::WriteOnly | QIODevice::Append);
     }
 
@@ -42,6 +45,11 @@ public slots:
         };
         record_.write(QJsonDocument(line).toJson(QJsonDocument::Compact) + "\n");
         record_.flush();
+        if (refuse_) {
+            sendErrorReply(QStringLiteral("org.freedesktop.Notifications.Error.Refused"),
+                           QStringLiteral("Notifications are turned off"));
+            return 0;
+        }
         return id;
     }
     QStringList GetCapabilities() { return {QStringLiteral("body")}; }
@@ -59,13 +67,14 @@ signals:
 
 private:
     QFile record_;
+    bool refuse_ = false;
     uint lastId_ = 0;
 };
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: brimwell-test-notifyd <record-file>\n");
+        std::fprintf(stderr, "usage: brimwell-test-notifyd <record-file> [--refuse]\n");
         return 2;
     }
     auto bus = QDBusConnection::sessionBus();
@@ -73,7 +82,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no session bus\n");
         return 1;
     }
-    NotificationServer server(QString::fromLocal8Bit(argv[1]));
+    NotificationServer server(QString::fromLocal8Bit(argv[1]), argc > 2 && QByteArray(argv[2]) == "--refuse");
     bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &server,
                        QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals);
     // The name comes last, so a client that sees it finds the object ready.

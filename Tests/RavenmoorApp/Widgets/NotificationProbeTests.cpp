@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
+#include <string>
 
 namespace brimwell {
 namespace {
@@ -51,6 +53,34 @@ TEST(NotificationProbe, DeniedPostsNothing) {
               "requestAuthorization granted=false\nauthorizationStatus=denied\n"
               "not authorized \u2014 no banners will be posted\n");
     EXPECT_TRUE(log.posted.empty());
+}
+
+// The desktop's refusals are said as such: a banner it refused was not posted.
+TEST(NotificationProbe, RefusalsAreSaid) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> authorizationFailure;
+        std::optional<std::string> refusal;
+        NotificationAuthorization answer;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"banners refused", std::nullopt, "Too many banners", NotificationAuthorization::authorized,
+         "requestAuthorization granted=true\nauthorizationStatus=authorized\n"
+         "FAILED 90% session5h: Too many banners\nFAILED 95% weeklyAll: Too many banners\n"
+         "FAILED 99% weeklyAll: Too many banners\ndelivered and sitting in Notification Center: 0\n"},
+        {"permission unknown", "Not connected to D-Bus server", std::nullopt, NotificationAuthorization::denied,
+         "requestAuthorization failed: Not connected to D-Bus server\nauthorizationStatus=denied\n"
+         "not authorized \u2014 no banners will be posted\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::FakeNotifierLog log;
+        log.answer = c.answer;
+        log.authorizationFailure = c.authorizationFailure;
+        log.refusal = c.refusal;
+        EXPECT_EQ(runProbe(log), c.expected);
+    }
 }
 
 TEST(NotificationProbe, Describe) {

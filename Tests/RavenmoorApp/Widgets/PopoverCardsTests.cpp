@@ -110,6 +110,7 @@ TEST(WindowCard, WithoutAResetEveryClockIsADash) {
     card.setMeter(meter(0.05, 0.03, std::nullopt), fixedNow(), utcZone());
     EXPECT_EQ(card.timeLeftText(), "\u2014");
     EXPECT_EQ(card.resetText(), "resets \u2014");
+    EXPECT_EQ(card.rails().axis->first, "\u2014"); // the start is as unknown as the reset
     EXPECT_EQ(card.rails().axis->second, "\u2014");
     EXPECT_EQ(card.badgeText(), ""); // no pace is read without a reset, not even the warm-up
 }

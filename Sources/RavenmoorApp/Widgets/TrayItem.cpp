@@ -3,6 +3,7 @@
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -12,6 +13,10 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cerrno>
+#include <limits>
+
+#include <signal.h>
 
 namespace brimwell {
 namespace {
@@ -19,11 +24,29 @@ namespace {
 // Counts picture files across the process's items, so two items never share a name.
 std::atomic<int> picturesWritten{0};
 
+// Removes the picture files of earlier runs that ended without removing theirs (killed, or
+// stopped by a signal at logout): without this every such run leaves one behind, and the
+// runtime folder Qt falls back to in /tmp is never emptied. A file whose process still runs
+// (another instance) is left alone.
+void removeStalePictures(const QString& folder) {
+    if (folder.isEmpty()) return;
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("brimwell-meter-*-*.png")}, QDir::Files);
+    for (const QString& name : files) {
+        bool ok = false;
+        const qint64 pid = name.section(QLatin1Char('-'), 2, 2).toLongLong(&ok);
+        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == QCoreApplication::applicationPid())
+            continue;
+        if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) QFile::remove(dir.filePath(name));
+    }
+}
+
 } // namespace
 
 TrayItem::TrayItem(const QDBusConnection& bus, QObject* parent) : QObject(parent), item_(bus) {
     // The user's runtime folder: private to them, and emptied when they log out.
     pictureFolder_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    removeStalePictures(pictureFolder_);
     connect(&item_, &StatusNotifierItem::activated, this, [this](int x, int y) {
         // Hosts that do not know where the click was send (0, 0).
         emit activated(x == 0 && y == 0 ? std::nullopt : std::optional<QPoint>(QPoint(x, y)));

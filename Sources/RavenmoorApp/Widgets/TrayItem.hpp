@@ -22,8 +22,9 @@ namespace brimwell {
 // changed, and sent again (NewIcon) only when its pixels did; the tool tip likewise. Hosts
 // that load an icon by name before its pixels (GNOME's AppIndicator extension shows a wide
 // picture only so) are also given the 32-pixel picture as a PNG file in the user's runtime
-// folder, a new name per picture, removed when replaced and when the item goes. A panel
-// that appears after start is taken up, one that goes away is reported. Main thread.
+// folder, a new name per picture, removed when replaced and when the item goes (and, by the
+// next item, when a run was killed before it could). A panel that appears after start is
+// taken up, one that goes away is reported. Main thread.
 class TrayItem : public QObject {
     Q_OBJECT
 public:

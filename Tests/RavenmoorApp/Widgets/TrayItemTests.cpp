@@ -6,7 +6,11 @@
 #include "WidgetTestSupport.hpp"
 
 #include <QDBusConnection>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +107,25 @@ TEST(TrayItem, GivesHostsThatLoadByNameAPictureFile) {
         EXPECT_TRUE(QFileInfo::exists(second));
     }
     EXPECT_FALSE(QFileInfo::exists(second));
+}
+
+// A run that was killed could not remove its file; the next item does, but never the file
+// of a process that still runs.
+TEST(TrayItem, RemovesPictureFilesOfRunsThatAreGone) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_FALSE(folder.isEmpty());
+    const auto fileOf = [&](long long pid) { return QStringLiteral("%1/brimwell-meter-%2-7.png").arg(folder).arg(pid); };
+    const QString gone = fileOf(2147483647); // above any pid the kernel hands out
+    const QString running = fileOf(getppid());
+    for (const QString& file : {gone, running}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << file.toStdString();
+    }
+    { TrayItem tray(noBus()); }
+    EXPECT_FALSE(QFileInfo::exists(gone));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    QFile::remove(gone);
+    QFile::remove(running);
 }
 
 } // namespace

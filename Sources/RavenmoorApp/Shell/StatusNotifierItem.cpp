@@ -141,14 +141,17 @@ void StatusNotifierItem::start() {
         setHostState(HostState::absent);
         return;
     }
-    // A panel started (or restarted) later brings its watcher up: register with it then.
-    watcherWatch_ = new QDBusServiceWatcher(watcherService, bus_,
-                                            QDBusServiceWatcher::WatchForRegistration |
-                                                QDBusServiceWatcher::WatchForUnregistration,
-                                            this);
-    connect(watcherWatch_, &QDBusServiceWatcher::serviceRegistered, this, [this] { registerWithWatcher(); });
-    connect(watcherWatch_, &QDBusServiceWatcher::serviceUnregistered, this,
-            [this] { setHostState(HostState::absent); });
+    // A panel started (or restarted) later brings its watcher up: register with it then. A
+    // watcher may also take the name straight over from another (no moment without an
+    // owner), and knows nothing of the items the old one held.
+    watcherWatch_ = new QDBusServiceWatcher(watcherService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+    connect(watcherWatch_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& newOwner) {
+                if (newOwner.isEmpty())
+                    setHostState(HostState::absent);
+                else
+                    registerWithWatcher();
+            });
     // A watcher that had no host yet says so when one arrives.
     bus_.connect(watcherService, watcherPath, watcherInterface, QStringLiteral("StatusNotifierHostRegistered"), this,
                  SLOT(askForHost()));

@@ -94,9 +94,9 @@ std::int64_t warmPageCache(const std::filesystem::path& projects) {
 
 class SilentNotifier : public Notifier {
 public:
-    void requestAuthorization(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
+    void requestAuthorization(RequestHandler done) override { done({}); }
     void authorizationStatus(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
-    void post(const NotificationRequest&) override {}
+    void post(const NotificationRequest&, PostHandler) override {}
     std::vector<std::string> deliveredIdentifiers() const override { return {}; }
 };
 

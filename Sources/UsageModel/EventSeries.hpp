@@ -1,6 +1,5 @@
 #pragma once
 
-#include "UsageModel/ChunkMemory.hpp"
 #include "UsageModel/UsageEvent.hpp"
 
 #include <cstddef>
@@ -20,8 +19,7 @@ class EventSeries {
 public:
     static constexpr std::size_t chunkBits = 12;
     static constexpr std::size_t chunkSize = std::size_t{1} << chunkBits; // 256 KiB of events
-    static_assert(chunkSize * sizeof(UsageEvent) == chunk_memory::kSlotBytes);
-    using Chunk = std::vector<UsageEvent, ChunkAllocator<UsageEvent>>;
+    using Chunk = std::vector<UsageEvent>;
 
     // Fills a new list in place, one element at a time from any number of threads (each
     // element from one thread), without a second copy of the events.

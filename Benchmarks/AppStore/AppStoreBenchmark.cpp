@@ -6,7 +6,9 @@
 //
 // The logs and the database are made once into $BRIMWELL_APPSTORE_DIR (default
 // <tmp>/brimwell-appstore-bench) and reused; delete the folder to start over.
+#include "common/HeavyLogs.hpp"
 #include "common/HistoryGenerator.hpp"
+#include "common/SilentNotifier.hpp"
 
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -36,17 +38,6 @@ std::filesystem::path benchRoot() {
 
 Date historyNow;
 
-std::string isoTime(Date t) {
-    const double s = t.secondsSince1970();
-    const auto whole = static_cast<std::time_t>(s);
-    std::tm tm{};
-    gmtime_r(&whole, &tm);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((s - static_cast<double>(whole)) * 1000));
-    return buf;
-}
-
 // Writes the history's events as assistant lines spread over the logs, stores them once,
 // and leaves the latest gauge reading beside the database.
 void prepare() {
@@ -55,23 +46,7 @@ void prepare() {
     historyNow = history.now;
     if (std::filesystem::exists(root / "ready")) return;
     std::filesystem::remove_all(root);
-    std::vector<std::ofstream> logs;
-    for (int i = 0; i < logCount; ++i) {
-        const auto file = root / "projects" / ("-home-dev-project-" + std::to_string(i % 60)) /
-                          ("session-" + std::to_string(i) + ".jsonl");
-        std::filesystem::create_directories(file.parent_path());
-        logs.emplace_back(file, std::ios::binary);
-    }
-    for (std::size_t i = 0; i < history.events.size(); ++i) {
-        const auto& e = history.events[i];
-        auto& out = logs[i % logCount];
-        out << "{\"parentUuid\":null,\"sessionId\":\"" << e.sessionId << "\",\"type\":\"assistant\",\"timestamp\":\""
-            << isoTime(e.ts) << "\",\"requestId\":\"req_" << i << "\",\"message\":{\"id\":\"msg_" << i
-            << "\",\"model\":\"" << e.model << "\",\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"ok\"}],"
-            << "\"usage\":{\"input_tokens\":" << e.input << ",\"cache_creation_input_tokens\":" << e.cacheCreation
-            << ",\"cache_read_input_tokens\":" << e.cacheRead << ",\"output_tokens\":" << e.output << "}}}\n";
-    }
-    logs.clear();
+    writeHeavyLogs(root / "projects", history.events, logCount);
     const auto support = root / "support";
     std::filesystem::create_directories(support);
     {
@@ -83,14 +58,6 @@ void prepare() {
     std::ofstream(support / "gauge.json", std::ios::binary) << *history.gauge.encode();
     std::ofstream(root / "ready") << "ok\n";
 }
-
-class SilentNotifier : public Notifier {
-public:
-    void requestAuthorization(RequestHandler done) override { done({NotificationAuthorization::denied, {}}); }
-    void authorizationStatus(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
-    void post(const NotificationRequest&, PostHandler) override {}
-    std::vector<std::string> deliveredIdentifiers() const override { return {}; }
-};
 
 UserDefaults& benchDefaults() {
     static UserDefaults defaults(benchRoot() / "config" / "defaults.json");
@@ -136,12 +103,18 @@ void BM_FirstPassAfterStart(benchmark::State& state) {
 // One pass of the loop when nothing changed. Wall time is the pass from request to
 // publication; main_cpu_ms is the main thread's CPU time in it, worker_cpu_ms the rest of
 // the process's (the database and snapshot threads).
-void BM_IdlePass(benchmark::State& state) {
+// Times passes of a store that has finished its first one, with the CPU split into the main
+// thread's share and the workers'; `beforeEach` runs untimed ahead of every pass.
+template <typename BeforeEach>
+void measurePasses(benchmark::State& state, BeforeEach beforeEach) {
     UsageStore store(storeOptions());
     waitForPass(store);
     double mainMs = 0;
     double workerMs = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        beforeEach();
+        state.ResumeTiming();
         const double main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const double all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
         const auto start = std::chrono::steady_clock::now();
@@ -156,6 +129,10 @@ void BM_IdlePass(benchmark::State& state) {
     state.counters["main_cpu_ms"] = mainMs / n;
     state.counters["worker_cpu_ms"] = workerMs / n;
     if (store.lastError()) state.SkipWithError(store.lastError()->c_str());
+}
+
+void BM_IdlePass(benchmark::State& state) {
+    measurePasses(state, [] {});
 }
 
 // Appends `lines` new responses, stamped in the minute before the history's now, to a log of
@@ -178,28 +155,7 @@ void appendNewLines(int lines) {
 // One pass of the loop that finds 100 new lines in one log: the same as the idle pass plus
 // reading and storing them and the next event list beside the one readers may hold.
 void BM_PassWithNewLines(benchmark::State& state) {
-    UsageStore store(storeOptions());
-    waitForPass(store);
-    double mainMs = 0;
-    double workerMs = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        appendNewLines(static_cast<int>(state.range(0)));
-        state.ResumeTiming();
-        const double main0 = cpuMs(CLOCK_THREAD_CPUTIME_ID);
-        const double all0 = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
-        const auto start = std::chrono::steady_clock::now();
-        store.refresh();
-        waitForPass(store);
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        const double main = cpuMs(CLOCK_THREAD_CPUTIME_ID) - main0;
-        mainMs += main;
-        workerMs += cpuMs(CLOCK_PROCESS_CPUTIME_ID) - all0 - main;
-    }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["main_cpu_ms"] = mainMs / n;
-    state.counters["worker_cpu_ms"] = workerMs / n;
-    if (store.lastError()) state.SkipWithError(store.lastError()->c_str());
+    measurePasses(state, [&] { appendNewLines(static_cast<int>(state.range(0))); });
 }
 
 BENCHMARK(BM_FirstPassAfterStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);

@@ -6,7 +6,9 @@
 // and reused.
 //
 //   FirstStartBenchmark [responses ...]      default 1000000; rounds: $BRIMWELL_FIRSTSTART_ROUNDS (5)
+#include "common/HeavyLogs.hpp"
 #include "common/HistoryGenerator.hpp"
+#include "common/SilentNotifier.hpp"
 
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
@@ -42,17 +44,6 @@ std::filesystem::path benchRoot() {
     return std::filesystem::temp_directory_path() / "brimwell-firststart";
 }
 
-std::string isoTime(Date t) {
-    const double s = t.secondsSince1970();
-    const auto whole = static_cast<std::time_t>(s);
-    std::tm tm{};
-    gmtime_r(&whole, &tm);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((s - static_cast<double>(whole)) * 1000));
-    return buf;
-}
-
 // The logs of `count` responses below <root>/projects, made once.
 void prepareLogs(const std::filesystem::path& root, std::size_t count) {
     if (std::filesystem::exists(root / "ready")) return;
@@ -60,23 +51,7 @@ void prepareLogs(const std::filesystem::path& root, std::size_t count) {
     HistoryGenerator::Options options;
     options.eventCount = count;
     const auto history = HistoryGenerator::generate(options);
-    std::vector<std::ofstream> logs;
-    for (int i = 0; i < kLogCount; ++i) {
-        const auto file = root / "projects" / ("-home-dev-project-" + std::to_string(i % 60)) /
-                          ("session-" + std::to_string(i) + ".jsonl");
-        std::filesystem::create_directories(file.parent_path());
-        logs.emplace_back(file, std::ios::binary);
-    }
-    for (std::size_t i = 0; i < history.events.size(); ++i) {
-        const auto& e = history.events[i];
-        auto& out = logs[i % kLogCount];
-        out << "{\"parentUuid\":null,\"sessionId\":\"" << e.sessionId << "\",\"type\":\"assistant\",\"timestamp\":\""
-            << isoTime(e.ts) << "\",\"requestId\":\"req_" << i << "\",\"message\":{\"id\":\"msg_" << i
-            << "\",\"model\":\"" << e.model << "\",\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"ok\"}],"
-            << "\"usage\":{\"input_tokens\":" << e.input << ",\"cache_creation_input_tokens\":" << e.cacheCreation
-            << ",\"cache_read_input_tokens\":" << e.cacheRead << ",\"output_tokens\":" << e.output << "}}}\n";
-    }
-    logs.clear();
+    writeHeavyLogs(root / "projects", history.events, kLogCount);
     std::ofstream(root / "ready") << count << "\n";
 }
 
@@ -91,14 +66,6 @@ std::int64_t warmPageCache(const std::filesystem::path& projects) {
     }
     return bytes;
 }
-
-class SilentNotifier : public Notifier {
-public:
-    void requestAuthorization(RequestHandler done) override { done({}); }
-    void authorizationStatus(AuthorizationHandler done) override { done(NotificationAuthorization::denied); }
-    void post(const NotificationRequest&, PostHandler) override {}
-    std::vector<std::string> deliveredIdentifiers() const override { return {}; }
-};
 
 // What one first start in a child process measured.
 struct StartFigures {

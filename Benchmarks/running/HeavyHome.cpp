@@ -6,6 +6,7 @@
 //   HeavyHome append <folder> <lines>  that many new lines, stamped now, at the end of one log
 //   HeavyHome gauge <folder>           gauge.json written again (same reading, new file), which
 //                                      the running app answers with a pass
+#include "common/HeavyLogs.hpp"
 #include "common/HistoryGenerator.hpp"
 
 #include "Platform/Clock.hpp"
@@ -24,32 +25,11 @@ using namespace brimwell;
 
 constexpr int logCount = 3'000;
 
-std::string isoTime(Date t) {
-    const double s = t.secondsSince1970();
-    const auto whole = static_cast<std::time_t>(s);
-    std::tm tm{};
-    gmtime_r(&whole, &tm);
-    char buf[96];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>((s - static_cast<double>(whole)) * 1000));
-    return buf;
-}
-
 std::filesystem::path logsOf(const std::filesystem::path& home) { return home / ".claude" / "projects"; }
 std::filesystem::path supportOf(const std::filesystem::path& home) {
     return home / "Library" / "Application Support" / "Brimwell";
 }
-std::filesystem::path logFile(const std::filesystem::path& home, int i) {
-    return logsOf(home) / ("-home-dev-project-" + std::to_string(i % 60)) / ("session-" + std::to_string(i) + ".jsonl");
-}
-
-void writeLine(std::ostream& out, const UsageEvent& e, const std::string& id) {
-    out << "{\"parentUuid\":null,\"sessionId\":\"" << e.sessionId << "\",\"type\":\"assistant\",\"timestamp\":\""
-        << isoTime(e.ts) << "\",\"requestId\":\"req_" << id << "\",\"message\":{\"id\":\"msg_" << id << "\",\"model\":\""
-        << e.model << "\",\"role\":\"assistant\",\"content\":[{\"type\":\"text\",\"text\":\"ok\"}],"
-        << "\"usage\":{\"input_tokens\":" << e.input << ",\"cache_creation_input_tokens\":" << e.cacheCreation
-        << ",\"cache_read_input_tokens\":" << e.cacheRead << ",\"output_tokens\":" << e.output << "}}}\n";
-}
+std::filesystem::path logFile(const std::filesystem::path& home, int i) { return bench::heavyLogPath(logsOf(home), i); }
 
 HistoryGenerator::Options options(std::size_t events) {
     HistoryGenerator::Options o;
@@ -70,15 +50,7 @@ void writeGauge(const std::filesystem::path& home, const GaugeReading& gauge) {
 int home(const std::filesystem::path& home, std::size_t count) {
     const auto history = HistoryGenerator::generate(options(count));
     std::filesystem::remove_all(logsOf(home));
-    std::vector<std::ofstream> logs;
-    for (int i = 0; i < logCount; ++i) {
-        const auto file = logFile(home, i);
-        std::filesystem::create_directories(file.parent_path());
-        logs.emplace_back(file, std::ios::binary);
-    }
-    for (std::size_t i = 0; i < history.events.size(); ++i)
-        writeLine(logs[i % logCount], history.events[i], std::to_string(i));
-    logs.clear();
+    bench::writeHeavyLogs(logsOf(home), history.events, logCount);
     writeGauge(home, history.gauge);
     std::fprintf(stderr, "%zu events in %d logs below %s\n", history.events.size(), logCount, logsOf(home).c_str());
     return 0;
@@ -92,7 +64,7 @@ int append(const std::filesystem::path& home, long lines) {
     for (long i = 0; i < lines; ++i) {
         UsageEvent e = history.events[static_cast<std::size_t>(i) % history.events.size()];
         e.ts = now;
-        writeLine(out, e, "new_" + stamp + "_" + std::to_string(i));
+        bench::writeAssistantLine(out, e, "new_" + stamp + "_" + std::to_string(i));
     }
     return out ? 0 : 1;
 }

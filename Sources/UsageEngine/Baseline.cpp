@@ -36,20 +36,11 @@ Baseline Baseline::learn(const EventTimeline& events, const platform::TimeZone& 
     LocalClock clock(timeZone);
     // Events come in time order: the hour of the week is looked up once per local hour that
     // holds events, not once per event.
-    int h = 0;
-    Date hourFrom, hourUntil;
-    bool known = false;
+    LocalClock::HourWalk hours(clock);
     for (std::size_t i = begin; i < end; ++i) {
         if (!filter.passes(events.modelClass(i))) continue;
-        const Date ts = events.ts(i);
-        // The millisecond before the boundary is looked up again: the boundary is computed in
-        // other steps than the lookup, and could round to the other side of an event on it.
-        if (!known || ts < hourFrom || !(ts < hourUntil - 0.001)) {
-            h = clock.local(ts).hourOfWeek();
-            hourFrom = ts;
-            hourUntil = clock.nextHourBoundary(ts);
-            known = true;
-        }
+        hours.find(events.ts(i));
+        const int h = hours.local().hourOfWeek();
         if (h < 0 || h >= static_cast<int>(hoursPerWeek)) continue;
         totals[static_cast<std::size_t>(h)] += events.units(i);
     }

@@ -35,9 +35,10 @@ struct EventFilter {
 //
 // Events that come sorted by ts are used in place (the usual case: the store returns them
 // oldest first, in shared chunks that the timeline reads where they are) and the timeline
-// allocates nothing but a pointer per chunk; otherwise it holds a stable order of indices. Events whose ts is not finite name no time and are left out. Nothing per event
-// is copied or cached: a pass over a heavy year is dominated by touching fresh memory, so
-// weights are applied as spans are walked. The caller's events must outlive the timeline.
+// allocates nothing but a pointer per chunk; otherwise it holds a stable order of indices.
+// Events whose ts is not finite name no time and are left out. Nothing per event is copied
+// or cached: a pass over a heavy year is dominated by touching fresh memory, so weights are
+// applied as spans are walked. The caller's events must outlive the timeline.
 // Nothing here throws except allocation.
 class EventTimeline {
 public:

@@ -71,6 +71,17 @@ Date LocalClock::nextHourBoundary(Date instant) const {
     return candidate;
 }
 
+bool LocalClock::HourWalk::find(Date instant) {
+    // The millisecond before the boundary is looked up again: the boundary is computed in
+    // other steps than the lookup, and could round to the other side of an instant on it.
+    if (known_ && !(instant < from_) && instant < until_ - 0.001) return false;
+    local_ = clock_.local(instant);
+    from_ = instant;
+    until_ = clock_.nextHourBoundary(instant);
+    known_ = true;
+    return true;
+}
+
 Date LocalClock::nextDayStart(Date instant) const {
     double t = instant.secondsSince1970();
     const platform::OffsetSpan* span = spanAt(instant);

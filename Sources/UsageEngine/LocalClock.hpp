@@ -44,6 +44,22 @@ public:
     // The first instant of the local day holding `instant`.
     Date startOfDay(Date instant) const { return zone_.startOfDay(instant); }
 
+    // The local fields of instants met mostly in time order, looked up once per local hour:
+    // the fields found for an instant hold until the clock's next hour boundary after it.
+    class HourWalk {
+    public:
+        explicit HourWalk(const LocalClock& clock) : clock_(clock) {}
+        // Makes local() the fields at `instant`; true when they were looked up anew.
+        bool find(Date instant);
+        const Local& local() const { return local_; }
+
+    private:
+        const LocalClock& clock_;
+        Local local_;
+        Date from_, until_;
+        bool known_ = false;
+    };
+
 private:
     const platform::OffsetSpan* spanAt(Date instant) const;
 

@@ -71,21 +71,13 @@ WeekdayProfile WeekdayProfile::learn(const EventTimeline& events, const platform
         std::size_t end = events.firstAfter(through + kDay);
         // The local day and hour, and their totals, are looked up once per local hour that
         // holds events.
-        LocalClock::Local local;
-        Date hourFrom, hourUntil;
-        bool known = false;
+        LocalClock::HourWalk hours(clock);
         double* dayTotal = nullptr;
         double* hourTotal = nullptr;
         for (std::size_t i = events.firstAtOrAfter(rangeStart); i < end; ++i) {
             if (!filter.passes(events.modelClass(i))) continue;
-            const Date ts = events.ts(i);
-            // The millisecond before the boundary is looked up again: the boundary is computed
-            // in other steps than the lookup, and could round to the other side of an event.
-            if (!known || ts < hourFrom || !(ts < hourUntil - 0.001)) {
-                local = clock.local(ts);
-                hourFrom = ts;
-                hourUntil = clock.nextHourBoundary(ts);
-                known = true;
+            if (hours.find(events.ts(i))) {
+                const LocalClock::Local& local = hours.local();
                 const bool sampled = local.day >= begin && local.day < today;
                 dayTotal = sampled ? &dayTotals[local.day] : nullptr;
                 hourTotal = &hourTotals[static_cast<std::size_t>(std::clamp(local.hour, 0, 23))];

@@ -58,9 +58,10 @@ struct StatusLineInstaller {
 
     // Copies shimSource to shimDestURL() and makes it the status-line command, wrapping the
     // status line in use when it is not already ours (the entry's other keys, such as a
-    // padding, stay), and records what it replaced in the marker. `now` is the marker's install time. Throws InstallerError when the copy, the
-    // reading or writing of settings.json, or the marker fails; settings.json is then as it
-    // was (the new helper copy may stay). A settings.json that cannot be read as a JSON
+    // padding, stay), and records what it replaced in the marker. `now` is the marker's
+    // install time. Throws InstallerError when the copy, the reading or writing of
+    // settings.json, or the marker fails; settings.json is then as it was (the new helper copy
+    // may stay). A settings.json that cannot be read as a JSON
     // object is never rewritten, nor one that is no regular file (a named pipe), holds a NUL
     // byte, nests deeper than 512 levels or has a number that would not be written back as
     // written (an integer beyond 64 bits).

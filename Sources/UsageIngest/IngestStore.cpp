@@ -510,7 +510,17 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         responseIndexDue_ = true;
     }
     if (reingest) clearMeta("reingest_pending");
-    if (run.trackEvents) applyToEvents(run);
+    if (run.trackEvents) {
+        try {
+            applyToEvents(run);
+        } catch (const std::exception&) {
+            // The sync is committed; a list that could not follow it (out of memory) is dropped
+            // whole, rowids with it, so the next read loads the database's rows instead of
+            // handing out a list short of them or rowids that no longer match it.
+            run.eventsStale = true;
+            applyToEvents(run);
+        }
+    }
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;
 }

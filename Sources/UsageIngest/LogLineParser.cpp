@@ -51,8 +51,7 @@ Read readInt64(od::value value, std::int64_t& out) {
 
 // The notice text as the line holds it, kept undecoded until the model says it is a notice.
 struct RawContent {
-    // unreadable: a string simdjson cannot unescape (the whole line is then no JSON to it).
-    enum class Form { none, string, array, unreadable } form = Form::none;
+    enum class Form { none, string, array } form = Form::none;
     std::string_view text; // the unescaped string, or the array's JSON text
 };
 
@@ -93,7 +92,7 @@ RawContent readContent(od::value value) {
     od::json_type type;
     if (value.type().get(type)) return content;
     if (type == od::json_type::string) {
-        content.form = value.get_string().get(content.text) ? RawContent::Form::unreadable : RawContent::Form::string;
+        if (!value.get_string().get(content.text)) content.form = RawContent::Form::string;
     } else if (type == od::json_type::array) {
         od::array array;
         if (!value.get_array().get(array) && !array.raw_json().get(content.text)) {
@@ -212,8 +211,7 @@ std::optional<std::string> joinedBlockTexts(std::string_view json) {
 
 std::optional<std::string> noticeText(const RawContent& content) {
     switch (content.form) {
-    case RawContent::Form::none:
-    case RawContent::Form::unreadable: return std::nullopt;
+    case RawContent::Form::none: return std::nullopt;
     case RawContent::Form::string:
         if (auto joined = joinedBlockTexts(content.text)) return joined;
         return std::string(content.text);
@@ -441,9 +439,10 @@ std::optional<ParsedLine> parseJson(const char* data, std::size_t length, std::s
     if (model == kSyntheticModel) {
         auto timestamp = line.timestamp ? std::optional<std::string>(*line.timestamp) : std::nullopt;
         auto anchor = LogLineParser::anchor(noticeText(message.content), timestamp);
-        if (!anchor && message.content.form == RawContent::Form::unreadable) return std::nullopt;
-        if (!anchor) return ParsedLine::ignoredLine();
+        // Checked with or without an anchor: a notice text simdjson could not read, as a string
+        // or in a block, finds none, and the line is to be mended.
         if (!isWholeJson(data, length, capacity)) return std::nullopt;
+        if (!anchor) return ParsedLine::ignoredLine();
         parsed.kind = ParsedLine::Kind::anchor;
         parsed.anchor = *anchor;
         return parsed;

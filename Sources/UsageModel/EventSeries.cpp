@@ -2,30 +2,35 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <thread>
 
 namespace brimwell {
 
 EventSeries::Builder::Builder(std::size_t count, std::size_t threads) : size_(count) {
     chunks_.resize((count + chunkSize - 1) / chunkSize);
-    auto make = [&](std::size_t first, std::size_t step) {
-        for (std::size_t c = first; c < chunks_.size(); c += step)
-            chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
+    // A chunk a thread could not make is left empty for the loop below: an exception that
+    // leaves a thread, or one thrown while others still run, would end the process.
+    auto make = [&](std::size_t first, std::size_t step) noexcept {
+        try {
+            for (std::size_t c = first; c < chunks_.size(); c += step)
+                chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
+        } catch (...) {
+        }
     };
     threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, chunks_.size()));
     std::vector<std::thread> helpers;
-    std::size_t started = 1;
-    for (; started < threads; ++started) {
+    helpers.reserve(threads);
+    for (std::size_t started = 1; started < threads; ++started) {
         try {
             helpers.emplace_back(make, started, threads);
-        } catch (const std::system_error&) {
+        } catch (...) {
             break;
         }
     }
     make(0, threads);
     for (auto& helper : helpers) helper.join();
-    // Whatever a thread that could not start would have made.
+    // Whatever a thread could not make (or could not start to make), made here, where a
+    // failure reaches the caller.
     for (std::size_t c = 0; c < chunks_.size(); ++c)
         if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
 }

@@ -34,7 +34,7 @@ std::vector<UsageEvent> boundaryEvents(const platform::TimeZone& z) {
 }
 
 TEST(Baseline, EachEventCountsInItsOwnLocalHour) {
-    for (const auto& z : {newYork(), lordHowe()}) {
+    for (const auto& z : {newYork(), lordHowe(), kolkata(), zone("Asia/Kathmandu")}) {
         const auto events = boundaryEvents(z);
         std::vector<double> expected(168, 0.0);
         const LocalClock clock(z);

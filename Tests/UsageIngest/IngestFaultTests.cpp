@@ -10,7 +10,10 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -505,6 +508,41 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
     EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
     { IngestStore reopened(dbPath); }
     EXPECT_EQ(indexes(dbPath), all);
+}
+
+TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledBeforeItsIndexMergeAtTheNextStart) {
+    // The app is killed right after its first sync, before the unique index is built; the logs
+    // then grow by later copies of responses it stored, one of them now held by a second log.
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "m1", "r1", 1, 2) +
+                     assistantLine("2025-01-04T10:00:02Z", "m2", "r2", 2, 2));
+    writeFile(b, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 3));
+    const pid_t child = fork();
+    if (child == 0) {
+        IngestStore(dbPath).sync({a, b});
+        ::raise(SIGKILL);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    EXPECT_EQ(rows(dbPath, "sqlite_master WHERE name='ux_event_response'"), 0);
+    appendFile(a, assistantLine("2025-01-04T10:00:05Z", "m1", "r1", 1, 9));
+    appendFile(b, assistantLine("2025-01-04T10:00:06Z", "m2", "r2", 2, 7));
+    {
+        IngestStore store(dbPath);
+        store.sync({a, b});
+        ASSERT_EQ(store.allEvents()->size(), 2u);
+        EXPECT_EQ((*store.allEvents())[0].output, 9);
+        EXPECT_EQ((*store.allEvents())[1].output, 7);
+    }
+    EXPECT_EQ(rows(dbPath, "usage_event"), 2);
+    // Rewriting b leaves each response what a holds.
+    writeFile(b, "");
+    IngestStore store(dbPath);
+    store.sync({a, b});
+    ASSERT_EQ(store.allEvents()->size(), 2u);
+    EXPECT_EQ((*store.allEvents())[0].output, 9);
+    EXPECT_EQ((*store.allEvents())[1].output, 2);
 }
 
 TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {

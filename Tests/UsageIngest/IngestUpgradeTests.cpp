@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -153,6 +154,61 @@ TEST_F(IngestUpgradeTest, AnUpgradeKilledAtAnyMomentIsFinishedByTheNextOpen) {
         expectUpgraded(dbPath, events, anchors);
         if (HasFailure()) break;
     }
+}
+
+
+TEST_F(IngestUpgradeTest, AnUpgradeOnAFullDiskOpensOnceTheMoveIsIn) {
+    // The disk fills at some point of the upgrade (the move, or the compaction after it): a
+    // move that fails leaves the old file as it was, a compaction that fails keeps the moved
+    // database usable, and the next open with room finishes either.
+    std::string first;
+    for (int i = 0; i < 5'000; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-01-%02dT%02d:%02d:%02dZ", 1 + i / 3600 % 28, i / 60 % 24, i / 7 % 60, i % 60);
+        first += assistantLine(time, "msg_" + std::to_string(i), "req_" + std::to_string(i), i, 1);
+    }
+    writeFile(a, first);
+    writeFile(b, assistantLine("2025-01-01T00:00:00Z", "msg_0", "req_0", 0, 5));
+    const auto old = dir / "old.db";
+    std::vector<UsageEvent> events;
+    {
+        IngestStore store(old);
+        store.sync({a, b});
+        events = store.allEvents()->toVector();
+    }
+    testing::toPathLayout(old);
+    const auto size = static_cast<rlim_t>(std::filesystem::file_size(old));
+
+    bool moveFailed = false, compactionFailed = false;
+    for (int step = 1; step <= 24; ++step) {
+        SCOPED_TRACE("files capped at " + std::to_string(step) + "/8 of the database");
+        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(dbPath.string() + suffix);
+        std::filesystem::copy_file(old, dbPath);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::signal(SIGXFSZ, SIG_IGN);
+            const rlimit cap{size * step / 8, size * step / 8};
+            ::setrlimit(RLIMIT_FSIZE, &cap);
+            try {
+                IngestStore store(dbPath);
+                _exit(store.allEvents()->toVector() == events ? 0 : 2);
+            } catch (const SQLiteError&) {
+                _exit(1);
+            }
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_NE(WEXITSTATUS(status), 2) << "the store opened with other events";
+        const bool moved = scalar(dbPath, "SELECT count(*) FROM pragma_table_info('usage_event') WHERE name='file_path';") == "0";
+        EXPECT_EQ(WEXITSTATUS(status) == 0, moved);
+        moveFailed |= !moved;
+        if (moved && scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';") == "1") compactionFailed = true;
+        expectUpgraded(dbPath, events, {});
+        if (HasFailure()) break;
+    }
+    EXPECT_TRUE(moveFailed) << "no cap fell within the move";
+    EXPECT_TRUE(compactionFailed) << "no cap fell within the compaction";
 }
 
 } // namespace

@@ -156,9 +156,14 @@ TEST(LogLineParser, LoneSurrogateEscapesAreJson) {
             EXPECT_EQ(parsed.usage.sessionId, c.sessionId) << c.text;
         }
     }
+    // In a notice's text, whether the content is a string or an array of blocks.
     const std::string notice = R"J({"type":"assistant","timestamp":"2025-03-10T18:00:00Z","message":{"model":)J"
-                               R"J("<synthetic>","content":"Session limit reached \ud800· resets 5pm (UTC)"}})J";
-    EXPECT_EQ(LogLineParser::parse(notice).kind, Kind::anchor);
+                               R"J("<synthetic>","content":)J";
+    for (const std::string content :
+         {R"J("Session limit reached \ud800· resets 5pm (UTC)")J",
+          R"J([{"type":"text","text":"Session limit reached \ud800· resets 5pm (UTC)"}])J"}) {
+        EXPECT_EQ(LogLineParser::parse(notice + content + "}}").kind, Kind::anchor) << content;
+    }
 }
 
 TEST(LogLineParser, EventFields) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <sys/resource.h>
 #include <vector>
 
 namespace brimwell {
@@ -109,6 +114,32 @@ TEST(EventSeries, KnowsWhetherItsTimesAscend) {
     EXPECT_FALSE(base.replacedFrom(2 * K + 10, std::vector<UsageEvent>{early}).ascending());
     const EventSeries broken = with(K + 3, 0.5);
     EXPECT_TRUE(broken.replacedFrom(K, std::vector<UsageEvent>{events[K]}).ascending());
+}
+
+// Builds a list of a gigabyte on four threads with room for the threads but not the
+// events; exits 0 when the caller gets std::bad_alloc.
+[[noreturn]] void buildBeyondMemory() {
+    unsigned long pages = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1) pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t room = static_cast<rlim_t>(pages) * 4096 + (rlim_t{160} << 20);
+    const rlimit limit{room, room};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        EventSeries::Builder builder((std::size_t{1} << 30) / sizeof(UsageEvent), 4);
+    } catch (const std::bad_alloc&) {
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+// A first load that runs out of memory fails like any other load, on whichever thread the
+// memory ran out: the caller gets the exception and the process goes on.
+TEST(EventSeries, ABuilderOutOfMemoryThrowsToItsCaller) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(buildBeyondMemory(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

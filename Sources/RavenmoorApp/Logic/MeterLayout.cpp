@@ -5,6 +5,7 @@
 
 #include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/Pace.hpp"
+#include "RavenmoorApp/Logic/PaceRailsModel.hpp"
 
 namespace brimwell::MeterLayout {
 namespace {
@@ -83,10 +84,17 @@ std::optional<std::array<int, 2>> pixelSize(double width, double height, double 
     return std::array<int, 2>{static_cast<int>(w), static_cast<int>(h)};
 }
 
-std::string trayToolTip(const Reading& r) {
-    if (!r.anchored) return "Brimwell\nNo usage reading yet";
-    const Pace::Status status = Pace::status(r.tokensUsed, r.timeUsed);
-    return "Brimwell\n" + NumberText::burnRate(status.ratio) + " \u00B7 " + status.label;
+Reading trayReading(const Reading& r) {
+    const auto rounded = [](double share) { return std::isfinite(share) ? std::round(share * 1000) / 1000 : share; };
+    return {rounded(r.tokensUsed), rounded(r.timeUsed), r.anchored};
+}
+
+TrayToolTip trayToolTip(const Reading& r) {
+    TrayToolTip out{"Brimwell", "No usage reading yet"};
+    if (!r.anchored) return out;
+    const PaceRailsModel::Ratio rate = PaceRailsModel::ratio(r.tokensUsed, r.timeUsed);
+    out.description = rate.accessibilityLabel + "\n" + PaceRailsModel::accessibilityLabel(r.tokensUsed, r.timeUsed);
+    return out;
 }
 
 TrayFit trayFit(double width, double textWidth, double height, int side) {

@@ -80,11 +80,33 @@ inline constexpr double maximumImageSide = 16384;
 // above `maximumImageSide`.
 std::optional<std::array<int, 2>> pixelSize(double width, double height, double scale);
 
-// The tray's tooltip: the product name, then the 5-hour window's rate and pace word, e.g.
-// "Brimwell\n1.2× · Over pace", or "Brimwell\nNo usage reading yet" when not anchored.
-std::string trayToolTip(const Reading& reading);
+// The tray item's tool tip: the product name as its title, and the meter's reading in the
+// words the burn-rate readout and the pace rails say to a screen reader.
+struct TrayToolTip {
+    std::string title;       // "Brimwell"
+    std::string description; // one line per reading, "\n" between them
+
+    bool operator==(const TrayToolTip&) const = default;
+};
+
+// The tool tip of a reading: "Burn rate 1.2 times, Over pace" over "62% of tokens spent
+// against 50% of the window"; "No usage reading yet" when the meter is not anchored (the
+// image then shows the dash and an empty bar).
+TrayToolTip trayToolTip(const Reading& reading);
 // The same for a snapshot's live meter.
-inline std::string trayToolTip(const UsageSnapshot& snapshot) { return trayToolTip(reading(snapshot)); }
+inline TrayToolTip trayToolTip(const UsageSnapshot& snapshot) { return trayToolTip(reading(snapshot)); }
+
+// The reading the tray picture is drawn from: both shares rounded to a thousandth (values
+// that are not finite kept). Passes read the clock a few milliseconds apart; unrounded, that
+// jitter tips antialiased edge pixels back and forth and the panel would be sent a "new"
+// picture nobody can see. A thousandth is a fifteenth of a pixel at 48 pixels high.
+Reading trayReading(const Reading& reading);
+
+// The pixel heights the tray item publishes its picture at: the image's own 18 points at
+// one and two pixels per point, and the icon heights common panels ask for, so a host
+// picks a picture drawn for its size rather than resampling the text.
+inline constexpr double trayPointHeight = 18;
+inline constexpr std::array<int, 7> trayPixelHeights{16, 18, 22, 24, 32, 36, 48};
 
 // How the meter image goes into a square tray icon of `side` pixels.
 struct TrayFit {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 
 #include "RavenmoorApp/Paint/PaintKit.hpp"
 
@@ -171,6 +173,16 @@ QImage image(int side, bool squared) {
     icon.fill(Qt::transparent);
     QPainter painter(&icon);
     draw(painter, side, squared);
+    return icon;
+}
+
+QIcon windowIcon() {
+    QIcon icon;
+    std::set<int> drawn;
+    for (const auto& file : IconLayout::iconsetSizes) {
+        if (!drawn.insert(file.pixels).second) continue;
+        icon.addPixmap(QPixmap::fromImage(image(file.pixels, false)));
+    }
     return icon;
 }
 

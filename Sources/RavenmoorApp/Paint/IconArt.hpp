@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QString>
 
@@ -22,6 +23,9 @@ void draw(QPainter& painter, double side, bool squared);
 
 // The icon as a transparent image of `side` × `side` pixels (1 … 4096; null otherwise).
 QImage image(int side, bool squared);
+
+// The icon of every window: the rounded icon at each distinct size of the icon set.
+QIcon windowIcon();
 
 // Writes the ten icon-set files ("icon_16x16.png" …) into `directory`, creating it with any
 // missing parents, and "appstore-1024.png" (squared) beside it in its parent directory.

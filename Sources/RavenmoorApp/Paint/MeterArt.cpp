@@ -123,9 +123,30 @@ QImage menuBarImage(const UsageSnapshot& snapshot, double height, double deviceP
     return menuBarImage(MeterLayout::reading(snapshot), height, devicePixelRatio);
 }
 
-QImage trayIcon(const UsageSnapshot& snapshot, int side) {
+QImage trayPicture(const MeterLayout::Look& look, int pixelHeight) {
+    if (pixelHeight < 1 || pixelHeight > maximumHeight) return {};
+    const double height = MeterLayout::trayPointHeight;
+    const double ratio = pixelHeight / height;
+    const double width = MeterLayout::imageWidth(textWidth(QString::fromStdString(look.text)));
+    // The pixel width from the pixel height, not from the ratio, so 22 / 18 × 18 landing a
+    // hair above 22 cannot add a column.
+    const int pixelWidth = static_cast<int>(std::ceil(width * pixelHeight / height - 1e-9));
+    QImage image = transparentImage(pixelWidth, pixelHeight);
+    if (image.isNull()) return image;
+    {
+        // Scaled by hand: a painter honours an image's pixel ratio only from 1 up, and a
+        // 16-pixel panel wants the image smaller than its points.
+        QPainter painter(&image);
+        painter.scale(ratio, ratio);
+        paintMeter(painter, look, height);
+    }
+    image.setDevicePixelRatio(ratio);
+    return image;
+}
+
+QImage trayIcon(const MeterLayout::Reading& reading, int side) {
     side = std::clamp(side, 1, 1024);
-    const MeterLayout::Look look = MeterLayout::look(MeterLayout::reading(snapshot), stripCaseHeight);
+    const MeterLayout::Look look = MeterLayout::look(reading, stripCaseHeight);
     const double tw = textWidth(QString::fromStdString(look.text));
     const MeterLayout::TrayFit fit = MeterLayout::trayFit(MeterLayout::imageWidth(tw), std::ceil(tw), stripCaseHeight, side);
     QImage icon = transparentImage(side, side);

@@ -39,9 +39,19 @@ QImage menuBarImage(const MeterLayout::Reading& reading, double height, double d
 // one, else the idle look).
 QImage menuBarImage(const UsageSnapshot& snapshot, double height, double devicePixelRatio = 1);
 
-// A square tray icon of `side` pixels: the status-item image at 18 points letterboxed into
-// it, or its text alone when the whole meter would shrink the text below legibility.
-QImage trayIcon(const UsageSnapshot& snapshot, int side);
+// The status-item image at its own 18 points, drawn `pixelHeight` pixels high (1 … 1,000;
+// null otherwise) for a panel that shows icons that high: as wide as the image's own
+// width at that scale, rounded up, so it stays a wide picture with the capsule at its left
+// and the rate at its right. The image carries the matching device pixel ratio.
+QImage trayPicture(const MeterLayout::Look& look, int pixelHeight);
+
+// A square tray icon of `side` pixels, for the old X11 tray that only holds squares: the
+// status-item image at 18 points letterboxed into it, or its text alone when the whole
+// meter would shrink the text below legibility.
+QImage trayIcon(const MeterLayout::Reading& reading, int side);
+inline QImage trayIcon(const UsageSnapshot& snapshot, int side) {
+    return trayIcon(MeterLayout::reading(snapshot), side);
+}
 
 // Writes the 480 × 156 pixel sample strip (three bars: green, amber, red) to `path`.
 WriteResult dumpSampleStrip(const QString& path);

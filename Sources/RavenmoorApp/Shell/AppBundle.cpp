@@ -45,4 +45,11 @@ std::optional<std::filesystem::path> AppBundle::bundledShim() const {
     return std::nullopt;
 }
 
+std::optional<std::filesystem::path> AppBundle::notificationIcon() const {
+    const auto icon = root / "Contents" / "Resources" / "AppIcon.iconset" / "icon_128x128@2x.png";
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(icon, ec)) return icon;
+    return std::nullopt;
+}
+
 } // namespace brimwell

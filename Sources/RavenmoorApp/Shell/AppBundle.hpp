@@ -10,6 +10,7 @@ namespace brimwell {
 //   Brimwell.app/Contents/MacOS/Brimwell        the program
 //   Brimwell.app/Contents/Helpers/brimwell-statusline
 //   Brimwell.app/Contents/Resources/…
+//   Brimwell.app/Contents/Resources/AppIcon.iconset/icon_….png   the app icon
 //   Brimwell.app/Contents/bundle.json           {"identifier": "...", ...}
 // A process outside such a folder has no bundle identifier: it asks for no notification
 // permission and posts nothing.
@@ -27,6 +28,10 @@ struct AppBundle {
     // Contents/Helpers/brimwell-statusline when it is an executable file; else the first of
     // the helper's earlier names found in Contents/Resources/; else none. Never throws.
     std::optional<std::filesystem::path> bundledShim() const;
+
+    // The app icon notifications carry (the icon set's 256-pixel file) when the bundle holds
+    // it; else none. Never throws.
+    std::optional<std::filesystem::path> notificationIcon() const;
 
     // "bundle.json": the metadata file's name in Contents/.
     static constexpr const char* metadataFileName = "bundle.json";

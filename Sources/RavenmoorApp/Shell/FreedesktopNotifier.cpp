@@ -1,8 +1,11 @@
 #include "RavenmoorApp/Shell/FreedesktopNotifier.hpp"
 
+#include "RavenmoorApp/Shell/AppBundle.hpp"
+
 #include <QDBusConnectionInterface>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <functional>
@@ -57,8 +60,8 @@ private:
 
 } // namespace
 
-FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& connection, QObject* parent)
-    : QObject(parent), bus_(connection) {
+FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& connection, QString appIcon, QObject* parent)
+    : QObject(parent), bus_(connection), appIcon_(std::move(appIcon)) {
     if (bus_.isConnected())
         bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this, SLOT(onClosed(uint, uint)));
 }
@@ -105,7 +108,7 @@ void FreedesktopNotifier::post(const NotificationRequest& request, PostHandler d
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(request.critical ? criticalUrgency : normalUrgency));
     auto call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
-    call.setArguments({QStringLiteral("Brimwell"), QVariant::fromValue(replaces), QString(),
+    call.setArguments({QStringLiteral("Brimwell"), QVariant::fromValue(replaces), appIcon_,
                        QString::fromStdString(request.title), QString::fromStdString(request.body), QStringList(),
                        hints, QVariant::fromValue(-1)});
     auto* reply =
@@ -131,11 +134,18 @@ void FreedesktopNotifier::onClosed(uint id, uint /*reason*/) {
     }
 }
 
-std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connection) {
-    return std::make_unique<FreedesktopNotifier>(connection);
+std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connection, const QString& appIcon) {
+    return std::make_unique<FreedesktopNotifier>(connection, appIcon);
 }
 
-std::unique_ptr<Notifier> makeFreedesktopNotifier() { return makeFreedesktopNotifier(QDBusConnection::sessionBus()); }
+std::unique_ptr<Notifier> makeFreedesktopNotifier() {
+    QString icon;
+    if (const auto& bundle = AppBundle::main()) {
+        if (const auto file = bundle->notificationIcon())
+            icon = QUrl::fromLocalFile(QString::fromStdString(file->string())).toString();
+    }
+    return makeFreedesktopNotifier(QDBusConnection::sessionBus(), icon);
+}
 
 } // namespace brimwell
 

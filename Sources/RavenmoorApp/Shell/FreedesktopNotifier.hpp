@@ -15,8 +15,9 @@ namespace brimwell {
 class FreedesktopNotifier : public QObject, public Notifier {
     Q_OBJECT
 public:
-    // The client on `connection`; listens for the server's NotificationClosed at once.
-    explicit FreedesktopNotifier(const QDBusConnection& connection, QObject* parent = nullptr);
+    // The client on `connection`; listens for the server's NotificationClosed at once. Its
+    // banners name `appIcon` (a file:// address; empty for none) as their icon.
+    explicit FreedesktopNotifier(const QDBusConnection& connection, QString appIcon = {}, QObject* parent = nullptr);
 
     void requestAuthorization(RequestHandler done) override;
     void authorizationStatus(AuthorizationHandler done) override;
@@ -36,6 +37,7 @@ private slots:
 
 private:
     QDBusConnection bus_;
+    QString appIcon_;
     std::map<std::string, uint> shown_; // identifier -> server id
 };
 

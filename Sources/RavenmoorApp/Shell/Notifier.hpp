@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <QString>
+
 class QDBusConnection;
 
 namespace brimwell {
@@ -61,8 +63,10 @@ public:
 // The org.freedesktop.Notifications client on `connection` (the session bus by default).
 // Permission is the presence of a server on the bus, decided at once without waiting on
 // it; critical banners ask for urgency 2; a repeated identifier replaces its banner through
-// the server's id; a closed banner leaves the delivered list. Never throws.
-std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connection);
+// the server's id; a closed banner leaves the delivered list; every banner names `appIcon`
+// (a file:// address, or empty for none) as its icon. Never throws.
+std::unique_ptr<Notifier> makeFreedesktopNotifier(const QDBusConnection& connection, const QString& appIcon = {});
+// The same on the session bus, with the app bundle's icon when the process runs from one.
 std::unique_ptr<Notifier> makeFreedesktopNotifier();
 
 } // namespace brimwell

@@ -2,7 +2,7 @@
 
 #include "Platform/Clock.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
-#include "RavenmoorApp/Paint/MeterArt.hpp"
+#include "RavenmoorApp/Paint/IconArt.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/DesktopPortal.hpp"
 #include "RavenmoorApp/Shell/DisplayOptions.hpp"
@@ -16,7 +16,7 @@
 #include <QEvent>
 #include <QProcess>
 #include <QScreen>
-#include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -45,9 +45,11 @@ void openNotificationSettings() {
 
 } // namespace
 
-AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance, QObject* parent)
+AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance,
+                     const QDBusConnection& bus, QObject* parent)
     : QObject(parent), store_(store), defaults_(defaults), appearance_(appearance),
-      popover_(std::make_unique<NowView>()), settings_(std::make_unique<SettingsView>()) {
+      tray_(std::make_unique<TrayItem>(bus)), popover_(std::make_unique<NowView>()),
+      settings_(std::make_unique<SettingsView>()) {
 
     auto refreshPopover = [this] { popover_->setState(popoverStateOf(store_)); };
     for (auto signal : {&UsageStore::snapshotChanged, &UsageStore::sampleSnapshotChanged,
@@ -63,7 +65,10 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     connect(&defaults_, &UserDefaults::changed, settings_.get(), refreshSettings);
     connect(&defaults_, &UserDefaults::noticeChanged, settings_.get(),
             [this] { settings_->setSettingsNotice(defaults_.notice()); });
-    connect(&store_, &UsageStore::snapshotChanged, this, [this] { updateTrayIcon(); });
+    tray_->setSnapshot(store_.snapshot());
+    connect(&store_, &UsageStore::snapshotChanged, this, [this] { tray_->setSnapshot(store_.snapshot()); });
+    connect(tray_.get(), &TrayItem::activated, this, [this](std::optional<QPoint> at) { togglePopover(at); });
+    connect(tray_.get(), &TrayItem::hostChanged, this, [this](TrayItem::Host host) { onTrayHost(host); });
 
     connect(popover_.get(), &NowView::refreshRequested, &store_, [this] { store_.refreshNow(); });
     connect(popover_.get(), &NowView::sampleRequested, &store_,
@@ -105,27 +110,53 @@ AppScenes::~AppScenes() {
     delete dashboard_;
 }
 
+// How long the app waits for the bus to say whether a panel is there before it shows the
+// popover as a window, and how long a panel may be gone (a restart) before it does.
+constexpr int panelAnswerMs = 1500;
+constexpr int panelReturnMs = 3000;
+
 void AppScenes::show() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    tray_->start();
+    if (tray_->host() != TrayItem::Host::unknown) return; // answered at once (no bus)
+    QTimer::singleShot(panelAnswerMs, this, [this] {
+        if (tray_->host() == TrayItem::Host::unknown) showPopoverWindow();
+    });
+}
+
+bool AppScenes::hasTray() const {
+    return tray_->host() == TrayItem::Host::statusNotifier || tray_->host() == TrayItem::Host::xembed;
+}
+
+void AppScenes::onTrayHost(TrayItem::Host host) {
+    if (hasTray()) {
+        hadTray_ = true;
         QGuiApplication::setQuitOnLastWindowClosed(false);
-        popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-        tray_ = new QSystemTrayIcon(this);
-        tray_->setToolTip(QStringLiteral("Brimwell"));
-        updateTrayIcon();
-        connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick) togglePopover();
-        });
-        tray_->show();
+        // An open popover window stays a window until it is closed; the next click on the
+        // item opens the popup.
         return;
     }
-    // No tray host: the popover is the app's window.
+    if (host != TrayItem::Host::none) return;
+    if (!hadTray_) {
+        showPopoverWindow();
+        return;
+    }
+    QTimer::singleShot(panelReturnMs, this, [this] {
+        if (tray_->host() == TrayItem::Host::none) showPopoverWindow();
+    });
+}
+
+void AppScenes::showPopoverWindow() {
+    if (popover_->isVisible() && !popover_->windowFlags().testFlag(Qt::Popup)) return;
+    // No panel: the popover is the app's window, and closing it quits.
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    popover_->hide();
     popover_->setWindowFlags(Qt::Window);
     popover_->setWindowTitle(QStringLiteral("Brimwell"));
     popover_->setState(popoverStateOf(store_));
     popover_->show();
 }
 
-void AppScenes::togglePopover() {
+void AppScenes::togglePopover(std::optional<QPoint> at) {
     if (popover_->isVisible()) {
         popover_->hide();
         return;
@@ -133,23 +164,23 @@ void AppScenes::togglePopover() {
     // A click on the tray item first closes an open popup (it is a click outside it); the
     // activation that follows must not open it again.
     if (sincePopoverClosed_.isValid() && sincePopoverClosed_.elapsed() < 250) return;
+    if (!popover_->windowFlags().testFlag(Qt::Popup)) popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     popover_->setState(popoverStateOf(store_));
-    placePopover();
+    placePopover(at.value_or(QCursor::pos()));
     popover_->show();
     popover_->raise();
     popover_->activateWindow();
 }
 
-void AppScenes::placePopover() {
-    const QPoint pointer = QCursor::pos();
-    QScreen* screen = QGuiApplication::screenAt(pointer);
+void AppScenes::placePopover(QPoint near) {
+    QScreen* screen = QGuiApplication::screenAt(near);
     if (!screen) screen = QGuiApplication::primaryScreen();
     const QSize size = popover_->size();
-    QPoint topLeft(pointer.x() - size.width() / 2, pointer.y() + 8);
+    QPoint topLeft(near.x() - size.width() / 2, near.y() + 8);
     if (screen) {
         const QRect area = screen->availableGeometry();
-        // A tray at the bottom of the screen opens the popover upwards.
-        if (pointer.y() > area.center().y()) topLeft.setY(pointer.y() - 8 - size.height());
+        // A panel at the bottom of the screen opens the popover upwards.
+        if (near.y() > area.center().y()) topLeft.setY(near.y() - 8 - size.height());
         topLeft.setX(std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - size.width())));
         topLeft.setY(std::clamp(topLeft.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     }
@@ -191,13 +222,6 @@ SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defau
             DesktopPortal::notificationSettings()};
 }
 
-void AppScenes::updateTrayIcon() {
-    if (!tray_) return;
-    QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(MeterArt::trayIcon(store_.snapshot(), side)));
-    tray_->setIcon(icon);
-}
-
 void AppScenes::applyAppearance(Appearance appearance) {
     const DisplayFlags flags = DisplayOptions::shared().flags();
     popover_->setAppearance(appearance, flags);
@@ -211,6 +235,7 @@ bool AppScenes::eventFilter(QObject* watched, QEvent* event) {
 
 int runApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Brimwell"));
+    QApplication::setWindowIcon(IconArt::windowIcon());
     UserDefaults& defaults = UserDefaults::standard();
     AppearanceController appearance(app, defaults);
     UsageStore store;

@@ -2,16 +2,20 @@
 
 #include <memory>
 
+#include <optional>
+
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 
 #include "RavenmoorApp/Logic/Appearance.hpp"
 #include "RavenmoorApp/Widgets/NowView.hpp"
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
+#include "RavenmoorApp/Widgets/TrayItem.hpp"
 
 class QApplication;
-class QSystemTrayIcon;
 
 namespace brimwell {
 
@@ -19,43 +23,51 @@ class AppearanceController;
 class UsageStore;
 class UserDefaults;
 
-// The app's windows on a Linux desktop: a tray item (StatusNotifierItem, or the XEmbed tray)
-// whose icon is the live meter, redrawn on every new snapshot and never from the sample;
-// activating it opens or closes the popover as a frameless popup near the pointer. Without
-// a tray host the popover is a normal window shown at start, so the app works on any
-// desktop. One dashboard window (the dashboard view) and one settings window, raised again
-// rather than duplicated. Every window follows the appearance controller. Main thread only.
+// The app's windows on a Linux desktop: a tray item whose picture is the live meter (a wide
+// StatusNotifierItem picture, or a square on the old X11 tray), redrawn from new snapshots
+// and never from the sample; activating it opens or closes the popover as a frameless popup
+// where the panel was clicked. Without a panel the popover is a normal window shown at
+// start, so the app works on any desktop; a panel that comes later takes the item up, and
+// one that goes away for good brings the window back. One dashboard window and one settings
+// window, raised again rather than duplicated. Every window follows the appearance
+// controller. Main thread only.
 class AppScenes : public QObject {
     Q_OBJECT
 public:
-    AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance, QObject* parent = nullptr);
+    // The scenes over `store`; the tray item is offered to panels on `bus`.
+    AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceController& appearance,
+              const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~AppScenes() override;
 
-    // Puts the tray item up (or the popover window without a tray host).
+    // Offers the tray item to the panel; without one the popover window comes up.
     void show();
 
-    // Opens the popover near the pointer, or closes it when it is open.
-    void togglePopover();
+    // Opens the popover at `at` (a point on the screen; the pointer when absent), or closes
+    // it when it is open.
+    void togglePopover(std::optional<QPoint> at = std::nullopt);
     void openDashboard();
     void openSettings();
 
     NowView& popover() { return *popover_; }
     SettingsView& settings() { return *settings_; }
     QWidget* dashboard() const { return dashboard_; }
-    bool hasTray() const { return tray_ != nullptr; }
+    bool hasTray() const;
+    const TrayItem& trayItem() const { return *tray_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void updateTrayIcon();
+    void onTrayHost(TrayItem::Host host);
+    void showPopoverWindow();
     void applyAppearance(Appearance appearance);
-    void placePopover();
+    void placePopover(QPoint near);
 
     UsageStore& store_;
     UserDefaults& defaults_;
     AppearanceController& appearance_;
-    QSystemTrayIcon* tray_ = nullptr;
+    std::unique_ptr<TrayItem> tray_;
+    bool hadTray_ = false;
     std::unique_ptr<NowView> popover_;
     std::unique_ptr<SettingsView> settings_;
     QPointer<QWidget> dashboard_;

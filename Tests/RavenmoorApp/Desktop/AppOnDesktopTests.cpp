@@ -7,6 +7,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/ShellTestMain.hpp"
+#include "Support/TrayPictures.hpp"
 #include "TrayHost.hpp"
 
 #include <QAbstractButton>
@@ -18,12 +19,18 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <optional>
 
 namespace brimwell {
@@ -66,6 +73,25 @@ std::optional<WindowBox> findWindow(const QString& pattern) {
     return box;
 }
 
+// The sizes of the icons in a window's _NET_WM_ICON, as "WxH" texts, read with xprop.
+QStringList windowIconSizes(const QString& pattern) {
+    const auto ids = xdotool({"search", "--onlyvisible", "--name", pattern});
+    if (!ids || ids->trimmed().isEmpty()) return {};
+    QProcess run;
+    run.start(QStringLiteral("xprop"), {"-id", ids->split('\n', Qt::SkipEmptyParts).first(), "-len", "100000000",
+                                        "-notype", "_NET_WM_ICON"});
+    if (!run.waitForFinished(30000)) return {};
+    // xprop prints each icon as "Icon (W x H):" followed by its pixels drawn as text.
+    QStringList sizes;
+    static const QRegularExpression header(QStringLiteral("Icon \\((\\d+) x (\\d+)\\)"));
+    auto it = header.globalMatch(QString::fromUtf8(run.readAllStandardOutput()));
+    while (it.hasNext()) {
+        const auto m = it.next();
+        sizes << m.captured(1) + "x" + m.captured(2);
+    }
+    return sizes;
+}
+
 bool clickAt(QPoint point) {
     // Arrive from elsewhere, as a hand would: a press without a move is not always taken.
     if (!xdotool({"mousemove", QString::number(point.x() + 40), QString::number(point.y() + 40)})) return false;
@@ -75,11 +101,16 @@ bool clickAt(QPoint point) {
     return xdotool({"click", "1"}).has_value();
 }
 
-QImage screenshot(const std::string& name) {
-    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+// Saves `image` as <build>/ui-tests/<name>.png.
+void savePicture(const QImage& image, const std::string& name) {
     const fs::path folder = fs::path(BRIMWELL_BINARY_DIR) / "ui-tests";
     fs::create_directories(folder);
     image.save(QString::fromStdString((folder / (name + ".png")).string()));
+}
+
+QImage screenshot(const std::string& name) {
+    QImage image = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    savePicture(image, name);
     return image;
 }
 
@@ -171,6 +202,9 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
         popover = now;
     }
     EXPECT_TRUE(drawnIn(screenshot("app-popover"), *popover));
+    // Every window carries the app icon at each size of its icon set.
+    EXPECT_EQ(windowIconSizes(QStringLiteral("^Brimwell$")).join(' ').toStdString(),
+              "16x16 32x32 64x64 128x128 256x256 512x512 1024x1024");
 
     // The gear in the popover's footer opens the settings window.
     NowView localPopover;
@@ -183,6 +217,8 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
         << "the settings window did not open";
     EXPECT_EQ(settings->width, 460);
     EXPECT_EQ(settings->height, 560);
+    EXPECT_EQ(windowIconSizes(QStringLiteral("Settings$")).join(' ').toStdString(),
+              "16x16 32x32 64x64 128x128 256x256 512x512 1024x1024");
 
     // Its helper button installs the helper into the scratch home's settings.json ...
     SettingsView localSettings;
@@ -210,7 +246,78 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
-// Without a tray host on the bus the popover is the app's window, shown at start.
+// The meter in the panel: wide pictures, capsule at the left and rate at the right, at one
+// and two pixels per point and at the usual panel icon heights, with the meter's words as
+// tool tip; passes that leave the meter as it was send nothing; a panel that goes away
+// brings the popover back as a window. The pictures go to <build>/ui-tests/, alone and on
+// a dark and a light panel.
+TEST_F(AppOnDesktop, TrayMeterIsAWidePictureSentOnlyWhenItChanges) {
+    const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
+    ASSERT_TRUE(fs::exists(bundle));
+    ASSERT_TRUE(tray.start());
+    // The demo reading holds the 5-hour window at 34 % spent, halfway through, at every pass.
+    QProcessEnvironment env = appEnvironment();
+    env.insert("VRX_DEMO_GAUGE", "1");
+    app.setProcessEnvironment(env);
+    app.start(QString::fromStdString(bundle.string()), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(spinUntil([&] { return !tray.items().isEmpty(); }, 30s)) << "no tray item registered";
+
+    const fs::path support = home / "Library" / "Application Support" / "Brimwell";
+    const fs::path state = support / "notification-state.json";
+    ASSERT_TRUE(spinUntil([&] { return fs::exists(state); }, 30s)) << "no refresh pass ended";
+    std::optional<SniToolTip> tip;
+    ASSERT_TRUE(spinUntil(
+        [&] { return (tip = tray.firstItemToolTip()) && tip->description.startsWith("Burn rate"); }, 30s))
+        << "tool tip: " << (tip ? tip->description.toStdString() : "none");
+    EXPECT_EQ(tip->title, "Brimwell");
+    EXPECT_EQ(tip->description, "Burn rate 0.7 times, Under pace\n34% of tokens spent against 50% of the window");
+
+    const auto pictures = tray.firstItemIcon();
+    ASSERT_TRUE(pictures);
+    QList<int> heights;
+    for (const SniPixmap& pixmap : *pictures) {
+        heights << pixmap.height;
+        const QImage picture = testing::imageOf(pixmap);
+        EXPECT_EQ(testing::meterLayoutProblem(picture), "") << pixmap.width << "x" << pixmap.height;
+        const std::string name = "tray-" + std::to_string(pixmap.height) + "px";
+        savePicture(picture, name);
+        savePicture(testing::onPanel(picture, QColor(0x1e, 0x1f, 0x22)), name + "-dark-panel");
+        savePicture(testing::onPanel(picture, QColor(0xf2, 0xf2, 0xf4)), name + "-light-panel");
+        std::cout << "tray picture " << pixmap.width << " x " << pixmap.height << '\n';
+    }
+    EXPECT_TRUE(heights.contains(18) && heights.contains(36)) << "the image's own 18 points at 1x and 2x";
+    // Hosts that load by name find the 32-pixel picture as a file.
+    const auto iconName = tray.firstItemIconName();
+    ASSERT_TRUE(iconName);
+    const QImage file(*iconName);
+    EXPECT_EQ(testing::meterLayoutProblem(file), "") << iconName->toStdString();
+    EXPECT_EQ(file.height(), 32);
+
+    // Ten idle passes, each woken by a new entry in the support folder (the watcher waits
+    // 0.2 s, a pass over these logs takes a fraction of a second; an idle pass leaves no
+    // file behind to wait for): the meter stays, so nothing is sent.
+    const int icons = tray.newIcons();
+    const int tips = tray.newToolTips();
+    for (int pass = 0; pass < 10; ++pass) {
+        std::ofstream(support / ("poke-" + std::to_string(pass))).put('\n');
+        spinFor(1200ms);
+    }
+    std::cout << "NewIcon over ten idle passes: " << tray.newIcons() - icons
+              << ", NewToolTip: " << tray.newToolTips() - tips << '\n';
+    EXPECT_EQ(tray.newIcons(), icons);
+    EXPECT_EQ(tray.newToolTips(), tips);
+
+    // The panel quits for good: after a moment the popover comes up as the app's window.
+    EXPECT_FALSE(findWindow(QStringLiteral("^Brimwell$")));
+    tray.stop();
+    EXPECT_TRUE(spinUntil([&] { return findWindow(QStringLiteral("^Brimwell$")).has_value(); }, 15s))
+        << "no window after the panel went";
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
+// Without a tray host on the bus the popover is the app's window, shown at start; a tray
+// host that comes later takes the item up.
 TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
     const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
     ASSERT_TRUE(fs::exists(bundle));
@@ -224,6 +331,13 @@ TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
     spinFor(500ms);
     EXPECT_TRUE(drawnIn(screenshot("app-without-tray"), *window));
     EXPECT_TRUE(tray.items().isEmpty());
+
+    // A panel started later takes the item up, and its pictures are there.
+    ASSERT_TRUE(tray.start());
+    ASSERT_TRUE(spinUntil([&] { return !tray.items().isEmpty(); }, 15s)) << "the item did not register later";
+    const auto pictures = tray.firstItemIcon();
+    ASSERT_TRUE(pictures && !pictures->isEmpty());
+    EXPECT_EQ(testing::meterLayoutProblem(testing::imageOf(pictures->first())), "");
 }
 
 } // namespace
@@ -275,6 +389,17 @@ TEST(NotificationProbeOnDesktop, OutsideAndInsideTheBundle) {
     EXPECT_EQ(lines[9], "  \u00B7 vrx-probe-session5h-90");
     EXPECT_EQ(lines[11], "  \u00B7 vrx-probe-weeklyAll-99");
     EXPECT_EQ(testing::readFile(scratch / "banners.jsonl").find("\"urgency\":2") != std::string::npos, true);
+
+    // Each banner names the app icon the bundle carries.
+    const QString banners = QString::fromStdString(testing::readFile(scratch / "banners.jsonl"));
+    const QStringList posted = banners.split('\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(posted.isEmpty());
+    for (const QString& line : posted) {
+        const QString icon = QJsonDocument::fromJson(line.toUtf8()).object().value("appIcon").toString();
+        const QUrl url(icon);
+        EXPECT_TRUE(url.isLocalFile()) << icon.toStdString();
+        EXPECT_EQ(QImage(url.toLocalFile()).size(), QSize(256, 256)) << icon.toStdString();
+    }
 }
 
 } // namespace

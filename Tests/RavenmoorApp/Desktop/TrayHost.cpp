@@ -3,14 +3,18 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 namespace brimwell::testing {
 namespace {
 const QString watcherName = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
+const QString itemPath = QStringLiteral("/StatusNotifierItem");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 } // namespace
 
 bool TrayHost::start() {
+    registerStatusNotifierTypes();
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     if (!bus.registerObject(watcherPath, this,
@@ -22,18 +26,27 @@ bool TrayHost::start() {
     return registered_;
 }
 
-TrayHost::~TrayHost() {
+void TrayHost::stop() {
     if (!registered_) return;
+    registered_ = false;
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.unregisterService(watcherName);
     bus.unregisterObject(watcherPath);
+    items_.clear();
 }
+
+TrayHost::~TrayHost() { stop(); }
 
 void TrayHost::RegisterStatusNotifierItem(const QString& service) {
     // An item may name itself by a bus name or by an object path on the caller's name.
     QString name = service;
     if (service.startsWith(QLatin1Char('/')) && calledFromDBus()) name = message().service();
-    if (!items_.contains(name)) items_.append(name);
+    if (!items_.contains(name)) {
+        items_.append(name);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.connect(name, itemPath, itemInterface, QStringLiteral("NewIcon"), this, SLOT(onNewIcon()));
+        bus.connect(name, itemPath, itemInterface, QStringLiteral("NewToolTip"), this, SLOT(onNewToolTip()));
+    }
     emit StatusNotifierItemRegistered(name);
 }
 
@@ -47,6 +60,39 @@ bool TrayHost::activateFirstItem(int x, int y) {
     call << x << y;
     const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QVariant TrayHost::firstItemProperty(const QString& name) {
+    if (items_.isEmpty()) return {};
+    QDBusMessage call = QDBusMessage::createMethodCall(items_.first(), itemPath,
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    call << itemInterface << name;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::BlockWithGui, 5000);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return reply.arguments().first().value<QDBusVariant>().variant();
+}
+
+std::optional<SniPixmaps> TrayHost::firstItemIcon() {
+    const QVariant value = firstItemProperty(QStringLiteral("IconPixmap"));
+    if (!value.canConvert<QDBusArgument>()) return std::nullopt;
+    SniPixmaps pixmaps;
+    value.value<QDBusArgument>() >> pixmaps;
+    return pixmaps;
+}
+
+std::optional<QString> TrayHost::firstItemIconName() {
+    const QVariant value = firstItemProperty(QStringLiteral("IconName"));
+    if (!value.isValid()) return std::nullopt;
+    return value.toString();
+}
+
+std::optional<SniToolTip> TrayHost::firstItemToolTip() {
+    const QVariant value = firstItemProperty(QStringLiteral("ToolTip"));
+    if (!value.canConvert<QDBusArgument>()) return std::nullopt;
+    SniToolTip tip;
+    value.value<QDBusArgument>() >> tip;
+    return tip;
 }
 
 } // namespace brimwell::testing

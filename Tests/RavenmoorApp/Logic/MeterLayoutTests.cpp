@@ -122,9 +122,46 @@ TEST(MeterLayout, StripCasesReadAsTheirLabelsSay) {
     }
 }
 
-TEST(MeterLayout, TrayToolTipAndFit) {
-    EXPECT_EQ(MeterLayout::trayToolTip({0.62, 0.5, true}), "Brimwell\n1.2\u00D7 \u00B7 Over pace");
-    EXPECT_EQ(MeterLayout::trayToolTip({0.62, 0.5, false}), "Brimwell\nNo usage reading yet");
+// The tool tip says in words what the picture shows: the rate and its pace word, then the
+// two shares the capsule lays over each other.
+TEST(MeterLayout, TrayToolTipWords) {
+    struct Case {
+        MeterLayout::Reading reading;
+        const char* description;
+    };
+    const Case cases[] = {
+        {{0.62, 0.5, true}, "Burn rate 1.2 times, Over pace\n62% of tokens spent against 50% of the window"},
+        {{0.22, 0.45, true}, "Burn rate 0.5 times, Under pace\n22% of tokens spent against 45% of the window"},
+        {{0.5, 0.5, true}, "Burn rate 1.0 times, On pace\n50% of tokens spent against 50% of the window"},
+        {{0.86, 0.45, true}, "Burn rate 1.9 times, Overusing\n86% of tokens spent against 45% of the window"},
+        // Warm-up: the picture reads 1.0× in green, and so do the words.
+        {{0.05, 0.03, true}, "Burn rate 1.0 times, On pace\n5% of tokens spent against 3% of the window"},
+        // Past the cap: the rate is clamped as in the picture, the share is not.
+        {{3, 0.1, true}, "Burn rate 9.9 times, Overusing\n300% of tokens spent against 10% of the window"},
+        {{0.62, 0.5, false}, "No usage reading yet"},
+        {{0, 0, false}, "No usage reading yet"},
+    };
+    for (const Case& c : cases) {
+        const auto tip = MeterLayout::trayToolTip(c.reading);
+        EXPECT_EQ(tip.title, "Brimwell");
+        EXPECT_EQ(tip.description, c.description) << c.reading.tokensUsed << " / " << c.reading.timeUsed;
+    }
+    // A snapshot without any meter reads as the idle picture.
+    EXPECT_EQ(MeterLayout::trayToolTip(UsageSnapshot::warmingUp(Date{})).description, "No usage reading yet");
+}
+
+// The tray draws from shares rounded to a thousandth, so clock jitter between passes cannot
+// tip an edge pixel; what is not finite stays as it was for the look to handle.
+TEST(MeterLayout, TrayReadingRoundsToAThousandth) {
+    EXPECT_EQ(MeterLayout::trayReading({0.34, 0.4999994, true}), (Reading{0.34, 0.5, true}));
+    EXPECT_EQ(MeterLayout::trayReading({0.34, 0.5000003, true}), (Reading{0.34, 0.5, true}));
+    EXPECT_EQ(MeterLayout::trayReading({1.23456, 0.0004, false}), (Reading{1.235, 0, false}));
+    const Reading odd = MeterLayout::trayReading({std::nan(""), std::numeric_limits<double>::infinity(), true});
+    EXPECT_TRUE(std::isnan(odd.tokensUsed));
+    EXPECT_TRUE(std::isinf(odd.timeUsed));
+}
+
+TEST(MeterLayout, TrayFit) {
 
     // A 60 × 18 meter in a 22-pixel tray square would shrink its 12-point text to 4.4 pixels:
     // the text alone goes in instead, letterboxed.

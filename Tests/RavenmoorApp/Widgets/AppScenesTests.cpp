@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDBusConnection>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -41,7 +42,9 @@ protected:
                                              false, o);
         appearance = std::make_unique<AppearanceController>(*qobject_cast<QApplication*>(QCoreApplication::instance()),
                                                             defaults);
-        scenes = std::make_unique<AppScenes>(*store, defaults, *appearance);
+        // No bus: a developer's own panel must not pick up the tests' tray items.
+        scenes = std::make_unique<AppScenes>(*store, defaults, *appearance,
+                                             QDBusConnection(QStringLiteral("brimwell-no-bus")));
         appearance->start();
         scenes->show();
     }

@@ -3,8 +3,9 @@
 the CPU time of each thread over refresh passes. Run by run.sh inside a private session bus.
 
 A pass is asked for by writing gauge.json again (the app answers a new gauge file with a
-pass); its end shows as notification-state.json being rewritten, which the app does once per
-published snapshot. CPU time comes from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the
+pass). The first pass after a start shows its end as notification-state.json being written; a
+later pass writes that file only when an alert machine changed, so its end is taken as the
+moment the process's threads stop using the CPU after the snapshot thread has run. CPU time comes from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the
 CPU), with /proc/<pid>/task/<tid>/stat's ticks beside it as a check.
 """
 import os
@@ -42,6 +43,26 @@ def wait_for_publish(since, timeout):
         if state_mtime() != since:
             return time.monotonic() - start
         time.sleep(0.002)
+    return None
+
+
+def wait_for_quiet(pid, before, timeout, quiet=0.3):
+    """Seconds until the pass that follows `before` ended: the snapshot thread has run since
+    and no thread has used the CPU for `quiet` seconds (the views' work after the publication
+    included), or None."""
+    start = time.monotonic()
+    last_total, last_change, snapshot_ran = None, start, False
+    while time.monotonic() - start < timeout:
+        now_threads = threads(pid)
+        total = sum(ns for _, ns, _ in now_threads.values())
+        if total != last_total:
+            last_total, last_change = total, time.monotonic()
+        snapshot_ran = snapshot_ran or any(
+            role(pid, tid, name) == "snapshot" and ns != (before[tid][1] if tid in before else 0)
+            for tid, (name, ns, _) in now_threads.items())
+        if snapshot_ran and time.monotonic() - last_change >= quiet:
+            return last_change - start
+        time.sleep(0.01)
     return None
 
 
@@ -112,10 +133,8 @@ def measured_pass(proc, before_trigger=None):
     if before_trigger:
         before_trigger()
     before = threads(proc.pid)
-    since = state_mtime()
     subprocess.run([heavy_home, "gauge", home], check=True)
-    took = wait_for_publish(since, 60)
-    time.sleep(0.3)  # whatever the views do after the publication
+    took = wait_for_quiet(proc.pid, before, 60)
     after = threads(proc.pid)
     result = delta(proc.pid, before, after)
     result["wall"] = (took or float("nan")) * 1000

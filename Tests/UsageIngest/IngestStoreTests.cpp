@@ -1,6 +1,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "IngestTestLines.hpp"
+#include "SQLiteProbe.hpp"
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
@@ -16,17 +17,9 @@ using testing::appendFile;
 using testing::assistantLine;
 using testing::noticeLine;
 using testing::ScratchFolder;
+using testing::scalar;
 using testing::userLine;
 using testing::writeFile;
-
-// The first text column of the first row, through a connection of its own.
-std::optional<std::string> scalar(const std::filesystem::path& db, const std::string& sql) {
-    SQLiteDB conn(db.string());
-    auto stmt = conn.prepare(sql);
-    if (!stmt->step()) return std::nullopt;
-    auto text = stmt->columnText(0);
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-}
 
 std::int64_t count(const std::filesystem::path& db, const std::string& table) {
     return std::stoll(scalar(db, "SELECT COUNT(*) FROM " + table + ";").value_or("-1"));

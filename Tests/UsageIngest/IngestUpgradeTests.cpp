@@ -4,6 +4,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "IngestTestLines.hpp"
+#include "SQLiteProbe.hpp"
 #include "PathLayout.hpp"
 #include "Support/ScratchFolder.hpp"
 
@@ -24,15 +25,8 @@ namespace {
 using testing::assistantLine;
 using testing::noticeLine;
 using testing::ScratchFolder;
+using testing::scalar;
 using testing::writeFile;
-
-std::optional<std::string> scalar(const std::filesystem::path& db, const std::string& sql) {
-    SQLiteDB conn(db.string());
-    auto stmt = conn.prepare(sql);
-    if (!stmt->step()) return std::nullopt;
-    auto text = stmt->columnText(0);
-    return text ? std::optional<std::string>(*text) : std::nullopt;
-}
 
 // Opens `db` and checks what the store hands out and the layout it leaves: nothing of the old
 // one, nothing to rebuild, no free pages.

@@ -6,6 +6,7 @@
 // and reused.
 //
 //   FirstStartBenchmark [responses ...]      default 1000000; rounds: $BRIMWELL_FIRSTSTART_ROUNDS (5)
+#include "common/ChildFigures.hpp"
 #include "common/HeavyLogs.hpp"
 #include "common/HistoryGenerator.hpp"
 #include "common/SilentNotifier.hpp"
@@ -134,22 +135,7 @@ int firstStartHere(const std::filesystem::path& root, int fd) {
 }
 
 StartFigures timedFirstStart(const std::filesystem::path& root) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execl("/proc/self/exe", "FirstStartBenchmark", kChild, root.c_str(), fd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    StartFigures figures;
-    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = {};
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return figures;
+    return figuresFromChild<StartFigures>("FirstStartBenchmark", kChild, root);
 }
 
 std::filesystem::path findCcusage() {

@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/ChildFigures.hpp"
 #include "common/HistoryGenerator.hpp"
 
 #include <fcntl.h>
@@ -229,22 +230,7 @@ int measureLoadHere(const char* db, int fd) {
 }
 
 LoadFigures measureLoad(const std::filesystem::path& db) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        execl("/proc/self/exe", "IngestBenchmark", kMeasureLoad, db.c_str(), fd.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(fds[1]);
-    LoadFigures figures;
-    if (read(fds[0], &figures, sizeof figures) != static_cast<ssize_t>(sizeof figures)) figures = {};
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return figures;
+    return figuresFromChild<LoadFigures>("IngestBenchmark", kMeasureLoad, db);
 }
 
 void BM_LoadEvents(benchmark::State& state) {

@@ -138,6 +138,13 @@ TEST(EventSeries, KnowsWhetherItsTimesAscend) {
 // A first load that runs out of memory fails like any other load, on whichever thread the
 // memory ran out: the caller gets the exception and the process goes on.
 TEST(EventSeries, ABuilderOutOfMemoryThrowsToItsCaller) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address-space limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address-space limit";
+#endif
+#endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(buildBeyondMemory(), ::testing::ExitedWithCode(0), "");
 }

@@ -6,6 +6,7 @@
 // and reused.
 //
 //   FirstStartBenchmark [responses ...]      default 1000000; rounds: $BRIMWELL_FIRSTSTART_ROUNDS (5)
+#include "common/Ccusage.hpp"
 #include "common/ChildFigures.hpp"
 #include "common/HeavyLogs.hpp"
 #include "common/HistoryGenerator.hpp"
@@ -152,27 +153,6 @@ std::filesystem::path findCcusage() {
     return command;
 }
 
-// One run of `ccusage claude daily --json --offline` over the logs below `root`; its seconds
-// and peak memory (negative seconds when it failed).
-std::pair<double, double> timedCcusage(const std::filesystem::path& command, const std::filesystem::path& root) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("HOME", root.c_str(), 1);
-        setenv("CLAUDE_CONFIG_DIR", root.c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(command.c_str(), command.c_str(), "claude", "daily", "--json", "--offline", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return {WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1, static_cast<double>(usage.ru_maxrss) / 1024.0};
-}
-
 double loadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
@@ -190,7 +170,7 @@ void run(std::size_t count, int rounds, const std::filesystem::path& ccusage) {
     for (int round = 0; round < rounds; ++round) {
         const double load = loadAverage();
         StartFigures start;
-        std::pair<double, double> peer{0, 0};
+        CcusageRun peer{0, 0};
         if (round % 2 == 0 && !ccusage.empty()) peer = timedCcusage(ccusage, root);
         start = timedFirstStart(root);
         if (round % 2 == 1 && !ccusage.empty()) peer = timedCcusage(ccusage, root);
@@ -203,9 +183,9 @@ void run(std::size_t count, int rounds, const std::filesystem::path& ccusage) {
                     round + 1, start.seconds, start.peakMB, static_cast<long long>(start.events),
                     static_cast<double>(start.databaseBytes) / 1e6,
                     static_cast<double>(start.databaseBytes) / static_cast<double>(std::max<std::int64_t>(1, start.events)));
-        if (peer.first > 0) {
-            ratios.push_back(start.seconds / peer.first);
-            std::printf("; ccusage %.2f s (peak %.0f MB), ratio %.2f", peer.first, peer.second, ratios.back());
+        if (peer.seconds > 0) {
+            ratios.push_back(start.seconds / peer.seconds);
+            std::printf("; ccusage %.2f s (peak %.0f MB), ratio %.2f", peer.seconds, peer.peakMB, ratios.back());
         } else if (!ccusage.empty()) {
             std::printf("; ccusage failed");
         }

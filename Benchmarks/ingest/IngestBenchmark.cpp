@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "common/Ccusage.hpp"
 #include "common/ChildFigures.hpp"
 #include "common/HistoryGenerator.hpp"
 
@@ -306,28 +307,6 @@ Peer findCcusage() {
     return {command, {}};
 }
 
-// One run of `ccusage claude daily --json --offline` over the corpus (found through
-// CLAUDE_CONFIG_DIR, with HOME pointed there too so that no real logs join in); its seconds,
-// or a negative value when it failed.
-double timedCcusage(const std::filesystem::path& command) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const std::string root = corpusRoot().string();
-        setenv("HOME", root.c_str(), 1);
-        setenv("CLAUDE_CONFIG_DIR", root.c_str(), 1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
-        execl(command.c_str(), command.c_str(), "claude", "daily", "--json", "--offline", static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
 double loadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
@@ -351,11 +330,11 @@ void compareWithCcusage(int rounds) {
         double closeSeconds = 0, ours = 0, theirs = 0;
         const double load = loadAverage();
         if (round % 2 == 0) {
-            theirs = timedCcusage(peer.command);
+            theirs = timedCcusage(peer.command, corpusRoot()).seconds;
             ours = timedFirstSync(db, stats, closeSeconds);
         } else {
             ours = timedFirstSync(db, stats, closeSeconds);
-            theirs = timedCcusage(peer.command);
+            theirs = timedCcusage(peer.command, corpusRoot()).seconds;
         }
         if (theirs < 0) {
             std::printf("ccusage comparison skipped: %s failed\n", peer.command.c_str());

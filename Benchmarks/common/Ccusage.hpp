@@ -1,0 +1,41 @@
+#pragma once
+// One timed run of the peer the ingest is measured against, ccusage, over a folder of logs.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace brimwell::bench {
+
+struct CcusageRun {
+    double seconds = -1; // negative when it failed
+    double peakMB = 0;
+};
+
+// Runs `ccusage claude daily --json --offline` over the logs below `root` (found through
+// CLAUDE_CONFIG_DIR, with HOME pointed there too so that no real logs join in), output dropped.
+inline CcusageRun timedCcusage(const std::filesystem::path& command, const std::filesystem::path& root) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("HOME", root.c_str(), 1);
+        setenv("CLAUDE_CONFIG_DIR", root.c_str(), 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execl(command.c_str(), command.c_str(), "claude", "daily", "--json", "--offline", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(child, &status, 0, &usage);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return {WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1, static_cast<double>(usage.ru_maxrss) / 1024.0};
+}
+
+} // namespace brimwell::bench

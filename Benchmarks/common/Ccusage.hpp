@@ -9,8 +9,34 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace brimwell::bench {
+
+// The version both ingest benchmarks measure against.
+inline constexpr const char* kCcusageVersion = "20.0.24";
+
+// The peer reporter, installed from the npm registry into a cache folder on first use
+// ($BRIMWELL_CCUSAGE_DIR, default <tmp>/brimwell-ccusage). Its command, or why there is none.
+struct Peer {
+    std::filesystem::path command;
+    std::string missing;
+};
+
+inline Peer findCcusage() {
+    const char* dir = std::getenv("BRIMWELL_CCUSAGE_DIR");
+    const std::filesystem::path cache = dir && *dir ? std::filesystem::path(dir)
+                                                    : std::filesystem::temp_directory_path() / "brimwell-ccusage";
+    const auto command = cache / "node_modules/.bin/ccusage";
+    if (!std::filesystem::exists(command)) {
+        std::filesystem::create_directories(cache);
+        const std::string install = "npm install --silent --no-audit --no-fund --prefix '" + cache.string() +
+                                    "' ccusage@" + kCcusageVersion + " >/dev/null 2>&1";
+        if (std::system(install.c_str()) != 0 || !std::filesystem::exists(command))
+            return {{}, "npm could not install ccusage@" + std::string(kCcusageVersion) + " into " + cache.string()};
+    }
+    return {command, {}};
+}
 
 struct CcusageRun {
     double seconds = -1; // negative when it failed

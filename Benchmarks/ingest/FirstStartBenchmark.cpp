@@ -38,7 +38,6 @@ namespace brimwell::bench {
 namespace {
 
 constexpr int kLogCount = 3'000;
-constexpr const char* kCcusageVersion = "20.0.24";
 constexpr const char* kChild = "--first-start";
 
 std::filesystem::path benchRoot() {
@@ -139,20 +138,6 @@ StartFigures timedFirstStart(const std::filesystem::path& root) {
     return figuresFromChild<StartFigures>("FirstStartBenchmark", kChild, root);
 }
 
-std::filesystem::path findCcusage() {
-    const char* dir = std::getenv("BRIMWELL_CCUSAGE_DIR");
-    const std::filesystem::path cache = dir && *dir ? std::filesystem::path(dir)
-                                                    : std::filesystem::temp_directory_path() / "brimwell-ccusage";
-    const auto command = cache / "node_modules/.bin/ccusage";
-    if (!std::filesystem::exists(command)) {
-        std::filesystem::create_directories(cache);
-        const std::string install = "npm install --silent --no-audit --no-fund --prefix '" + cache.string() +
-                                    "' ccusage@" + kCcusageVersion + " >/dev/null 2>&1";
-        if (std::system(install.c_str()) != 0 || !std::filesystem::exists(command)) return {};
-    }
-    return command;
-}
-
 double loadAverage() {
     double load = 0;
     std::ifstream("/proc/loadavg") >> load;
@@ -215,8 +200,8 @@ int main(int argc, char** argv) {
     if (counts.empty()) counts.push_back(1'000'000);
     const char* roundsText = std::getenv("BRIMWELL_FIRSTSTART_ROUNDS");
     const int rounds = roundsText && *roundsText ? std::atoi(roundsText) : 5;
-    const auto ccusage = findCcusage();
-    if (ccusage.empty()) std::printf("ccusage comparison skipped: npm could not install ccusage@%s\n", kCcusageVersion);
-    for (std::size_t count : counts) run(count, rounds, ccusage);
+    const Peer peer = findCcusage();
+    if (peer.command.empty()) std::printf("ccusage comparison skipped: %s\n", peer.missing.c_str());
+    for (std::size_t count : counts) run(count, rounds, peer.command);
     return 0;
 }

@@ -44,7 +44,6 @@ double peakRssMB() {
     return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-constexpr const char* kCcusageVersion = "20.0.24";
 
 CorpusSummary corpus;
 std::vector<std::filesystem::path> files;
@@ -284,28 +283,6 @@ BENCHMARK(BM_FirstSync)->ArgName("one_cpu")->Arg(0)->Arg(1)->Unit(benchmark::kMi
 BENCHMARK(BM_ReadAndParse)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_LoadEvents)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_NoChangePass)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-
-// The peer reporter, installed from the npm registry into a cache folder on first use. Its
-// command, or why there is none.
-struct Peer {
-    std::filesystem::path command;
-    std::string missing;
-};
-
-Peer findCcusage() {
-    const char* dir = std::getenv("BRIMWELL_CCUSAGE_DIR");
-    const std::filesystem::path cache = dir && *dir ? std::filesystem::path(dir)
-                                                    : std::filesystem::temp_directory_path() / "brimwell-ccusage";
-    const auto command = cache / "node_modules/.bin/ccusage";
-    if (!std::filesystem::exists(command)) {
-        std::filesystem::create_directories(cache);
-        const std::string install = "npm install --silent --no-audit --no-fund --prefix '" + cache.string() +
-                                    "' ccusage@" + kCcusageVersion + " >/dev/null 2>&1";
-        if (std::system(install.c_str()) != 0 || !std::filesystem::exists(command))
-            return {{}, "npm could not install ccusage@" + std::string(kCcusageVersion) + " into " + cache.string()};
-    }
-    return {command, {}};
-}
 
 double loadAverage() {
     double load = 0;

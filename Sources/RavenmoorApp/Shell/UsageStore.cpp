@@ -211,7 +211,7 @@ void UsageStore::startGaugeWatch() {
             // store goes, so `this` is alive here.
             postTo(this, [this] { refresh(); });
         },
-        // The coordinator replaces its state file at the end of every pass.
+        // The coordinator replaces its state file after a pass that changed an alert machine.
         &NotificationCoordinator::isStateFileEntry);
     gaugeWatcher_->start();
 }

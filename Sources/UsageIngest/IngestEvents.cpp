@@ -227,6 +227,8 @@ constexpr std::int64_t kSpreadLoadRows = 50'000;
 
 void IngestStore::ensureEventsLoaded() {
     if (eventsLoaded_) return;
+    // The load ends by handing the page cache's memory back, the unique index's pages with it.
+    responseIndexWarm_ = false;
     // A scan of the whole table would fill the page cache sized for syncs, tens of megabytes
     // the app would then carry for nothing: read through a small one.
     db_->exec("PRAGMA cache_size=-2048;");

@@ -366,6 +366,10 @@ constexpr int kPageSize = 32'768;
 // temporary files beyond it. A larger cache only raises the app's peak memory.
 constexpr const char* kBulkCache = "PRAGMA cache_size=-8192;"; // KiB
 
+// Up to this many events the unique index on the response key (about 21 bytes an entry) takes
+// at most half the page cache of a sync (sizePageCache), so it can be kept there whole.
+constexpr std::size_t kWarmIndexRows = 1'500'000;
+
 // A WAL that grew past this is cut back to it once checkpointed, rather than kept at the
 // size of the largest transaction (a first sync's).
 constexpr const char* kWalLimit = "PRAGMA journal_size_limit=8388608;";
@@ -590,7 +594,21 @@ void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, cons
         plan.verify = plan.start > 0;
         plan.expectFingerprint = cursor->fingerprint;
     }
-    return;
+    if (!plan.skip) warmResponseIndex();
+}
+
+void IngestStore::warmResponseIndex() {
+    // Only the running app's passes, which keep the events loaded, come back again and again.
+    if (responseIndexWarm_ || !eventsLoaded_ || !events_) return;
+    responseIndexWarm_ = true;
+    if (events_->size() > kWarmIndexRows) return;
+    // Every line a pass stores looks its random key up in the unique index and puts it into
+    // another leaf: left to those lookups, each of the next dozens of passes reads most of its
+    // hundred-odd leaves from the file one by one. Read once, in order, the index stays in the
+    // page cache, which the passes would fill with it anyway. A first sync drops the index
+    // for a while; there is nothing to read then.
+    auto present = db_->prepare("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_event_response';");
+    if (present->step()) db_->exec("SELECT count(*) FROM usage_event INDEXED BY ux_event_response;");
 }
 
 IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {

@@ -125,6 +125,9 @@ private:
     // Puts back what a first sync changed about the connection, and hands back its memory.
     void endBulk();
     void ensureEventsLoaded();
+    // Reads the unique index on the response key into the page cache, once while it stays
+    // there, when a sync of the running app is about to store lines. Throws SQLiteError.
+    void warmResponseIndex();
     void applyToEvents(SyncRun& run);
 
     std::mutex mutex_;
@@ -132,6 +135,7 @@ private:
     std::string path_; // the database file; empty for an in-memory one
     bool checkpointDue_ = false;    // a first sync left its pages in the WAL
     bool responseIndexDue_ = false; // a first sync left the unique index to the next one
+    bool responseIndexWarm_ = false; // the unique index was read into the page cache
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

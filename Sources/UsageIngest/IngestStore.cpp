@@ -371,8 +371,11 @@ constexpr const char* kBulkCache = "PRAGMA cache_size=-8192;"; // KiB
 constexpr std::size_t kWarmIndexRows = 1'500'000;
 
 // A WAL that grew past this is cut back to it once checkpointed, rather than kept at the
-// size of the largest transaction (a first sync's).
-constexpr const char* kWalLimit = "PRAGMA journal_size_limit=8388608;";
+// size of the largest transaction (a first sync's). It is above what the passes that store
+// lines fill between two checkpoints (SQLite's 1,000 pages of 32 KiB, plus the pass that
+// crosses them): a WAL cut below that would grow again block by block after every
+// checkpoint, and each pass's frames would cost new file blocks instead of overwriting old.
+constexpr const char* kWalLimit = "PRAGMA journal_size_limit=50331648;"; // 48 MiB
 
 } // namespace
 

@@ -290,7 +290,10 @@ void IngestStore::ensureEventsLoaded() {
         rowids.clear();
         std::size_t rows = 0;
         for (const auto& part : byTime) rows += part.size();
-        rowids.reserve(rows);
+        // Room for the rowids later syncs add at the end: a vector filled to its capacity would
+        // copy all of them into fresh pages at the first pass that stores a line. Room never
+        // used is never touched, so it takes no memory.
+        rowids.reserve(rows + rows / 4);
         for (auto& part : byTime) {
             rowids.insert(rowids.end(), part.begin(), part.end());
             part = {};

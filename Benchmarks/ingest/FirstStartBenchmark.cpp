@@ -12,6 +12,7 @@
 #include "common/HistoryGenerator.hpp"
 #include "common/SilentNotifier.hpp"
 
+#include "Platform/Memory.hpp"
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "UsageIngest/IngestStore.hpp"
@@ -94,6 +95,7 @@ std::int64_t fileBytes(const std::filesystem::path& file) {
 
 // The child's side: a first start on `root` with an empty support folder.
 int firstStartHere(const std::filesystem::path& root, int fd) {
+    platform::limitThreadHeaps(); // as the app's main does
     int argc = 1;
     char name[] = "FirstStartBenchmark";
     char* argv[] = {name, nullptr};

@@ -349,6 +349,10 @@ std::vector<UsageEvent> IngestStore::events(std::optional<Date> since) {
 
 std::vector<Anchor> IngestStore::anchors() {
     std::lock_guard lock(mutex_);
+    return readAnchors();
+}
+
+std::vector<Anchor> IngestStore::readAnchors() {
     auto stmt = db_->prepare("SELECT ts,source,window,kind,used_fraction,resets_at FROM anchor ORDER BY ts;");
     std::vector<Anchor> anchors;
     while (stmt->step()) {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <numeric>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -27,10 +28,13 @@ constexpr const char* kEventInsert =
     "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,cache_read,"
     "effort,response_key)\n"
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
+// A first sync's rows, numbered by their place in time order.
+constexpr const char* kStagedInsert =
+    "INSERT INTO usage_event(rowid,ts,session_label,file_id,model_label,model_class,input,output,cache_creation,"
+    "cache_read,effort,response_key,copies)\n"
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);";
 constexpr const char* kResponseLookup =
     "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
-constexpr const char* kRowLookup =
-    "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE rowid=?;";
 constexpr const char* kResponseUpdate =
     "UPDATE usage_event SET file_id=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
 // Rows whose copies may name the log: the blob holds each holder's number as 8 bytes. Those
@@ -41,18 +45,14 @@ constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
 constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
 constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
 constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
-// Around a first sync: the unique index and the time index go while the rows go in; row by
-// row, the random keys of the one and the times of logs that overlap in the other cost more
-// than the rest of the insert. The time index is built from the rows in one sort at the end
-// (inside the sync's transaction, so a failed sync keeps it), since loading the events reads
-// their order from it. Nothing asks the unique index before the next sync, which builds it
-// first (and so does the next open, should the app end before that): a second sort over every
-// row kept off the way to the first data shown. The file index is kept as the rows go in:
-// each log gets the next file number and its rows follow each other, so it only grows at its
-// end.
-constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_ts;";
-constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);";
-constexpr const char* kResponseIndex = "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
+// Around a first sync: its rows go in in time order, so the time index only grows at its end
+// and is kept as they go. The unique index and the file index go while the rows go in (in
+// that order their entries land all over them, which row by row costs more than the rest of
+// the insert) and are built from the rows in one sort each at the end, inside the sync's
+// transaction. All of it comes after the events were handed over.
+constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_file;";
+constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
+                                 "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";
@@ -189,6 +189,77 @@ void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, doubl
     u.reset();
 }
 
+// Binds an event's columns, from ts to response_key, to the parameters from `first` on; the
+// texts without a copy (they outlive the step). Labels numbered 0 are the empty text (NULL).
+int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t session, std::int64_t file,
+              std::int64_t model, std::optional<std::uint64_t> key) {
+    auto text = [s](int index, std::string_view value) {
+        return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
+    };
+    auto label = [s](int index, std::int64_t id) { return id ? sqlite3_bind_int64(s, index, id) : sqlite3_bind_null(s, index); };
+    int rc = sqlite3_bind_double(s, first, e.ts.secondsSince1970());
+    rc |= label(first + 1, session);
+    rc |= sqlite3_bind_int64(s, first + 2, file);
+    rc |= label(first + 3, model);
+    rc |= text(first + 4, rawValue(e.modelClass));
+    rc |= sqlite3_bind_int64(s, first + 5, e.input);
+    rc |= sqlite3_bind_int64(s, first + 6, e.output);
+    rc |= sqlite3_bind_int64(s, first + 7, e.cacheCreation);
+    rc |= sqlite3_bind_int64(s, first + 8, e.cacheRead);
+    rc |= e.effort ? text(first + 9, rawValue(*e.effort)) : sqlite3_bind_null(s, first + 9);
+    rc |= key ? sqlite3_bind_int64(s, first + 10, static_cast<sqlite3_int64>(*key)) : sqlite3_bind_null(s, first + 10);
+    return rc;
+}
+
+// A first sync's events of keyed responses, by key: 8-byte slots holding an event's place
+// among the staged ones plus 1 (0 marks a free slot) and the key's lower half, which places
+// the slot and lets a probe read the whole key from beside the event only when the halves
+// agree. A first sync may hold millions of events, all in memory at once, and each lookup of a
+// new key would otherwise read a random place of them for every slot it passes.
+class KeyIndex {
+public:
+    std::optional<std::uint32_t> find(std::uint64_t key, const std::vector<std::uint64_t>& keys) const {
+        if (slots_.empty()) return std::nullopt;
+        const auto low = static_cast<std::uint32_t>(key);
+        for (std::size_t i = low & mask();; i = (i + 1) & mask()) {
+            if (slots_[i].place == 0) return std::nullopt;
+            if (slots_[i].low == low && keys[slots_[i].place - 1] == key) return slots_[i].place - 1;
+        }
+    }
+    void prefetch(std::uint64_t key) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(key) & mask()]);
+    }
+    // `place` must be below UINT32_MAX.
+    void insert(std::uint32_t place, std::uint64_t key) {
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+        put({place + 1, static_cast<std::uint32_t>(key)});
+        used_ += 1;
+    }
+
+private:
+    struct Slot {
+        std::uint32_t place = 0;
+        std::uint32_t low = 0;
+    };
+    std::size_t mask() const { return slots_.size() - 1; }
+    void put(Slot slot) {
+        std::size_t i = slot.low & mask();
+        while (slots_[i].place != 0) i = (i + 1) & mask();
+        slots_[i] = slot;
+    }
+    void grow() {
+        // Past 2^32 slots the lower half would no longer place a slot; a sync's events are
+        // fewer than 2^32 anyway.
+        if (slots_.size() >= (std::size_t{1} << 32)) throw std::length_error("too many responses for one sync");
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 4096 : 2 * old.size(), Slot{});
+        for (const Slot& s : old)
+            if (s.place != 0) put(s);
+    }
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 } // namespace
 
 // The rows a first sync wrote for keyed responses, by key: an open-addressing table of
@@ -252,9 +323,25 @@ struct IngestStore::StoredRow {
     std::optional<std::string> copies;
 };
 
+// A first sync's events before they are stored, in the order their logs and lines were read,
+// with what each row needs besides the event.
+struct IngestStore::Staged {
+    struct Row {
+        std::uint32_t log : 31; // its log's place in `logs`
+        std::uint32_t keyed : 1;
+    };
+    EventSeries::Builder events;
+    std::vector<Row> rows;             // beside each event
+    std::vector<std::uint64_t> keys;   // beside each event; 0 where it has none
+    std::vector<std::int64_t> logs;    // log_file ids of the logs with events, in the order read
+    // Per event more than one log holds: each holder's own copy, as the copies column keeps them.
+    std::unordered_map<std::uint32_t, std::vector<Holder>> holders;
+    KeyIndex byKey;
+};
+
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
-    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, rowLookup, responseUpdate, sharedLookup,
+    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
         anchorInsert, cursorWrite, fileLookup, fileInsert, labelLookup, labelInsert;
     SyncStats stats;
     // Label numbers by InternedText number, 0 where not yet looked up: a text is looked up
@@ -312,11 +399,10 @@ struct IngestStore::SyncRun {
     };
     std::vector<Merge> merged; // copies that raised rows stored before this sync
 
-    // A first sync into an empty table finds every earlier copy of a response among the rows
-    // it wrote itself: it looks them up here instead of through the unique index, which it
-    // builds once at the end rather than row by row.
+    // A first sync into an empty table holds its events until every log is read (`staged`),
+    // then stores them in time order.
     bool bulk = false;
-    ResponseRows written;
+    std::unique_ptr<Staged> staged;
 };
 
 // What a sync does with one log, decided from its stored cursor before any byte is read.
@@ -353,8 +439,9 @@ namespace {
 constexpr std::int64_t kParallelReadBytes = 1 << 20;
 
 // How many logs the readers may run ahead of the writer. What a read holds is the log's
-// events and anchors, not its bytes, so even a few hundred are a few megabytes.
-constexpr std::size_t kReadAhead = 256;
+// events and anchors, not its bytes, but in a long history those add up: 256 logs ahead held
+// 35 MB at three million events. A few per reader keep them all busy.
+constexpr std::size_t kReadAhead = 64;
 
 // Pages of a new database. With SQLite's 4 KiB, committing a first sync writes thousands of
 // WAL frames one system call each, which cost more than the rows; larger pages also read back
@@ -412,19 +499,9 @@ IngestStore::FileStat IngestStore::fileStat(const std::filesystem::path& file) {
             static_cast<std::int64_t>(st.st_ino)};
 }
 
-SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress) {
+SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress,
+                            const FirstListHandler& firstList) {
     std::lock_guard lock(mutex_);
-    if (responseIndexDue_) {
-        // A first sync merged every copy of a response into one row, so the keys are unique.
-        db_->exec(kResponseIndex);
-        responseIndexDue_ = false;
-    }
-    if (checkpointDue_) {
-        // The first sync's pages, moved from the WAL into the database file a pass later,
-        // not on the way to the first data shown. A reader in the way only postpones it.
-        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
-        checkpointDue_ = false;
-    }
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
 
     SyncRun run;
@@ -440,7 +517,6 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     run.deletion = db_->prepare(kEventDeletion);
     run.eventInsert = db_->prepare(kEventInsert);
     run.responseLookup = db_->prepare(kResponseLookup);
-    run.rowLookup = db_->prepare(kRowLookup);
     run.responseUpdate = db_->prepare(kResponseUpdate);
     run.sharedLookup = db_->prepare(kSharedLookup);
     run.anchorInsert = db_->prepare(kAnchorInsert);
@@ -455,6 +531,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (max->step()) run.maxRowidBefore = max->columnInt64(0);
     }
 
+    EventList firstEvents;
     db_->exec("BEGIN IMMEDIATE;");
     try {
         std::vector<LogPlan> plans;
@@ -481,6 +558,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             db_->exec(kBulkStart);
             db_->exec(kBulkCache);
             db_->exec("PRAGMA wal_autocheckpoint=0;");
+            run.staged = std::make_unique<Staged>();
         }
         // Reading and parsing is most of a large sync and needs no database: worker threads
         // do it while this thread, the database's one writer, stores what they found.
@@ -499,12 +577,10 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
                 progress({run.bytesDone, run.bytesTotal, false});
         }
-        if (run.bulk) {
-            run.written = ResponseRows(); // every row is in: the sorts may have its memory
-            db_->exec(kBulkEnd);
-        }
+        if (run.bulk) firstEvents = storeStaged(run, firstList);
         db_->exec("COMMIT;");
     } catch (...) {
+        run.staged.reset();
         try {
             db_->exec("ROLLBACK;");
         } catch (...) {
@@ -513,11 +589,23 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         throw;
     }
     if (run.bulk) {
+        // The list the sync made is the table's content: each row's number is its place.
+        events_ = std::move(firstEvents);
+        // With room for the rowids of later syncs (see the load).
+        rowids_.reserve(events_->size() + events_->size() / 4);
+        rowids_.resize(events_->size());
+        std::iota(rowids_.begin(), rowids_.end(), std::int64_t{1});
+        eventsLoaded_ = true;
         endBulk();
-        responseIndexDue_ = true;
+        try {
+            // The first sync's pages go from the WAL into the database file now rather than
+            // at some later pass; a reader in the way only postpones it.
+            db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+        } catch (const SQLiteError&) {
+        }
     }
     if (reingest) clearMeta("reingest_pending");
-    if (run.trackEvents) {
+    if (run.trackEvents && !run.bulk) {
         try {
             applyToEvents(run);
         } catch (const std::exception&) {
@@ -538,11 +626,11 @@ void IngestStore::endBulk() {
         db_->exec("PRAGMA wal_autocheckpoint=1000;");
     } catch (const SQLiteError&) {
     }
-    checkpointDue_ = true;
-    // The first sync's cache pages, sort buffers, key table and the workers' results are
-    // freed by now, but the C library keeps freed memory for reuse, spread over the workers'
-    // arenas; loading the events next would come on top of it.
+    // The first sync's cache pages, sort buffers, staging tables and the workers' results are
+    // freed by now, but the C library keeps freed memory for reuse; a tray app holding the
+    // list for good should not hold that beside it.
     sqlite3_db_release_memory(db_->handle());
+    responseIndexWarm_ = false; // its pages went with the cache
     ::malloc_trim(0);
 }
 
@@ -668,9 +756,18 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
     const std::int64_t fileId = run.fileId(plan.path, hasEvents ? SyncRun::Missing::create : SyncRun::Missing::zero);
     // A first sync's table held nothing of this log before (each log is read once a sync).
     if ((plan.restart || read.restarted) && !run.bulk && fileId != 0) deleteFileEvents(run, fileId);
-    for (ParsedLine& parsed : read.found) {
-        if (parsed.kind == ParsedLine::Kind::usage) storeEvent(run, parsed, fileId);
-        else insertAnchor(run, parsed.anchor);
+    for (std::size_t i = 0; i < read.found.size(); ++i) {
+        ParsedLine& parsed = read.found[i];
+        if (run.bulk) {
+            // Each line's key lands on a random slot of a table of millions: asking for the
+            // slots of the lines a few ahead lets those reads overlap instead of queueing.
+            constexpr std::size_t ahead = 8;
+            if (i + ahead < read.found.size() && read.found[i + ahead].responseKey)
+                run.staged->byKey.prefetch(*read.found[i + ahead].responseKey);
+        }
+        if (parsed.kind != ParsedLine::Kind::usage) insertAnchor(run, parsed.anchor);
+        else if (run.bulk) stageEvent(run, parsed, fileId);
+        else storeEvent(run, parsed, fileId);
     }
 
     SQLiteStmt& w = *run.cursorWrite;
@@ -696,63 +793,150 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
 void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
-        // A first sync keeps the keys it wrote; any other sync asks the unique index.
-        std::optional<std::int64_t> rowid;
-        if (run.bulk) {
-            rowid = run.written.find(*parsed.responseKey);
-        }
-        SQLiteStmt& q = rowid ? *run.rowLookup : *run.responseLookup;
-        if (rowid || !run.bulk) {
+        SQLiteStmt& q = *run.responseLookup;
+        q.reset();
+        q.bind(1, static_cast<std::int64_t>(*parsed.responseKey));
+        if (q.step()) {
+            StoredRow row;
+            row.rowid = q.columnInt64(0);
+            row.owner = q.columnInt64(1);
+            row.ts = q.columnDouble(2);
+            row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
+            if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
             q.reset();
-            q.bind(1, rowid ? *rowid : static_cast<std::int64_t>(*parsed.responseKey));
-            if (q.step()) {
-                StoredRow row;
-                row.rowid = q.columnInt64(0);
-                row.owner = q.columnInt64(1);
-                row.ts = q.columnDouble(2);
-                row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
-                if (auto blob = columnBlob(q, 7)) row.copies = std::string(*blob);
-                q.reset();
-                mergeIntoRow(run, row, e, fileId);
-                return;
-            }
-            q.reset();
+            mergeIntoRow(run, row, e, fileId);
+            return;
         }
+        q.reset();
     }
 
-    // The hot path of a first sync: bound straight through SQLite, the texts without a copy
-    // (they outlive the step).
     sqlite3_stmt* s = run.eventInsert->stmt();
-    auto text = [s](int index, std::string_view value) {
-        return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    };
-    auto label = [s](int index, std::int64_t id) { return id ? sqlite3_bind_int64(s, index, id) : sqlite3_bind_null(s, index); };
     const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
     sqlite3_reset(s);
-    int rc = sqlite3_bind_double(s, 1, e.ts.secondsSince1970());
-    rc |= label(2, session);
-    rc |= sqlite3_bind_int64(s, 3, fileId);
-    rc |= label(4, model);
-    rc |= text(5, rawValue(e.modelClass));
-    rc |= sqlite3_bind_int64(s, 6, e.input);
-    rc |= sqlite3_bind_int64(s, 7, e.output);
-    rc |= sqlite3_bind_int64(s, 8, e.cacheCreation);
-    rc |= sqlite3_bind_int64(s, 9, e.cacheRead);
-    rc |= e.effort ? text(10, rawValue(*e.effort)) : sqlite3_bind_null(s, 10);
-    rc |= parsed.responseKey ? sqlite3_bind_int64(s, 11, static_cast<sqlite3_int64>(*parsed.responseKey))
-                             : sqlite3_bind_null(s, 11);
-    if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
+    if (bindEvent(s, 1, e, session, fileId, model, parsed.responseKey) != SQLITE_OK)
+        throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
     const bool stored = stepWrite(*run.eventInsert);
     sqlite3_reset(s);
     if (!stored) return;
     const std::int64_t rowid = db_->lastInsertRowid();
-    if (run.bulk && parsed.responseKey) {
-        run.written.insert(*parsed.responseKey, rowid);
-    }
     if (run.trackEvents) {
         run.insertedIndex.emplace(rowid, run.inserted.size());
         run.inserted.emplace_back(rowid, std::move(parsed.usage));
     }
+}
+
+void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
+    Staged& st = *run.staged;
+    // Each log is read once a sync and its events come together.
+    if (st.logs.empty() || st.logs.back() != fileId) st.logs.push_back(fileId);
+    const UsageEvent& copy = parsed.usage;
+    if (parsed.responseKey) {
+        if (auto found = st.byKey.find(*parsed.responseKey, st.keys)) {
+            // As a copy merges into a stored row: the first copy's time and log, the larger of
+            // each count, and each holder's own copy noted once a second log holds it.
+            UsageEvent& row = st.events[*found];
+            const std::int64_t owner = st.logs[st.rows[*found].log];
+            auto held = st.holders.find(*found);
+            if (owner != fileId || held != st.holders.end()) {
+                if (held == st.holders.end()) held = st.holders.emplace(*found, std::vector<Holder>{{owner, row.ts.secondsSince1970(), countsOf(row)}}).first;
+                auto& holders = held->second;
+                auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == fileId; });
+                if (it == holders.end()) {
+                    holders.push_back({fileId, copy.ts.secondsSince1970(), countsOf(copy)});
+                } else {
+                    it->ts = std::min(it->ts, copy.ts.secondsSince1970());
+                    it->counts = maxCounts(it->counts, countsOf(copy));
+                }
+            }
+            mergeCounts(row, copy);
+            return;
+        }
+    }
+    if (st.events.size() >= UINT32_MAX - 1) throw std::length_error("too many events for one sync");
+    const auto place = static_cast<std::uint32_t>(st.events.size());
+    st.events.push_back(copy);
+    st.rows.push_back({static_cast<std::uint32_t>(st.logs.size() - 1), parsed.responseKey ? 1u : 0u});
+    st.keys.push_back(parsed.responseKey.value_or(0));
+    if (parsed.responseKey) st.byKey.insert(place, *parsed.responseKey);
+}
+
+IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHandler& firstList) {
+    Staged& st = *run.staged;
+    st.byKey = KeyIndex();
+    const std::size_t n = st.events.size();
+
+    // Time order, equal times in the order read: the order the list is read back in, and the
+    // rows' numbers. The sort moves 12-byte entries, not events; each event moves once after.
+    struct __attribute__((packed)) Entry {
+        double ts;
+        std::uint32_t place;
+    };
+    std::vector<Entry> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = {st.events[i].ts.secondsSince1970(), static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
+        const double ta = a.ts, tb = b.ts;
+        return ta < tb || (ta == tb && a.place < b.place);
+    });
+    if (!st.holders.empty()) {
+        std::unordered_map<std::uint32_t, std::vector<Holder>> moved;
+        for (std::size_t i = 0; i < n; ++i) {
+            auto it = st.holders.find(order[i].place);
+            if (it != st.holders.end()) moved.emplace(static_cast<std::uint32_t>(i), std::move(it->second));
+        }
+        st.holders = std::move(moved);
+    }
+    // Each cycle of the permutation in place: no second copy of the events.
+    std::vector<bool> done(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (done[i]) continue;
+        done[i] = true;
+        std::size_t from = order[i].place;
+        if (from == i) continue;
+        const UsageEvent event = st.events[i];
+        const Staged::Row row = st.rows[i];
+        const std::uint64_t key = st.keys[i];
+        std::size_t at = i;
+        while (from != i) {
+            st.events[at] = st.events[from];
+            st.rows[at] = st.rows[from];
+            st.keys[at] = st.keys[from];
+            done[from] = true;
+            at = from;
+            from = order[at].place;
+        }
+        st.events[at] = event;
+        st.rows[at] = row;
+        st.keys[at] = key;
+    }
+    order = {};
+    done = {};
+    auto events = std::make_shared<const EventSeries>(std::move(st.events).finish());
+    if (firstList) firstList(events, readAnchors());
+
+    auto insert = db_->prepare(kStagedInsert);
+    sqlite3_stmt* s = insert->stmt();
+    for (std::size_t i = 0; i < n; ++i) {
+        const UsageEvent& e = (*events)[i];
+        const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
+        const Staged::Row row = st.rows[i];
+        sqlite3_reset(s);
+        int rc = sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(i + 1));
+        rc |= bindEvent(s, 2, e, session, st.logs[row.log], model,
+                        row.keyed ? std::optional<std::uint64_t>(st.keys[i]) : std::nullopt);
+        std::string copies;
+        if (!st.holders.empty()) {
+            if (auto it = st.holders.find(static_cast<std::uint32_t>(i)); it != st.holders.end()) copies = encodeHolders(it->second);
+        }
+        rc |= copies.empty() ? sqlite3_bind_null(s, 13)
+                             : sqlite3_bind_blob64(s, 13, copies.data(), copies.size(), SQLITE_STATIC);
+        if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
+        insert->step();
+    }
+    sqlite3_reset(s);
+    run.staged.reset();
+    // Every copy of a response merged into one row, so the keys are unique.
+    db_->exec(kBulkEnd);
+    return events;
 }
 
 void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId) {

@@ -13,7 +13,7 @@
 namespace brimwell {
 
 // Claude Code's effort setting, in rising order.
-enum class EffortLevel { low, medium, high, xhigh, max };
+enum class EffortLevel : std::uint8_t { low, medium, high, xhigh, max };
 
 template <>
 struct RawEnumTraits<EffortLevel> {

@@ -35,6 +35,16 @@ EventSeries::Builder::Builder(std::size_t count, std::size_t threads) : size_(co
         if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
 }
 
+void EventSeries::Builder::push_back(const UsageEvent& event) {
+    if (chunks_.empty() || chunks_.back()->size() == chunkSize) {
+        auto chunk = std::make_shared<Chunk>();
+        chunk->reserve(chunkSize);
+        chunks_.push_back(std::move(chunk));
+    }
+    chunks_.back()->push_back(event);
+    size_ += 1;
+}
+
 EventSeries EventSeries::Builder::finish() && {
     EventSeries series;
     series.chunks_.reserve(chunks_.size());

@@ -28,6 +28,9 @@ public:
         // `count` default events, their memory first touched on up to `threads` threads: a
         // million events are 64 MB of fresh pages, whose faults cost more than filling them.
         explicit Builder(std::size_t count, std::size_t threads = 1);
+        // An empty list, grown one event at a time with push_back.
+        Builder() = default;
+        void push_back(const UsageEvent& event);
         std::size_t size() const { return size_; }
         UsageEvent& operator[](std::size_t i) { return (*chunks_[i >> chunkBits])[i & (chunkSize - 1)]; }
         EventSeries finish() &&;

@@ -12,29 +12,34 @@ namespace brimwell {
 namespace {
 
 // The table: texts in chunks that never move once made, so a handle reads its text without
-// the lock. A handle reaches another thread only through something that orders memory (a
-// lock, a queue), which also makes its text visible there.
+// a lock. A handle reaches another thread only through something that orders memory (a lock,
+// a queue), which also makes its text visible there. The lookup is split over shards by hash,
+// each with its own lock: a first sync looks up every line's session id on every reading
+// worker at once, and one lock for all of them kept the workers waiting on each other.
 class TextTable {
 public:
     static constexpr std::size_t kChunk = 4096;
     static constexpr std::size_t kChunks = 65'536;
+    static constexpr std::size_t kShards = 64;
 
     TextTable() {
         chunks_[0] = std::make_unique<std::string[]>(kChunk);
-        byText_.emplace(std::string_view(), 0);
+        shardOf(std::string_view()).byText.emplace(std::string_view(), 0);
         count_ = 1;
     }
 
     std::uint32_t idOf(std::string_view text) {
-        std::lock_guard lock(mutex_);
-        if (auto it = byText_.find(text); it != byText_.end()) return it->second;
+        Shard& shard = shardOf(text);
+        std::lock_guard lock(shard.mutex);
+        if (auto it = shard.byText.find(text); it != shard.byText.end()) return it->second;
+        std::lock_guard storing(storeMutex_);
         if (count_ == kChunk * kChunks) throw std::length_error("too many distinct texts");
         const std::size_t id = count_;
         auto& chunk = chunks_[id / kChunk];
         if (!chunk) chunk = std::make_unique<std::string[]>(kChunk);
         std::string& stored = chunk[id % kChunk];
         stored.assign(text);
-        byText_.emplace(std::string_view(stored), static_cast<std::uint32_t>(id));
+        shard.byText.emplace(std::string_view(stored), static_cast<std::uint32_t>(id));
         count_ += 1;
         return static_cast<std::uint32_t>(id);
     }
@@ -42,8 +47,14 @@ public:
     const std::string& text(std::uint32_t id) const { return chunks_[id / kChunk][id % kChunk]; }
 
 private:
-    std::mutex mutex_;
-    std::unordered_map<std::string_view, std::uint32_t> byText_; // views of the stored texts
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_map<std::string_view, std::uint32_t> byText; // views of the stored texts
+    };
+    Shard& shardOf(std::string_view text) { return shards_[std::hash<std::string_view>{}(text) % kShards]; }
+
+    std::array<Shard, kShards> shards_;
+    std::mutex storeMutex_; // new texts: the count and the chunks
     std::size_t count_ = 0;
     std::array<std::unique_ptr<std::string[]>, kChunks> chunks_;
 };

@@ -4,6 +4,7 @@
 #include "UsageModel/RawEnum.hpp"
 
 #include <array>
+#include <cstdint>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -11,7 +12,7 @@
 namespace brimwell {
 
 // The family of the model that produced an assistant turn.
-enum class ModelClass { opus, fable, sonnet, haiku, other };
+enum class ModelClass : std::uint8_t { opus, fable, sonnet, haiku, other };
 
 // The groups in which forecasts treat model families. Opus and Fable share one weekly cap.
 enum class ModelBucket { opusClass, sonnet, other };

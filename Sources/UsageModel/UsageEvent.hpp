@@ -20,11 +20,12 @@ struct UsageEvent {
     InternedText sessionId;
     InternedText model;                // the model name as logged
     ModelClass modelClass = ModelClass::other;
+    // Beside the class, where the two fill one word: a heavy history holds millions of events.
+    std::optional<EffortLevel> effort; // absent when the log line named no known level
     std::int64_t input = 0;
     std::int64_t output = 0;
     std::int64_t cacheCreation = 0;
     std::int64_t cacheRead = 0;
-    std::optional<EffortLevel> effort; // absent when the log line named no known level
 
     // The unweighted sum of the four counts; saturates at the int64 range instead of
     // overflowing (the counts come from outside input).

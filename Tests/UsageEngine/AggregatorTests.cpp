@@ -12,7 +12,7 @@ const double day = 86400, hour = 3600, week = 604800;
 Aggregator aggregator() { return Aggregator(CategoryWeights::priors(1e-7), platform::TimeZone::utc()); }
 
 UsageEvent event(Date ts, ModelClass cls = ModelClass::opus, std::string session = "s") {
-    return {ts, std::move(session), "m", cls, 1000, 500, 2000, 10000, EffortLevel::high};
+    return {ts, std::move(session), "m", cls, EffortLevel::high, 1000, 500, 2000, 10000};
 }
 
 GaugeReading reading(Date captured, std::map<std::string, GaugeWindow> windows) {
@@ -177,7 +177,7 @@ TEST(Aggregator, WeekStart) {
 TEST(Aggregator, BlockScales) {
     const Date start = now - 10 * hour;
     const SessionBlock block{start, start + 18000, 2000, {{ModelClass::opus, 2000}}, false};
-    const std::vector<UsageEvent> events{{start, "s", "m", ModelClass::opus, 2000, 0, 0, 0, std::nullopt}};
+    const std::vector<UsageEvent> events{{start, "s", "m", ModelClass::opus, std::nullopt, 2000, 0, 0, 0}};
     const CategoryWeights unit{1, 1, 1, 1, {}};
     const EventTimeline timeline(events, unit);
     const SessionCapScale cap{10000.0, SessionCapScale::Evidence::held()};

@@ -11,7 +11,7 @@ const CategoryWeights unit{1, 1, 1, 1, {}};
 
 UsageEvent event(double secondsAgo, std::string session, ModelClass cls, std::int64_t input, std::int64_t output = 0,
                  std::optional<EffortLevel> effort = std::nullopt) {
-    return {now - secondsAgo, std::move(session), "m", cls, input, output, 0, 0, effort};
+    return {now - secondsAgo, std::move(session), "m", cls, effort, input, output, 0, 0};
 }
 
 } // namespace

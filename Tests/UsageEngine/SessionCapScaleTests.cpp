@@ -13,7 +13,7 @@ namespace {
 const Date now = Date::since1970(1'800'000'000);
 const CategoryWeights unit{1, 0, 0, 0, {}};
 
-UsageEvent event(Date ts, std::int64_t units) { return {ts, "s", "m", ModelClass::sonnet, units, 0, 0, 0, std::nullopt}; }
+UsageEvent event(Date ts, std::int64_t units) { return {ts, "s", "m", ModelClass::sonnet, std::nullopt, units, 0, 0, 0}; }
 
 SessionBlock block(Date start) { return {start, start + 18000, 0, {}, start <= now && now < start + 18000}; }
 
@@ -70,7 +70,7 @@ TEST(SessionCapScale, CeilingObservations) {
     for (const auto& c : cases)
         EXPECT_EQ(SessionCapScale::ceilingObservations({block(start)}, c.anchors, events, unit, now), c.expected) << c.name;
 
-    const std::vector<UsageEvent> zero{{start, "s", "m", ModelClass::sonnet, 0, 0, 0, 0, std::nullopt}};
+    const std::vector<UsageEvent> zero{{start, "s", "m", ModelClass::sonnet, std::nullopt, 0, 0, 0, 0}};
     EXPECT_TRUE(SessionCapScale::ceilingObservations({block(start)}, {ceiling(start + 60)}, zero, unit, now).empty());
 }
 

@@ -13,7 +13,7 @@ const CategoryWeights unit{1, 1, 1, 1, {}};
 Aggregator aggregator() { return Aggregator(unit, platform::TimeZone::utc()); }
 
 UsageEvent event(Date ts, std::int64_t units, ModelClass cls = ModelClass::sonnet) {
-    return {ts, "s", "m", cls, units, 0, 0, 0, std::nullopt};
+    return {ts, "s", "m", cls, std::nullopt, units, 0, 0, 0};
 }
 
 Aggregator::WindowCompute weekly(Date start, std::optional<Date> resetsAt, double used, bool anchored) {

@@ -18,7 +18,7 @@ Aggregator aggregator() { return Aggregator(unit, platform::TimeZone::utc()); }
 
 UsageEvent event(Date ts, std::int64_t units, ModelClass cls = ModelClass::sonnet,
                  std::optional<EffortLevel> effort = std::nullopt) {
-    return {ts, "s", "m", cls, units, 0, 0, 0, effort};
+    return {ts, "s", "m", cls, effort, units, 0, 0, 0};
 }
 
 GaugeReading gauge(Date captured, std::string key, std::optional<double> pct, std::optional<double> resetsAt) {
@@ -200,9 +200,9 @@ TEST(WindowInput, OpusWindowCountsOpusClassOnly) {
 
 TEST(WindowInput, BurnShares) {
     const std::vector<UsageEvent> events{
-        {now - hour, "s", "m", ModelClass::opus, 0, 10, 0, 0, std::nullopt},
-        {now - hour, "s", "m", ModelClass::sonnet, 30, 0, 0, 0, std::nullopt},
-        {now, "s", "m", ModelClass::haiku, 999, 0, 0, 0, std::nullopt},
+        {now - hour, "s", "m", ModelClass::opus, std::nullopt, 0, 10, 0, 0},
+        {now - hour, "s", "m", ModelClass::sonnet, std::nullopt, 30, 0, 0, 0},
+        {now, "s", "m", ModelClass::haiku, std::nullopt, 999, 0, 0, 0},
     };
     const EventTimeline timeline(events, unit);
     const auto shares = Aggregator::burnShares(timeline, now - hour, now, OpusOnly::no);

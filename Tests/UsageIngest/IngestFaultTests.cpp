@@ -57,8 +57,8 @@ TEST_F(IngestFaultTest, StreamedCopiesOfOneResponseAreOneEvent) {
     EXPECT_EQ(stats.eventsInserted, 5);
     auto events = store.allEvents();
     ASSERT_EQ(events->size(), 4u); // lines without both ids stay one event each
-    EXPECT_EQ((*events)[0], (UsageEvent{Date::since1970(1'735'984'800.1), "s1", "claude-opus-4-6", ModelClass::opus, 3,
-                                        40, 500, 9000, std::nullopt}));
+    EXPECT_EQ((*events)[0], (UsageEvent{Date::since1970(1'735'984'800.1), "s1", "claude-opus-4-6", ModelClass::opus,
+                                        std::nullopt, 3, 40, 500, 9000}));
 
     // A later copy, in a later sync and in another file, still merges into the first.
     appendFile(a, assistantLine("2025-01-04T10:00:05Z", "msg_1", "req_1", 3, 55, 500, 9000));
@@ -472,7 +472,8 @@ TEST_F(IngestFaultTest, AFailedEventInsertRollsTheSyncBack) {
 }
 
 TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
-    // A first sync builds some indexes at its end rather than row by row.
+    // A first sync builds some indexes at its end rather than row by row; a failed one keeps
+    // them all.
     auto indexes = [](const std::filesystem::path& db) {
         SQLiteDB conn(db.string());
         auto stmt = conn.prepare("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE type='index' "
@@ -493,25 +494,81 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
     {
         IngestStore store(dbPath);
         store.sync({a});
-        // The unique index waits for the next sync, which must find a later copy through it.
-        EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
+        EXPECT_EQ(indexes(dbPath), all);
+        // A later copy is found through the unique index.
         appendFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 5));
         store.sync({a});
-        EXPECT_EQ(indexes(dbPath), all);
         EXPECT_EQ(store.allEvents()->size(), 2u);
     }
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
-    // An app ended before that next sync finds it at the next open.
-    std::filesystem::remove(dbPath);
-    for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(dbPath.string() + suffix);
-    IngestStore(dbPath).sync({a});
-    EXPECT_EQ(indexes(dbPath), "ix_event_file,ix_event_shared,ix_event_ts");
-    { IngestStore reopened(dbPath); }
-    EXPECT_EQ(indexes(dbPath), all);
+    EXPECT_EQ(IngestStore(dbPath).allEvents()->front().output, 5);
 }
 
-TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledBeforeItsIndexMergeAtTheNextStart) {
-    // The app is killed right after its first sync, before the unique index is built; the logs
+TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
+    // Logs that overlap in time, share a response and tie on a time; a notice among them.
+    writeFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:00Z", "", "", 2, 2) +
+                     testing::noticeLine("2025-01-04T10:00:04Z", "Session limit reached · resets 5pm (UTC)") +
+                     assistantLine("2025-01-04T10:00:01Z", "m2", "r2", 3, 3));
+    writeFile(b, assistantLine("2025-01-04T10:00:00Z", "", "", 4, 4) + assistantLine("2025-01-04T09:59:00Z", "m1", "r1", 1, 9) +
+                     assistantLine("2025-01-04T10:00:03Z", "m3", "r3", 5, 5));
+    IngestStore store(dbPath);
+    int calls = 0;
+    IngestStore::EventList handed;
+    std::vector<Anchor> anchors;
+    std::int64_t rowsThen = -1;
+    auto firstList = [&](const IngestStore::EventList& events, const std::vector<Anchor>& stored) {
+        calls += 1;
+        handed = events;
+        anchors = stored;
+        auto count = SQLiteDB(dbPath.string()).prepare("SELECT count(*) FROM usage_event;");
+        count->step();
+        rowsThen = count->columnInt64(0);
+    };
+    store.sync({a, b}, {}, firstList);
+    ASSERT_EQ(calls, 1);
+    EXPECT_EQ(rowsThen, 0);
+    EXPECT_EQ(anchors, store.anchors());
+    EXPECT_EQ(anchors.size(), 1u);
+    ASSERT_EQ(handed->size(), 5u);
+    // Oldest first, the tie in the order read; the copy in b merges into a's first copy.
+    std::vector<std::int64_t> inputs, outputs;
+    for (const UsageEvent& e : *handed) inputs.push_back(e.input), outputs.push_back(e.output);
+    EXPECT_EQ(inputs, (std::vector<std::int64_t>{2, 4, 3, 1, 5}));
+    EXPECT_EQ(outputs, (std::vector<std::int64_t>{2, 4, 3, 9, 5}));
+    EXPECT_EQ(*store.allEvents(), *handed);
+    EXPECT_EQ(*IngestStore(dbPath).allEvents(), *handed);
+
+    // Only a sync into an empty table hands anything over; b's own copy of r1 was kept, so
+    // rewriting b without it leaves a's.
+    writeFile(b, assistantLine("2025-01-04T10:00:00Z", "", "", 4, 4));
+    store.sync({a, b}, {}, firstList);
+    EXPECT_EQ(calls, 1);
+    std::vector<std::int64_t> after;
+    for (const UsageEvent& e : *store.allEvents()) after.push_back(e.output);
+    EXPECT_EQ(after, (std::vector<std::int64_t>{2, 4, 3, 1}));
+    EXPECT_EQ(*IngestStore(dbPath).allEvents(), *store.allEvents());
+}
+
+TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "", "", 666, 1));
+    { IngestStore store(dbPath); }
+    breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
+    IngestStore store(dbPath);
+    int calls = 0;
+    auto firstList = [&](const IngestStore::EventList&, const std::vector<Anchor>&) { calls += 1; };
+    EXPECT_THROW(store.sync({a}, {}, firstList), SQLiteError);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(store.allEvents()->empty());
+    SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
+    // Still a first sync: the log is read whole again and handed over again.
+    store.sync({a}, {}, firstList);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(store.allEvents()->size(), 2u);
+    EXPECT_EQ(IngestStore(dbPath).allEvents()->size(), 2u);
+}
+
+TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledRightAfterItMergeAtTheNextStart) {
+    // The app is killed right after its first sync, before any other pass; the logs
     // then grow by later copies of responses it stored, one of them now held by a second log.
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "m1", "r1", 1, 2) +
                      assistantLine("2025-01-04T10:00:02Z", "m2", "r2", 2, 2));
@@ -525,7 +582,7 @@ TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledBeforeItsIndexMergeAtThe
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
-    EXPECT_EQ(rows(dbPath, "sqlite_master WHERE name='ux_event_response'"), 0);
+    EXPECT_EQ(rows(dbPath, "sqlite_master WHERE name='ux_event_response'"), 1);
     appendFile(a, assistantLine("2025-01-04T10:00:05Z", "m1", "r1", 1, 9));
     appendFile(b, assistantLine("2025-01-04T10:00:06Z", "m2", "r2", 2, 7));
     {

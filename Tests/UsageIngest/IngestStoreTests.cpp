@@ -249,7 +249,7 @@ TEST_F(IngestStoreTest, ReadBackRules) {
     IngestStore store(dbPath);
     auto events = store.allEvents();
     ASSERT_EQ(events->size(), 3u);
-    EXPECT_EQ((*events)[0], (UsageEvent{Date::since1970(10), "", "", ModelClass::opus, 1, 0, 0, 0, std::nullopt}));
+    EXPECT_EQ((*events)[0], (UsageEvent{Date::since1970(10), "", "", ModelClass::opus, std::nullopt, 1, 0, 0, 0}));
     EXPECT_EQ((*events)[1].modelClass, ModelClass::sonnet);
     EXPECT_EQ((*events)[1].effort, EffortLevel::low);
     EXPECT_EQ((*events)[2].modelClass, ModelClass::other);

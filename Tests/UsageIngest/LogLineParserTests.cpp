@@ -25,8 +25,8 @@ TEST(LogLineParser, AssistantTurnsBecomeEvents) {
         R"J("cache_read_input_tokens":11442,"cache_creation":{"ephemeral_5m_input_tokens":15005},"output_tokens":9}},)J"
         R"J("requestId":"req_1","type":"assistant","effort":"xhigh","timestamp":"2025-01-02T03:04:05.250Z"})J");
     ASSERT_EQ(parsed.kind, Kind::usage);
-    const UsageEvent expected{Date::since1970(kT + 0.25), "abc", "claude-sonnet-4-5", ModelClass::sonnet, 3, 9, 15005,
-                              11442, EffortLevel::xhigh};
+    const UsageEvent expected{Date::since1970(kT + 0.25), "abc", "claude-sonnet-4-5", ModelClass::sonnet, EffortLevel::xhigh, 3, 9, 15005,
+                              11442};
     EXPECT_EQ(parsed.usage, expected);
     EXPECT_EQ(parsed.responseKey, responseKey("msg_1", "req_1"));
 }

@@ -16,7 +16,7 @@ bool withinOneUlp(double a, double b) {
 
 UsageEvent event(ModelClass cls, std::int64_t input, std::int64_t output, std::int64_t cacheCreation,
                  std::int64_t cacheRead) {
-    return UsageEvent{Date::since1970(1'765'000'000), "s", "m", cls, input, output, cacheCreation, cacheRead, {}};
+    return UsageEvent{Date::since1970(1'765'000'000), "s", "m", cls, {}, input, output, cacheCreation, cacheRead};
 }
 
 TEST(CategoryWeights, PriorsAtTheAppScale) {

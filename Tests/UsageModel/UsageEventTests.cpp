@@ -26,15 +26,15 @@ TEST(UsageEvent, RawTokensSumsAndSaturates) {
         {{-5, 3, 0, 0}, -2},
     };
     for (const auto& r : rows) {
-        const UsageEvent e{Date::since1970(0), "s", "m", ModelClass::opus,
-                           r.counts[0], r.counts[1], r.counts[2], r.counts[3], {}};
+        const UsageEvent e{Date::since1970(0), "s", "m", ModelClass::opus, {},
+                           r.counts[0], r.counts[1], r.counts[2], r.counts[3]};
         EXPECT_EQ(e.rawTokens(), r.expected) << r.counts[0] << ' ' << r.counts[1] << ' ' << r.counts[2];
     }
 }
 
 TEST(UsageEvent, JsonFormRoundTripsWithTimeSince2001) {
     const UsageEvent withEffort{Date::since2001(787'000'000.125), "abc", "claude-opus-4",
-                                ModelClass::opus, 1, 2, 3, kMax, EffortLevel::xhigh};
+                                ModelClass::opus, EffortLevel::xhigh, 1, 2, 3, kMax};
     const auto j = nlohmann::json(withEffort);
     EXPECT_EQ(j["ts"], 787'000'000.125);
     EXPECT_EQ(j["modelClass"], "opus");
@@ -63,7 +63,7 @@ TEST(UsageEvent, JsonFormRoundTripsWithTimeSince2001) {
 }
 
 TEST(UsageEvent, NaNTimeMakesAnEventUnequalToItsCopy) {
-    UsageEvent e{Date::since1970(std::numeric_limits<double>::quiet_NaN()), "s", "m", ModelClass::opus, 1, 1, 1, 1, {}};
+    UsageEvent e{Date::since1970(std::numeric_limits<double>::quiet_NaN()), "s", "m", ModelClass::opus, {}, 1, 1, 1, 1};
     const auto copy = e;
     EXPECT_NE(e, copy);
     e.ts = Date::since1970(1);

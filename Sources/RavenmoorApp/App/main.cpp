@@ -2,6 +2,7 @@
 // else the application. Every developer mode ends with exit status 0; one that could not
 // write a file says so on standard output instead. Only an application with no display to
 // run on ends with status 1.
+#include "Platform/Memory.hpp"
 #include "RavenmoorApp/App/DeveloperModes.hpp"
 #include "RavenmoorApp/Logic/LaunchOptions.hpp"
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
@@ -13,6 +14,7 @@
 #include <vector>
 
 int main(int argc, char** argv) {
+    brimwell::platform::limitThreadHeaps();
     // Read before Qt sees the list: QApplication removes the options it knows.
     const std::vector<std::string> arguments(argv, argv + argc);
     const brimwell::LaunchChoice choice = brimwell::LaunchOptions::parse(arguments);

@@ -73,6 +73,13 @@ struct UsageStore::Pass {
     std::optional<GaugeReading> gauge; // what gauge.json held, read beside the anchors
     std::optional<Readiness> readiness; // what the ingest found
     std::optional<std::string> error;
+    // A first sync handed its events over before storing them, with the anchors and the gauge:
+    // the pass goes on with them while the database thread stores the rows.
+    bool handedOver = false;
+    // Main thread only: storing the handed-over events failed after all, and whether the pass
+    // has published.
+    std::optional<std::string> storeError;
+    bool published = false;
 };
 
 UsageStore::Options UsageStore::Options::application() {
@@ -252,15 +259,38 @@ void UsageStore::runRefresh(std::function<void()> done) {
     // Discovery walks thousands of folders; it runs beside the database work so the main
     // thread stays free.
     postTo(&workers_->database, [this, pass, logsRoot] {
+        bool handedOver = false;
+        // A first sync over a long history stores its rows for far longer than it takes to read
+        // the logs; the pass shows the events it read meanwhile. Nothing here touches the pass
+        // once it is posted on.
+        auto firstList = [&](const IngestStore::EventList& events, const std::vector<Anchor>& anchors) {
+            pass->events = events;
+            pass->anchors = anchors;
+            try {
+                pass->gauge = gaugeReader_->read();
+            } catch (const std::exception& e) {
+                pass->error = e.what();
+            }
+            pass->handedOver = handedOver = true;
+            postTo(this, [this, pass] { afterIngest(pass); });
+        };
         try {
             const auto files = LogDiscovery(logsRoot).discover();
             pass->noFiles = files.empty();
-            pass->store->sync(files);
-            pass->events = pass->store->allEvents();
+            pass->store->sync(files, {}, firstList);
+            if (!handedOver) pass->events = pass->store->allEvents();
         } catch (const std::exception& e) {
+            if (handedOver) {
+                // The events shown were never stored; the next pass reads the logs again.
+                postTo(this, [this, pass, text = std::string(e.what())] {
+                    pass->storeError = text;
+                    if (pass->published) setLastError(text);
+                });
+                return;
+            }
             pass->error = e.what();
         }
-        postTo(this, [this, pass] { afterIngest(pass); });
+        if (!handedOver) postTo(this, [this, pass] { afterIngest(pass); });
     });
 }
 
@@ -272,6 +302,7 @@ void UsageStore::afterIngest(std::shared_ptr<Pass> pass) {
     // Until a first snapshot is out, "ready" beside the placeholder would show the first-run
     // card for as long as the engine takes; the warming row stays until both are there.
     if (hasPublished_) setReadiness(*pass->readiness);
+    if (pass->handedOver) return afterAnchors(pass);
     // The gauge file is read here too: the main thread never waits on a disk for it.
     postTo(&workers_->database, [this, pass] {
         try {
@@ -312,8 +343,9 @@ void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     if (snapshot.sessionCapInLogUnits) heldSessionCap_ = snapshot.sessionCapInLogUnits;
     setSnapshot(std::move(snapshot));
     hasPublished_ = true;
+    pass->published = true;
     if (pass->readiness) setReadiness(*pass->readiness);
-    setLastError(std::nullopt);
+    setLastError(pass->storeError);
     notifier_->handle(snapshot_);
     emit passFinished();
     pass->done();

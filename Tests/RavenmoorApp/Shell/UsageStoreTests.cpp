@@ -5,6 +5,8 @@
 #include "Support/FakeNotifier.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/ShellTestMain.hpp"
+#include "UsageIngest/IngestStore.hpp"
+#include "UsageIngest/SQLiteDB.hpp"
 
 #include <QSignalSpy>
 
@@ -169,6 +171,31 @@ TEST_F(UsageStoreTest, ReadinessStaysWarmingUpUntilTheFirstSnapshotIsPublished) 
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], std::make_pair(UsageStore::Readiness::ready, std::string("pass 0")));
+}
+
+// A first sync shows its events before storing them; should storing fail, the error shows
+// beside them, whichever of the two reaches the main thread first.
+TEST_F(UsageStoreTest, AFirstPassWhoseEventsCannotBeStoredShowsThemAndTheError) {
+    auto line = [](int minute, const std::string& id) {
+        return "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:0" + std::to_string(minute) +
+               ":00Z\",\"requestId\":\"req_" + id + "\",\"message\":{\"id\":\"msg_" + id +
+               "\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,\"output_tokens\":5}}}\n";
+    };
+    testing::writeFile(logs / "p" / "a.jsonl", line(1, "a") + line(2, "b"));
+    { IngestStore created(support / "usage.db"); }
+    SQLiteDB((support / "usage.db").string()).exec("CREATE TRIGGER broken BEFORE INSERT ON usage_event "
+                                        "BEGIN SELECT abs(-9223372036854775807 - 1); END;");
+    probe->close();
+    UsageStore store(options());
+    ASSERT_TRUE(spinUntil([&] { return probe->calls == 1; }));
+    spinFor(200ms); // the failure to store is back on the main thread before the snapshot
+    probe->open();
+    settle(store);
+    EXPECT_EQ(probe->input(0).events->size(), 2u);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    ASSERT_TRUE(store.lastError());
+    EXPECT_NE(store.lastError()->find("integer overflow"), std::string::npos) << *store.lastError();
+    EXPECT_EQ(IngestStore(support / "usage.db").eventSpan().count, 0);
 }
 
 TEST_F(UsageStoreTest, LogsWithoutUsageAreNoUsageYet) {

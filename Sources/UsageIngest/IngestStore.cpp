@@ -522,6 +522,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     }
 
     EventList firstEvents;
+    std::vector<std::int64_t> firstRowids;
     db_->exec("BEGIN IMMEDIATE;");
     try {
         std::vector<LogPlan> plans;
@@ -567,7 +568,13 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
                 progress({run.bytesDone, run.bytesTotal, false});
         }
-        if (run.bulk) firstEvents = storeStaged(run, firstList);
+        if (run.bulk) {
+            firstEvents = storeStaged(run, firstList);
+            // Each row's number is its place in the list. Made before the commit: once the rows
+            // are in, the list must follow them without a failure on the way.
+            firstRowids.resize(firstEvents->size());
+            std::iota(firstRowids.begin(), firstRowids.end(), std::int64_t{1});
+        }
         db_->exec("COMMIT;");
     } catch (...) {
         run.staged.reset();
@@ -579,10 +586,9 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         throw;
     }
     if (run.bulk) {
-        // The list the sync made is the table's content: each row's number is its place.
+        // The list the sync made is the table's content.
         events_ = std::move(firstEvents);
-        rowids_.resize(events_->size());
-        std::iota(rowids_.begin(), rowids_.end(), std::int64_t{1});
+        rowids_ = std::move(firstRowids);
         eventsLoaded_ = true;
         endBulk();
         try {

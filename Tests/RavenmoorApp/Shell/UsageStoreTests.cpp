@@ -239,6 +239,25 @@ TEST_F(UsageStoreTest, AStoringErrorStaysUntilThePassThatStoresTheRowsEnds) {
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
 }
 
+// The app may quit while a first sync still stores the events it shows: the rows are in when
+// the store is gone.
+TEST_F(UsageStoreTest, AStoreDestroyedWhileItStoresAFirstSyncKeepsTheRows) {
+    testing::writeFile(logs / "p" / "a.jsonl",
+                       "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:01:00Z\",\"requestId\":\"r\","
+                       "\"message\":{\"id\":\"m\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,"
+                       "\"output_tokens\":5}}}\n");
+    const auto db = support / "usage.db";
+    { IngestStore created(db); }
+    SQLiteDB(db.string()).exec("CREATE TRIGGER slow BEFORE INSERT ON usage_event BEGIN "
+                               "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                               "WHERE x<3000000) SELECT x FROM c); END;");
+    {
+        UsageStore store(options(false));
+        ASSERT_TRUE(spinUntil([&] { return store.readiness() == UsageStore::Readiness::ready; }, 20s));
+    }
+    EXPECT_EQ(IngestStore(db).eventSpan().count, 1);
+}
+
 TEST_F(UsageStoreTest, LogsWithoutUsageAreNoUsageYet) {
     testing::writeFile(logs / "p" / "a.jsonl", "{\"type\":\"user\"}\n");
     UsageStore store(options());

@@ -211,39 +211,52 @@ int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t sess
     return rc;
 }
 
-// A first sync's events of keyed responses, by key: slots of 4 bytes holding an event's place
-// among the staged ones plus 1 (0 marks a free slot), the key itself read from beside the
-// event. A first sync may hold millions of events, all in memory at once.
+// A first sync's events of keyed responses, by key: 8-byte slots holding an event's place
+// among the staged ones plus 1 (0 marks a free slot) and the key's lower half, which places
+// the slot and lets a probe read the whole key from beside the event only when the halves
+// agree. A first sync may hold millions of events, all in memory at once, and each lookup of a
+// new key would otherwise read a random place of them for every slot it passes.
 class KeyIndex {
 public:
     std::optional<std::uint32_t> find(std::uint64_t key, const std::vector<std::uint64_t>& keys) const {
         if (slots_.empty()) return std::nullopt;
-        for (std::size_t i = key & mask();; i = (i + 1) & mask()) {
-            if (slots_[i] == 0) return std::nullopt;
-            if (keys[slots_[i] - 1] == key) return slots_[i] - 1;
+        const auto low = static_cast<std::uint32_t>(key);
+        for (std::size_t i = low & mask();; i = (i + 1) & mask()) {
+            if (slots_[i].place == 0) return std::nullopt;
+            if (slots_[i].low == low && keys[slots_[i].place - 1] == key) return slots_[i].place - 1;
         }
     }
-    // `place` must be below UINT32_MAX and its key already beside it in `keys`.
-    void insert(std::uint32_t place, const std::vector<std::uint64_t>& keys) {
-        if (4 * (used_ + 1) > 3 * slots_.size()) grow(keys);
-        put(place + 1, keys);
+    void prefetch(std::uint64_t key) const {
+        if (!slots_.empty()) __builtin_prefetch(&slots_[static_cast<std::uint32_t>(key) & mask()]);
+    }
+    // `place` must be below UINT32_MAX.
+    void insert(std::uint32_t place, std::uint64_t key) {
+        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
+        put({place + 1, static_cast<std::uint32_t>(key)});
         used_ += 1;
     }
 
 private:
+    struct Slot {
+        std::uint32_t place = 0;
+        std::uint32_t low = 0;
+    };
     std::size_t mask() const { return slots_.size() - 1; }
-    void put(std::uint32_t slot, const std::vector<std::uint64_t>& keys) {
-        std::size_t i = keys[slot - 1] & mask();
-        while (slots_[i] != 0) i = (i + 1) & mask();
+    void put(Slot slot) {
+        std::size_t i = slot.low & mask();
+        while (slots_[i].place != 0) i = (i + 1) & mask();
         slots_[i] = slot;
     }
-    void grow(const std::vector<std::uint64_t>& keys) {
-        std::vector<std::uint32_t> old = std::move(slots_);
-        slots_.assign(old.empty() ? 4096 : 2 * old.size(), 0);
-        for (std::uint32_t slot : old)
-            if (slot != 0) put(slot, keys);
+    void grow() {
+        // Past 2^32 slots the lower half would no longer place a slot; a sync's events are
+        // fewer than 2^32 anyway.
+        if (slots_.size() >= (std::size_t{1} << 32)) throw std::length_error("too many responses for one sync");
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 4096 : 2 * old.size(), Slot{});
+        for (const Slot& s : old)
+            if (s.place != 0) put(s);
     }
-    std::vector<std::uint32_t> slots_;
+    std::vector<Slot> slots_;
     std::size_t used_ = 0;
 };
 
@@ -735,7 +748,15 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
     const std::int64_t fileId = run.fileId(plan.path, hasEvents ? SyncRun::Missing::create : SyncRun::Missing::zero);
     // A first sync's table held nothing of this log before (each log is read once a sync).
     if ((plan.restart || read.restarted) && !run.bulk && fileId != 0) deleteFileEvents(run, fileId);
-    for (ParsedLine& parsed : read.found) {
+    for (std::size_t i = 0; i < read.found.size(); ++i) {
+        ParsedLine& parsed = read.found[i];
+        if (run.bulk) {
+            // Each line's key lands on a random slot of a table of millions: asking for the
+            // slots of the lines a few ahead lets those reads overlap instead of queueing.
+            constexpr std::size_t ahead = 8;
+            if (i + ahead < read.found.size() && read.found[i + ahead].responseKey)
+                run.staged->byKey.prefetch(*read.found[i + ahead].responseKey);
+        }
         if (parsed.kind != ParsedLine::Kind::usage) insertAnchor(run, parsed.anchor);
         else if (run.bulk) stageEvent(run, parsed, fileId);
         else storeEvent(run, parsed, fileId);
@@ -826,7 +847,7 @@ void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
     st.events.push_back(copy);
     st.rows.push_back({log, parsed.responseKey ? 1u : 0u, 0u});
     st.keys.push_back(parsed.responseKey.value_or(0));
-    if (parsed.responseKey) st.byKey.insert(place, st.keys);
+    if (parsed.responseKey) st.byKey.insert(place, *parsed.responseKey);
 }
 
 IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHandler& firstList) {

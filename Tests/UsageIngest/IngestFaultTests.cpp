@@ -523,7 +523,8 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
         calls += 1;
         handed = events;
         anchors = stored;
-        auto count = SQLiteDB(dbPath.string()).prepare("SELECT count(*) FROM usage_event;");
+        SQLiteDB conn(dbPath.string()); // outlives its statement, or it could not be closed
+        auto count = conn.prepare("SELECT count(*) FROM usage_event;");
         count->step();
         rowsThen = count->columnInt64(0);
     };

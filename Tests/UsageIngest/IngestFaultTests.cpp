@@ -611,7 +611,7 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
                      assistantLine("2025-01-04T10:00:05Z", "m2", "r2", 6, 1, 0, 0, "", ""));
     writeFile(c, assistantLine("2025-01-04T10:00:07Z", "m1", "r1", 8, 2, 5, 5) + assistantLine("2025-01-04T09:00:00Z", "m3", "r3", 1, 1) +
                      assistantLine("2025-01-04T10:00:00Z", "", "", 9, 9, 1, 2, "claude-haiku-4-5", "s2") +
-                     assistantLine("2025-01-04T10:00:01Z", "m4", "r4", 1, 1));
+                     assistantLine("2025-01-04T10:00:01Z", "m4", "r4", 1, 1, 0, 0, "claude-\\u0000opus", "s\\u0000x\\u00e9"));
     const std::vector<std::filesystem::path> all{a, b, a, unreadable, c};
 
     const auto oneByOne = dir / "one-by-one.db";

@@ -66,6 +66,21 @@ def wait_for_quiet(pid, before, timeout, quiet=0.3):
     return None
 
 
+def wait_for_database(pid, timeout, quiet=1.0):
+    """Seconds until the database threads last used the CPU before `quiet` seconds without it,
+    or None: a first start shows its data before it has stored it."""
+    start = time.monotonic()
+    last_total, last_change = None, start
+    while time.monotonic() - start < timeout:
+        total = sum(ns for tid, (name, ns, _) in threads(pid).items() if role(pid, tid, name) == "database")
+        if total != last_total:
+            last_total, last_change = total, time.monotonic()
+        if time.monotonic() - last_change >= quiet:
+            return last_change - start
+        time.sleep(0.05)
+    return None
+
+
 def threads(pid):
     """{tid: (name, ns on CPU, ticks)} of the process."""
     out = {}
@@ -165,6 +180,10 @@ print(f"load average before: {load()}")
 # The first start builds the database when it is missing; then restarts with it present.
 proc, first = start_app()
 print(f"first start: data shown after {first:.2f} s" if first else "first start: no data within 120 s")
+# Stopped only once the database is whole, so that the restarts below find it so.
+stored = wait_for_database(proc.pid, 120)
+if first and stored is not None:
+    print(f"first start: stored and indexed after {first + stored:.2f} s")
 settle(3)
 stop_app(proc)
 times = []

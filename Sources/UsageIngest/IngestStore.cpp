@@ -45,13 +45,15 @@ constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
 constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
 constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
 constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
-// Around a first sync: its rows go in in time order, so the time index only grows at its end
-// and is kept as they go. The unique index and the file index go while the rows go in (in
-// that order their entries land all over them, which row by row costs more than the rest of
-// the insert) and are built from the rows in one sort each at the end, inside the sync's
-// transaction. All of it comes after the events were handed over.
-constexpr const char* kBulkStart = "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_file;";
-constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
+// Around a first sync: the unique, file and time indexes go while its rows go in. Row by row
+// they cost more than the rest of the insert, and nothing asks them before the next sync or
+// load: the sync leaves the events it stored in memory. They are built from the rows in one
+// sort each by finishFirstSync(), or else by the next sync or open, whichever comes first; the
+// rows go in in time order, so the time index's sort finds them sorted.
+constexpr const char* kBulkStart =
+    "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_file; DROP INDEX IF EXISTS ix_event_ts;";
+constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
+                                 "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
                                  "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
@@ -502,9 +504,29 @@ IngestStore::FileStat IngestStore::fileStat(const std::filesystem::path& file) {
             static_cast<std::int64_t>(st.st_ino)};
 }
 
+void IngestStore::finishFirstSync() {
+    std::lock_guard lock(mutex_);
+    finishFirstSyncLocked();
+}
+
+void IngestStore::finishFirstSyncLocked() {
+    if (!firstSyncUnfinished_) return;
+    // The sync's cache pages, staging tables and the workers' results are freed by now, but
+    // the C library keeps freed memory for reuse; a tray app holding the list for good should
+    // not hold that beside it.
+    sqlite3_db_release_memory(db_->handle());
+    ::malloc_trim(0);
+    // A first sync merged every copy of a response into one row, so the keys are unique.
+    db_->exec(kBulkEnd);
+    // Its pages go from the WAL into the database file; a reader in the way only postpones it.
+    db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+    firstSyncUnfinished_ = false;
+}
+
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress,
                             const FirstListHandler& firstList) {
     std::lock_guard lock(mutex_);
+    finishFirstSyncLocked();
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
 
     SyncRun run;
@@ -604,12 +626,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         rowids_ = std::move(firstRowids);
         eventsLoaded_ = true;
         endBulk();
-        try {
-            // The first sync's pages go from the WAL into the database file now rather than
-            // at some later pass; a reader in the way only postpones it.
-            db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
-        } catch (const SQLiteError&) {
-        }
+        firstSyncUnfinished_ = true;
     }
     if (reingest) clearMeta("reingest_pending");
     if (run.trackEvents && !run.bulk) {
@@ -633,11 +650,6 @@ void IngestStore::endBulk() {
         db_->exec("PRAGMA wal_autocheckpoint=1000;");
     } catch (const SQLiteError&) {
     }
-    // The first sync's cache pages, sort buffers, staging tables and the workers' results are
-    // freed by now, but the C library keeps freed memory for reuse; a tray app holding the
-    // list for good should not hold that beside it.
-    sqlite3_db_release_memory(db_->handle());
-    ::malloc_trim(0);
 }
 
 void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest,
@@ -944,8 +956,6 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
     }
     sqlite3_reset(s);
     run.staged.reset();
-    // Every copy of a response merged into one row, so the keys are unique.
-    db_->exec(kBulkEnd);
     return events;
 }
 

@@ -83,6 +83,11 @@ public:
     // Every stored event, oldest first (equal times in storage order). Kept in memory after
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
     EventList allEvents();
+    // Builds what a first sync leaves for later: its file and unique indexes (the next sync or
+    // open builds them otherwise) and the move of its pages out of the WAL. Nothing to do after
+    // any other sync. Throws SQLiteError.
+    void finishFirstSync();
+
     // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.
     std::vector<UsageEvent> events(std::optional<Date> since);
     // Every stored anchor, oldest first; rows with unknown texts are skipped. Throws SQLiteError.
@@ -138,14 +143,16 @@ private:
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
-    // Puts back what a first sync changed about the connection, and hands back its memory.
+    // Puts back what a first sync changed about the connection.
     void endBulk();
+    void finishFirstSyncLocked();
     void ensureEventsLoaded();
     void applyToEvents(SyncRun& run);
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
     std::string path_; // the database file; empty for an in-memory one
+    bool firstSyncUnfinished_ = false; // see finishFirstSync()
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

@@ -494,17 +494,34 @@ TEST_F(IngestFaultTest, AFirstSyncLeavesEveryIndexWhetherItCommitsOrNot) {
     }
     EXPECT_EQ(indexes(dbPath), all);
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
+    const std::string leftOver = "ix_event_shared";
     {
+        // The time, file and unique indexes wait for the next sync, which must find a later
+        // copy through the unique one.
         IngestStore store(dbPath);
         store.sync({a});
-        EXPECT_EQ(indexes(dbPath), all);
-        // A later copy is found through the unique index.
+        EXPECT_EQ(indexes(dbPath), leftOver);
         appendFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 5));
         store.sync({a});
+        EXPECT_EQ(indexes(dbPath), all);
         EXPECT_EQ(store.allEvents()->size(), 2u);
     }
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
     EXPECT_EQ(IngestStore(dbPath).allEvents()->front().output, 5);
+    // Or for finishFirstSync(), which nothing else needs before; or for the next open, should
+    // the app end before either.
+    for (bool finished : {true, false}) {
+        std::filesystem::remove(dbPath);
+        for (const char* suffix : {"-wal", "-shm"}) std::filesystem::remove(dbPath.string() + suffix);
+        {
+            IngestStore store(dbPath);
+            store.sync({a});
+            if (finished) store.finishFirstSync();
+            EXPECT_EQ(indexes(dbPath), finished ? all : leftOver);
+        }
+        { IngestStore reopened(dbPath); }
+        EXPECT_EQ(indexes(dbPath), all);
+    }
 }
 
 TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
@@ -656,8 +673,8 @@ TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {
     EXPECT_EQ(IngestStore(dbPath).allEvents()->size(), 2u);
 }
 
-TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledRightAfterItMergeAtTheNextStart) {
-    // The app is killed right after its first sync, before any other pass; the logs
+TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledBeforeItsIndexMergeAtTheNextStart) {
+    // The app is killed right after its first sync, before the unique index is built; the logs
     // then grow by later copies of responses it stored, one of them now held by a second log.
     writeFile(a, assistantLine("2025-01-04T10:00:00Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:01Z", "m1", "r1", 1, 2) +
                      assistantLine("2025-01-04T10:00:02Z", "m2", "r2", 2, 2));
@@ -671,7 +688,7 @@ TEST_F(IngestFaultTest, LaterCopiesAfterAFirstSyncKilledRightAfterItMergeAtTheNe
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(rows(dbPath, "usage_event"), 2);
-    EXPECT_EQ(rows(dbPath, "sqlite_master WHERE name='ux_event_response'"), 1);
+    EXPECT_EQ(rows(dbPath, "sqlite_master WHERE name='ux_event_response'"), 0);
     appendFile(a, assistantLine("2025-01-04T10:00:05Z", "m1", "r1", 1, 9));
     appendFile(b, assistantLine("2025-01-04T10:00:06Z", "m2", "r2", 2, 7));
     {

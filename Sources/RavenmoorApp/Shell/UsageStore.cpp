@@ -288,8 +288,17 @@ void UsageStore::runRefresh(std::function<void()> done) {
             }
             pass->error = e.what();
         }
-        if (handedOver) postTo(this, [this, pass] { storingEnded(pass, std::nullopt); });
-        else postTo(this, [this, pass] { afterIngest(pass); });
+        if (handedOver) {
+            postTo(this, [this, pass] { storingEnded(pass, std::nullopt); });
+            try {
+                // What the first sync left for later, done while nothing waits on it.
+                pass->store->finishFirstSync();
+            } catch (const std::exception&) {
+                // Stored all the same; the next sync builds it again first and reports a failure.
+            }
+            return;
+        }
+        postTo(this, [this, pass] { afterIngest(pass); });
     });
 }
 

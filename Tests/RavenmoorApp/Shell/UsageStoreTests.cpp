@@ -149,6 +149,12 @@ TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_FALSE(store.snapshot().calendar.empty());
+    // What the first sync left for later is done right after it, not at the next pass.
+    EXPECT_TRUE(spinUntil([&] {
+        SQLiteDB db((support / "usage.db").string());
+        auto indexes = db.prepare("SELECT count(*) FROM sqlite_master WHERE name IN ('ix_event_file','ux_event_response');");
+        return indexes->step() && indexes->columnInt64(0) == 2;
+    }));
 }
 
 // The popover shows the first-run card for "ready" beside a snapshot without meters; with a

@@ -329,15 +329,25 @@ struct IngestStore::StoredRow {
 // with what each row needs besides the event.
 struct IngestStore::Staged {
     struct Row {
-        std::uint32_t log : 31; // its log's place in `logs`
+        std::uint32_t log : 30; // its log's place in `logs`
         std::uint32_t keyed : 1;
+        std::uint32_t shared : 1; // more than one log holds it: its holders are in `copies`
+    };
+    // One log's own copy of a response more than one log holds.
+    struct Copy {
+        std::uint32_t place; // the event's place among the staged ones
+        std::uint32_t log;   // its log's place in `logs`
+        double ts;
+        Counts counts;
     };
     EventSeries::Builder events;
     std::vector<Row> rows;             // beside each event
     std::vector<std::uint64_t> keys;   // beside each event; 0 where it has none
     std::vector<std::int64_t> logs;    // log_file ids of the logs with events, in the order read
-    // Per event more than one log holds: each holder's own copy, as the copies column keeps them.
-    std::unordered_map<std::uint32_t, std::vector<Holder>> holders;
+    // The holders of the events more than one log holds, each event's in the order noted. Resumed
+    // sessions copy whole conversations into a new log, so in a long history these may be a
+    // large share of the events: a flat list costs a fraction of a table of lists.
+    std::vector<Copy> copies;
     KeyIndex byKey;
 };
 
@@ -555,6 +565,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     }
 
     EventList firstEvents;
+    std::vector<std::int64_t> firstRowids;
     db_->exec("BEGIN IMMEDIATE;");
     try {
         std::vector<LogPlan> plans;
@@ -600,7 +611,15 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
                 progress({run.bytesDone, run.bytesTotal, false});
         }
-        if (run.bulk) firstEvents = storeStaged(run, firstList);
+        if (run.bulk) {
+            firstEvents = storeStaged(run, firstList);
+            // Each row's number is its place in the list. Made before the commit: once the rows
+            // are in, the list must follow them without a failure on the way. With room for the
+            // rowids of later syncs (see the load).
+            firstRowids.reserve(firstEvents->size() + firstEvents->size() / 4);
+            firstRowids.resize(firstEvents->size());
+            std::iota(firstRowids.begin(), firstRowids.end(), std::int64_t{1});
+        }
         db_->exec("COMMIT;");
     } catch (...) {
         run.staged.reset();
@@ -612,12 +631,9 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         throw;
     }
     if (run.bulk) {
-        // The list the sync made is the table's content: each row's number is its place.
+        // The list the sync made is the table's content.
         events_ = std::move(firstEvents);
-        // With room for the rowids of later syncs (see the load).
-        rowids_.reserve(events_->size() + events_->size() / 4);
-        rowids_.resize(events_->size());
-        std::iota(rowids_.begin(), rowids_.end(), std::int64_t{1});
+        rowids_ = std::move(firstRowids);
         eventsLoaded_ = true;
         endBulk();
         firstSyncUnfinished_ = true;
@@ -840,25 +856,23 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
 void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
     Staged& st = *run.staged;
     // Each log is read once a sync and its events come together.
-    if (st.logs.empty() || st.logs.back() != fileId) st.logs.push_back(fileId);
+    if (st.logs.empty() || st.logs.back() != fileId) {
+        if (st.logs.size() >= (std::size_t{1} << 30)) throw std::length_error("too many logs for one sync");
+        st.logs.push_back(fileId);
+    }
+    const auto log = static_cast<std::uint32_t>(st.logs.size() - 1);
     const UsageEvent& copy = parsed.usage;
     if (parsed.responseKey) {
         if (auto found = st.byKey.find(*parsed.responseKey, st.keys)) {
             // As a copy merges into a stored row: the first copy's time and log, the larger of
-            // each count, and each holder's own copy noted once a second log holds it.
+            // each count, and each holder's own copy noted once a second log holds it (copies
+            // of one log merge when the row is stored).
             UsageEvent& row = st.events[*found];
-            const std::int64_t owner = st.logs[st.rows[*found].log];
-            auto held = st.holders.find(*found);
-            if (owner != fileId || held != st.holders.end()) {
-                if (held == st.holders.end()) held = st.holders.emplace(*found, std::vector<Holder>{{owner, row.ts.secondsSince1970(), countsOf(row)}}).first;
-                auto& holders = held->second;
-                auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == fileId; });
-                if (it == holders.end()) {
-                    holders.push_back({fileId, copy.ts.secondsSince1970(), countsOf(copy)});
-                } else {
-                    it->ts = std::min(it->ts, copy.ts.secondsSince1970());
-                    it->counts = maxCounts(it->counts, countsOf(copy));
-                }
+            Staged::Row& stagedRow = st.rows[*found];
+            if (st.logs[stagedRow.log] != fileId || stagedRow.shared) {
+                if (!stagedRow.shared) st.copies.push_back({*found, stagedRow.log, row.ts.secondsSince1970(), countsOf(row)});
+                stagedRow.shared = 1;
+                st.copies.push_back({*found, log, copy.ts.secondsSince1970(), countsOf(copy)});
             }
             mergeCounts(row, copy);
             return;
@@ -867,7 +881,7 @@ void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
     if (st.events.size() >= UINT32_MAX - 1) throw std::length_error("too many events for one sync");
     const auto place = static_cast<std::uint32_t>(st.events.size());
     st.events.push_back(copy);
-    st.rows.push_back({static_cast<std::uint32_t>(st.logs.size() - 1), parsed.responseKey ? 1u : 0u});
+    st.rows.push_back({log, parsed.responseKey ? 1u : 0u, 0u});
     st.keys.push_back(parsed.responseKey.value_or(0));
     if (parsed.responseKey) st.byKey.insert(place, *parsed.responseKey);
 }
@@ -889,13 +903,19 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
         const double ta = a.ts, tb = b.ts;
         return ta < tb || (ta == tb && a.place < b.place);
     });
-    if (!st.holders.empty()) {
-        std::unordered_map<std::uint32_t, std::vector<Holder>> moved;
+    if (!st.copies.empty()) {
+        // The holders follow their events to their places in time order, each event's still in
+        // the order noted.
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> moves; // (place read, place in time)
         for (std::size_t i = 0; i < n; ++i) {
-            auto it = st.holders.find(order[i].place);
-            if (it != st.holders.end()) moved.emplace(static_cast<std::uint32_t>(i), std::move(it->second));
+            const std::uint32_t place = order[i].place;
+            if (st.rows[place].shared) moves.emplace_back(place, static_cast<std::uint32_t>(i));
         }
-        st.holders = std::move(moved);
+        std::sort(moves.begin(), moves.end());
+        for (Staged::Copy& c : st.copies)
+            c.place = std::lower_bound(moves.begin(), moves.end(), std::make_pair(c.place, std::uint32_t{0}))->second;
+        std::stable_sort(st.copies.begin(), st.copies.end(),
+                         [](const Staged::Copy& a, const Staged::Copy& b) { return a.place < b.place; });
     }
     // Each cycle of the permutation in place: no second copy of the events.
     std::vector<bool> done(n);
@@ -927,6 +947,8 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
 
     auto insert = db_->prepare(kStagedInsert);
     sqlite3_stmt* s = insert->stmt();
+    std::size_t nextCopy = 0;
+    std::vector<Holder> holders;
     for (std::size_t i = 0; i < n; ++i) {
         const UsageEvent& e = (*events)[i];
         const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
@@ -936,8 +958,20 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
         rc |= bindEvent(s, 2, e, session, st.logs[row.log], model,
                         row.keyed ? std::optional<std::uint64_t>(st.keys[i]) : std::nullopt);
         std::string copies;
-        if (!st.holders.empty()) {
-            if (auto it = st.holders.find(static_cast<std::uint32_t>(i)); it != st.holders.end()) copies = encodeHolders(it->second);
+        if (row.shared) {
+            holders.clear();
+            for (; nextCopy < st.copies.size() && st.copies[nextCopy].place == i; ++nextCopy) {
+                const Staged::Copy& c = st.copies[nextCopy];
+                const std::int64_t file = st.logs[c.log];
+                auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
+                if (it == holders.end()) {
+                    holders.push_back({file, c.ts, c.counts});
+                } else {
+                    it->ts = std::min(it->ts, c.ts);
+                    it->counts = maxCounts(it->counts, c.counts);
+                }
+            }
+            copies = encodeHolders(holders);
         }
         rc |= copies.empty() ? sqlite3_bind_null(s, 13)
                              : sqlite3_bind_blob64(s, 13, copies.data(), copies.size(), SQLITE_STATIC);

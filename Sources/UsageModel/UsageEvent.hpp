@@ -14,7 +14,7 @@ namespace brimwell {
 
 // The token usage of one assistant turn. A heavy year holds a million of them for the life of
 // the app, so the two texts, which repeat from turn to turn, are held once per process
-// (64 bytes an event).
+// (56 bytes an event).
 struct UsageEvent {
     Date ts;
     InternedText sessionId;

@@ -7,6 +7,7 @@
 #include "Support/ScratchFolder.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -16,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
+#include <map>
 #include <cstdio>
 #include <ctime>
 #include <optional>
@@ -537,7 +540,8 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
         calls += 1;
         handed = events;
         anchors = stored;
-        auto count = SQLiteDB(dbPath.string()).prepare("SELECT count(*) FROM usage_event;");
+        SQLiteDB conn(dbPath.string()); // outlives its statement, or it could not be closed
+        auto count = conn.prepare("SELECT count(*) FROM usage_event;");
         count->step();
         rowsThen = count->columnInt64(0);
     };
@@ -564,6 +568,91 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
     for (const UsageEvent& e : *store.allEvents()) after.push_back(e.output);
     EXPECT_EQ(after, (std::vector<std::int64_t>{2, 4, 3, 1}));
     EXPECT_EQ(*IngestStore(dbPath).allEvents(), *store.allEvents());
+}
+
+// What a database holds, oldest first, with its numbers for logs and labels replaced by what
+// they name: two databases that hold the same compare equal however they numbered them.
+std::vector<std::string> storedContent(const std::filesystem::path& db) {
+    SQLiteDB conn(db.string());
+    std::map<std::int64_t, std::string> paths;
+    for (auto q = conn.prepare("SELECT id,path FROM log_file;"); q->step();)
+        paths[q->columnInt64(0)] = std::string(q->columnText(1).value_or("?"));
+    std::vector<std::string> content;
+    auto q = conn.prepare("SELECT e.ts,s.text,e.file_id,m.text,e.model_class,e.input,e.output,e.cache_creation,"
+                          "e.cache_read,e.effort,e.response_key,e.copies FROM usage_event e "
+                          "LEFT JOIN label s ON s.id=e.session_label LEFT JOIN label m ON m.id=e.model_label "
+                          "ORDER BY e.ts,e.rowid;");
+    while (q->step()) {
+        std::string row = std::to_string(q->columnDouble(0)) + " " + std::string(q->columnText(1).value_or("-")) + " " +
+                          paths[q->columnInt64(2)] + " " + std::string(q->columnText(3).value_or("-"));
+        for (int c = 4; c <= 10; ++c) row += " " + std::string(q->columnText(c).value_or("-"));
+        // Each holder: its log's number, its time and four counts, 8 bytes each.
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(q->stmt(), 11));
+        const int size = sqlite3_column_bytes(q->stmt(), 11);
+        for (int at = 0; blob && at + 48 <= size; at += 48) {
+            std::int64_t file = 0, counts[4];
+            double ts = 0;
+            std::memcpy(&file, blob + at, 8);
+            std::memcpy(&ts, blob + at + 8, 8);
+            std::memcpy(counts, blob + at + 16, 32);
+            row += " [" + paths[file] + " " + std::to_string(ts);
+            for (std::int64_t c : counts) row += " " + std::to_string(c);
+            row += "]";
+        }
+        content.push_back(row);
+    }
+    for (auto c = conn.prepare("SELECT path,inode,size,mtime,byte_offset,last_ts,fingerprint FROM file_cursor ORDER BY path;");
+         c->step();) {
+        std::string row = "cursor";
+        for (int i = 0; i < 7; ++i) row += " " + std::string(c->columnText(i).value_or("-"));
+        content.push_back(row);
+    }
+    return content;
+}
+
+TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
+    // Copies of responses within and across logs (a later log's copy earlier in time and
+    // larger), ties in time within and across logs, a notice, a log listed twice and an entry
+    // that cannot be read. A first sync of them all must hold what syncs that each add one
+    // log to a table already holding the ones before hold.
+    const auto c = dir / "projects/q/c.jsonl";
+    const auto unreadable = dir / "projects/q/d.jsonl";
+    std::filesystem::create_directories(unreadable);
+    writeFile(a, assistantLine("2025-01-04T10:00:02Z", "m1", "r1", 1, 1) + assistantLine("2025-01-04T10:00:00Z", "", "", 2, 2) +
+                     testing::noticeLine("2025-01-04T10:00:04Z", "Session limit reached · resets 5pm (UTC)") +
+                     assistantLine("2025-01-04T10:00:01Z", "m2", "r2", 3, 3) +
+                     assistantLine("2025-01-04T10:00:03Z", "m1", "r1", 1, 4) +
+                     assistantLine("2025-01-04T10:00:00Z", "", "", 7, 7, 0, 0, "claude-sonnet-4-5", "s2"));
+    writeFile(b, assistantLine("2025-01-04T10:00:00Z", "", "", 4, 4) + assistantLine("2025-01-04T09:59:00Z", "m1", "r1", 1, 9) +
+                     assistantLine("2025-01-04T10:00:03Z", "m3", "r3", 5, 5) +
+                     assistantLine("2025-01-04T10:00:05Z", "m2", "r2", 6, 1, 0, 0, "", ""));
+    writeFile(c, assistantLine("2025-01-04T10:00:07Z", "m1", "r1", 8, 2, 5, 5) + assistantLine("2025-01-04T09:00:00Z", "m3", "r3", 1, 1) +
+                     assistantLine("2025-01-04T10:00:00Z", "", "", 9, 9, 1, 2, "claude-haiku-4-5", "s2") +
+                     assistantLine("2025-01-04T10:00:01Z", "m4", "r4", 1, 1, 0, 0, "claude-\\u0000opus", "s\\u0000x\\u00e9"));
+    const std::vector<std::filesystem::path> all{a, b, a, unreadable, c};
+
+    const auto oneByOne = dir / "one-by-one.db";
+    IngestStore stepwise(oneByOne);
+    stepwise.sync({a});
+    stepwise.sync({a, b});
+    const SyncStats last = stepwise.sync(all);
+    EXPECT_EQ(last.filesUnreadable, 1);
+
+    IngestStore store(dbPath);
+    IngestStore::EventList handed;
+    const SyncStats first = store.sync(all, {}, [&](const IngestStore::EventList& events, const std::vector<Anchor>&) { handed = events; });
+    ASSERT_TRUE(handed);
+    EXPECT_EQ(first.filesUnreadable, 1);
+    EXPECT_EQ(first.eventsInserted, 13);
+    EXPECT_EQ(first.anchorsInserted, 1);
+
+    const auto expected = storedContent(oneByOne);
+    ASSERT_EQ(expected.size(), 8u + 3u); // eight events, three cursors
+    EXPECT_EQ(storedContent(dbPath), expected);
+    EXPECT_EQ(*handed, *stepwise.allEvents());
+    EXPECT_EQ(*store.allEvents(), *handed);
+    EXPECT_EQ(*IngestStore(dbPath).allEvents(), *handed);
+    EXPECT_EQ(store.anchors(), stepwise.anchors());
 }
 
 TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {

@@ -76,8 +76,9 @@ struct UsageStore::Pass {
     // A first sync handed its events over before storing them, with the anchors and the gauge:
     // the pass goes on with them while the database thread stores the rows.
     bool handedOver = false;
-    // Main thread only: storing the handed-over events failed after all, and whether the pass
-    // has published.
+    // Main thread only: whether storing the handed-over events has ended, why it failed if it
+    // did, and whether the pass has published.
+    bool storeEnded = false;
     std::optional<std::string> storeError;
     bool published = false;
 };
@@ -282,15 +283,13 @@ void UsageStore::runRefresh(std::function<void()> done) {
         } catch (const std::exception& e) {
             if (handedOver) {
                 // The events shown were never stored; the next pass reads the logs again.
-                postTo(this, [this, pass, text = std::string(e.what())] {
-                    pass->storeError = text;
-                    if (pass->published) setLastError(text);
-                });
+                postTo(this, [this, pass, text = std::string(e.what())] { storingEnded(pass, text); });
                 return;
             }
             pass->error = e.what();
         }
         if (handedOver) {
+            postTo(this, [this, pass] { storingEnded(pass, std::nullopt); });
             try {
                 // What the first sync left for later, done while nothing waits on it.
                 pass->store->finishFirstSync();
@@ -354,10 +353,18 @@ void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     hasPublished_ = true;
     pass->published = true;
     if (pass->readiness) setReadiness(*pass->readiness);
-    setLastError(pass->storeError);
+    // Events shown before they were stored leave the error as it stands until storing ends: an
+    // earlier pass's failure to store them is not over before this one has stored them.
+    if (!pass->handedOver || pass->storeEnded) setLastError(pass->storeError);
     notifier_->handle(snapshot_);
     emit passFinished();
     pass->done();
+}
+
+void UsageStore::storingEnded(const std::shared_ptr<Pass>& pass, std::optional<std::string> error) {
+    pass->storeEnded = true;
+    pass->storeError = std::move(error);
+    if (pass->published) setLastError(pass->storeError);
 }
 
 void UsageStore::failPass(const std::shared_ptr<Pass>& pass, const std::string& text) {

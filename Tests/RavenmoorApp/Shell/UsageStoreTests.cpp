@@ -204,6 +204,66 @@ TEST_F(UsageStoreTest, AFirstPassWhoseEventsCannotBeStoredShowsThemAndTheError) 
     EXPECT_EQ(IngestStore(support / "usage.db").eventSpan().count, 0);
 }
 
+// A pass shows the events of a first sync while its rows are stored. An error from a pass
+// that could not store them stays on screen meanwhile, and goes once a pass has stored them.
+TEST_F(UsageStoreTest, AStoringErrorStaysUntilThePassThatStoresTheRowsEnds) {
+    testing::writeFile(logs / "p" / "a.jsonl",
+                       "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:01:00Z\",\"requestId\":\"r\","
+                       "\"message\":{\"id\":\"m\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,"
+                       "\"output_tokens\":5}}}\n");
+    const auto db = support / "usage.db";
+    { IngestStore created(db); }
+    // Storing takes a while (longer than the snapshot), then fails.
+    SQLiteDB(db.string()).exec("CREATE TRIGGER broken BEFORE INSERT ON usage_event BEGIN "
+                               "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                               "WHERE x<3000000) SELECT x FROM c); SELECT abs(-9223372036854775807 - 1); END;");
+    UsageStore store(options(false));
+    std::vector<std::optional<std::string>> shownAtPublish;
+    QObject::connect(&store, &UsageStore::passFinished, [&] { shownAtPublish.push_back(store.lastError()); });
+    ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }, 20s));
+    EXPECT_NE(store.lastError()->find("integer overflow"), std::string::npos) << *store.lastError();
+
+    shownAtPublish.clear();
+    store.refresh();
+    ASSERT_TRUE(spinUntil([&] { return !shownAtPublish.empty(); }, 20s));
+    EXPECT_TRUE(shownAtPublish[0]) << "the next pass's snapshot cleared the error before its rows were stored";
+
+    // Once the database can take the rows, the error goes when they are in.
+    ASSERT_TRUE(spinUntil([&] {
+        try {
+            SQLiteDB(db.string()).exec("DROP TRIGGER IF EXISTS broken;");
+            return true;
+        } catch (const SQLiteError&) {
+            return false; // a pass is storing
+        }
+    }, 20s));
+    shownAtPublish.clear();
+    store.refresh();
+    ASSERT_TRUE(spinUntil([&] { return !shownAtPublish.empty() && !store.lastError(); }, 20s));
+    settle(store);
+    EXPECT_EQ(store.lastError(), std::nullopt);
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+}
+
+// The app may quit while a first sync still stores the events it shows: the rows are in when
+// the store is gone.
+TEST_F(UsageStoreTest, AStoreDestroyedWhileItStoresAFirstSyncKeepsTheRows) {
+    testing::writeFile(logs / "p" / "a.jsonl",
+                       "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:01:00Z\",\"requestId\":\"r\","
+                       "\"message\":{\"id\":\"m\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,"
+                       "\"output_tokens\":5}}}\n");
+    const auto db = support / "usage.db";
+    { IngestStore created(db); }
+    SQLiteDB(db.string()).exec("CREATE TRIGGER slow BEFORE INSERT ON usage_event BEGIN "
+                               "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
+                               "WHERE x<3000000) SELECT x FROM c); END;");
+    {
+        UsageStore store(options(false));
+        ASSERT_TRUE(spinUntil([&] { return store.readiness() == UsageStore::Readiness::ready; }, 20s));
+    }
+    EXPECT_EQ(IngestStore(db).eventSpan().count, 1);
+}
+
 TEST_F(UsageStoreTest, LogsWithoutUsageAreNoUsageYet) {
     testing::writeFile(logs / "p" / "a.jsonl", "{\"type\":\"user\"}\n");
     UsageStore store(options());

@@ -32,6 +32,9 @@ fi
 # Every run starts without a database, so the first start builds it and the logs grown by
 # earlier runs are read afresh.
 rm -f "$home/Library/Application Support/Brimwell/"usage.db*
+# The logs are read once first, as the first-start benchmark does: the first start is then
+# measured on a warm page cache, not on the disk's speed.
+find "$home/.claude/projects" -name '*.jsonl' -exec cat {} + >/dev/null
 
 dbus-run-session -- python3 "$root/Benchmarks/running/measure.py" \
   "$bundle/Contents/MacOS/Brimwell" "$heavy_home" "$home"

@@ -29,10 +29,13 @@ constexpr const char* kEventInsert =
     "effort,response_key)\n"
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
 // A first sync's rows, numbered by their place in time order.
+// Many rows to a statement: each step costs about as much as a row it stores.
 constexpr const char* kStagedInsert =
     "INSERT INTO usage_event(rowid,ts,session_label,file_id,model_label,model_class,input,output,cache_creation,"
-    "cache_read,effort,response_key,copies)\n"
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?);";
+    "cache_read,effort,response_key,copies) VALUES";
+constexpr const char* kStagedRow = "(?,?,?,?,?,?,?,?,?,?,?,?,?)";
+constexpr int kStagedColumns = 13;
+constexpr std::size_t kStagedBatch = 64;
 constexpr const char* kResponseLookup =
     "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
 constexpr const char* kResponseUpdate =
@@ -945,40 +948,60 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
     auto events = std::make_shared<const EventSeries>(std::move(st.events).finish());
     if (firstList) firstList(events, readAnchors());
 
-    auto insert = db_->prepare(kStagedInsert);
-    sqlite3_stmt* s = insert->stmt();
+    auto statementFor = [&](std::size_t rows) {
+        std::string sql = kStagedInsert;
+        for (std::size_t r = 0; r < rows; ++r) {
+            if (r > 0) sql += ',';
+            sql += kStagedRow;
+        }
+        sql += ';';
+        return db_->prepare(sql);
+    };
+    std::unique_ptr<SQLiteStmt> batch, rest;
+    std::array<std::string, kStagedBatch> copiesOf; // bound without a copy: kept until the step
     std::size_t nextCopy = 0;
     std::vector<Holder> holders;
-    for (std::size_t i = 0; i < n; ++i) {
-        const UsageEvent& e = (*events)[i];
-        const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
-        const Staged::Row row = st.rows[i];
+    for (std::size_t first = 0; first < n; first += kStagedBatch) {
+        const std::size_t rows = std::min(kStagedBatch, n - first);
+        if (rows == kStagedBatch && !batch) batch = statementFor(rows);
+        if (rows < kStagedBatch) rest = statementFor(rows);
+        SQLiteStmt& insert = rows == kStagedBatch ? *batch : *rest;
+        sqlite3_stmt* s = insert.stmt();
         sqlite3_reset(s);
-        int rc = sqlite3_bind_int64(s, 1, static_cast<sqlite3_int64>(i + 1));
-        rc |= bindEvent(s, 2, e, session, st.logs[row.log], model,
-                        row.keyed ? std::optional<std::uint64_t>(st.keys[i]) : std::nullopt);
-        std::string copies;
-        if (row.shared) {
-            holders.clear();
-            for (; nextCopy < st.copies.size() && st.copies[nextCopy].place == i; ++nextCopy) {
-                const Staged::Copy& c = st.copies[nextCopy];
-                const std::int64_t file = st.logs[c.log];
-                auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
-                if (it == holders.end()) {
-                    holders.push_back({file, c.ts, c.counts});
-                } else {
-                    it->ts = std::min(it->ts, c.ts);
-                    it->counts = maxCounts(it->counts, c.counts);
+        int rc = SQLITE_OK;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t i = first + r;
+            const int at = static_cast<int>(r) * kStagedColumns;
+            const UsageEvent& e = (*events)[i];
+            const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
+            const Staged::Row row = st.rows[i];
+            rc |= sqlite3_bind_int64(s, at + 1, static_cast<sqlite3_int64>(i + 1));
+            rc |= bindEvent(s, at + 2, e, session, st.logs[row.log], model,
+                            row.keyed ? std::optional<std::uint64_t>(st.keys[i]) : std::nullopt);
+            std::string& copies = copiesOf[r];
+            copies.clear();
+            if (row.shared) {
+                holders.clear();
+                for (; nextCopy < st.copies.size() && st.copies[nextCopy].place == i; ++nextCopy) {
+                    const Staged::Copy& c = st.copies[nextCopy];
+                    const std::int64_t file = st.logs[c.log];
+                    auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
+                    if (it == holders.end()) {
+                        holders.push_back({file, c.ts, c.counts});
+                    } else {
+                        it->ts = std::min(it->ts, c.ts);
+                        it->counts = maxCounts(it->counts, c.counts);
+                    }
                 }
+                copies = encodeHolders(holders);
             }
-            copies = encodeHolders(holders);
+            rc |= copies.empty() ? sqlite3_bind_null(s, at + 13)
+                                 : sqlite3_bind_blob64(s, at + 13, copies.data(), copies.size(), SQLITE_STATIC);
         }
-        rc |= copies.empty() ? sqlite3_bind_null(s, 13)
-                             : sqlite3_bind_blob64(s, 13, copies.data(), copies.size(), SQLITE_STATIC);
         if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
-        insert->step();
+        insert.step();
+        sqlite3_reset(s);
     }
-    sqlite3_reset(s);
     run.staged.reset();
     return events;
 }

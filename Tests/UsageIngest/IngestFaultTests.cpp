@@ -614,7 +614,15 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
     // Copies of responses within and across logs (a later log's copy earlier in time and
     // larger), ties in time within and across logs, a notice, a log listed twice and an entry
     // that cannot be read. A first sync of them all must hold what syncs that each add one
-    // log to a table already holding the ones before hold.
+    // log to a table already holding the ones before hold; also with enough rows between them
+    // that they are stored by several statements.
+    for (int filler : {0, 150}) {
+    SCOPED_TRACE(filler);
+    std::string fill;
+    for (int i = 0; i < filler; ++i)
+        fill += assistantLine("2025-01-04T08:" + std::string(i / 60 < 10 ? "0" : "") + std::to_string(i / 60) + ":" +
+                                  (i % 60 < 10 ? "0" : "") + std::to_string(i % 60) + "Z",
+                              "", "", 100 + i, 1);
     const auto c = dir / "projects/q/c.jsonl";
     const auto unreadable = dir / "projects/q/d.jsonl";
     std::filesystem::create_directories(unreadable);
@@ -623,7 +631,7 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
                      assistantLine("2025-01-04T10:00:01Z", "m2", "r2", 3, 3) +
                      assistantLine("2025-01-04T10:00:03Z", "m1", "r1", 1, 4) +
                      assistantLine("2025-01-04T10:00:00Z", "", "", 7, 7, 0, 0, "claude-sonnet-4-5", "s2"));
-    writeFile(b, assistantLine("2025-01-04T10:00:00Z", "", "", 4, 4) + assistantLine("2025-01-04T09:59:00Z", "m1", "r1", 1, 9) +
+    writeFile(b, fill + assistantLine("2025-01-04T10:00:00Z", "", "", 4, 4) + assistantLine("2025-01-04T09:59:00Z", "m1", "r1", 1, 9) +
                      assistantLine("2025-01-04T10:00:03Z", "m3", "r3", 5, 5) +
                      assistantLine("2025-01-04T10:00:05Z", "m2", "r2", 6, 1, 0, 0, "", ""));
     writeFile(c, assistantLine("2025-01-04T10:00:07Z", "m1", "r1", 8, 2, 5, 5) + assistantLine("2025-01-04T09:00:00Z", "m3", "r3", 1, 1) +
@@ -631,28 +639,30 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
                      assistantLine("2025-01-04T10:00:01Z", "m4", "r4", 1, 1, 0, 0, "claude-\\u0000opus", "s\\u0000x\\u00e9"));
     const std::vector<std::filesystem::path> all{a, b, a, unreadable, c};
 
-    const auto oneByOne = dir / "one-by-one.db";
+    const auto oneByOne = dir / ("one-by-one-" + std::to_string(filler) + ".db");
+    const auto firstPath = dir / ("first-" + std::to_string(filler) + ".db");
     IngestStore stepwise(oneByOne);
     stepwise.sync({a});
     stepwise.sync({a, b});
     const SyncStats last = stepwise.sync(all);
     EXPECT_EQ(last.filesUnreadable, 1);
 
-    IngestStore store(dbPath);
+    IngestStore store(firstPath);
     IngestStore::EventList handed;
     const SyncStats first = store.sync(all, {}, [&](const IngestStore::EventList& events, const std::vector<Anchor>&) { handed = events; });
     ASSERT_TRUE(handed);
     EXPECT_EQ(first.filesUnreadable, 1);
-    EXPECT_EQ(first.eventsInserted, 13);
+    EXPECT_EQ(first.eventsInserted, 13 + filler);
     EXPECT_EQ(first.anchorsInserted, 1);
 
     const auto expected = storedContent(oneByOne);
-    ASSERT_EQ(expected.size(), 8u + 3u); // eight events, three cursors
-    EXPECT_EQ(storedContent(dbPath), expected);
+    ASSERT_EQ(expected.size(), 8u + static_cast<std::size_t>(filler) + 3u); // the events, three cursors
+    EXPECT_EQ(storedContent(firstPath), expected);
     EXPECT_EQ(*handed, *stepwise.allEvents());
     EXPECT_EQ(*store.allEvents(), *handed);
-    EXPECT_EQ(*IngestStore(dbPath).allEvents(), *handed);
+    EXPECT_EQ(*IngestStore(firstPath).allEvents(), *handed);
     EXPECT_EQ(store.anchors(), stepwise.anchors());
+    }
 }
 
 TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {

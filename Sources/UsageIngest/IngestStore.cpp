@@ -116,6 +116,18 @@ struct Holder {
     Counts counts{};
 };
 
+// Notes one log's copy among a response's holders: a log already there keeps its earliest
+// time and the larger of each count.
+void noteHolder(std::vector<Holder>& holders, std::int64_t file, double ts, const Counts& counts) {
+    auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
+    if (it == holders.end()) {
+        holders.push_back({file, ts, counts});
+    } else {
+        it->ts = std::min(it->ts, ts);
+        it->counts = maxCounts(it->counts, counts);
+    }
+}
+
 std::string idBytes(std::int64_t id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
 
 // The copies column: per holder its log's number, the time and the four counts, 8 bytes each
@@ -216,19 +228,25 @@ int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t sess
     return rc;
 }
 
-// A first sync's events of keyed responses, by key: 8-byte slots holding an event's place
-// among the staged ones plus 1 (0 marks a free slot) and the key's lower half, which places
-// the slot and lets a probe read the whole key from beside the event only when the halves
-// agree. A first sync may hold millions of events, all in memory at once, and each lookup of a
-// new key would otherwise read a random place of them for every slot it passes.
+// Events of keyed responses by key, each kept by its place in a list of the caller's (a log's
+// lines, a first sync's staged events): 8-byte slots holding the place plus 1 (0 marks a free
+// slot) and the key's lower half, which places the slot and lets a probe read the whole key
+// from the list only when the halves agree. A first sync may hold millions of events, all in
+// memory at once, and each lookup of a new key would otherwise read a random place of them for
+// every slot it passes.
 class KeyIndex {
 public:
-    std::optional<std::uint32_t> find(std::uint64_t key, const std::vector<std::uint64_t>& keys) const {
+    // `initial`: the slots taken at the first insert (a power of two).
+    explicit KeyIndex(std::size_t initial = 4096) : initial_(initial) {}
+
+    // `keyAt(place)` is the key of the event at `place`.
+    template <typename KeyAt>
+    std::optional<std::uint32_t> find(std::uint64_t key, const KeyAt& keyAt) const {
         if (slots_.empty()) return std::nullopt;
         const auto low = static_cast<std::uint32_t>(key);
         for (std::size_t i = low & mask();; i = (i + 1) & mask()) {
             if (slots_[i].place == 0) return std::nullopt;
-            if (slots_[i].low == low && keys[slots_[i].place - 1] == key) return slots_[i].place - 1;
+            if (slots_[i].low == low && keyAt(slots_[i].place - 1) == key) return slots_[i].place - 1;
         }
     }
     void prefetch(std::uint64_t key) const {
@@ -257,67 +275,16 @@ private:
         // fewer than 2^32 anyway.
         if (slots_.size() >= (std::size_t{1} << 32)) throw std::length_error("too many responses for one sync");
         std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? 4096 : 2 * old.size(), Slot{});
+        slots_.assign(old.empty() ? initial_ : 2 * old.size(), Slot{});
         for (const Slot& s : old)
             if (s.place != 0) put(s);
     }
+    std::size_t initial_;
     std::vector<Slot> slots_;
     std::size_t used_ = 0;
 };
 
 } // namespace
-
-// The rows a first sync wrote for keyed responses, by key: an open-addressing table of
-// (key, rowid) pairs, one cache miss a lookup. A first sync may write millions of rows, so a
-// slot is 12 bytes (the rowid kept as its distance from the first one, plus 1; 0 marks a free
-// slot) and the table fills to three quarters before it doubles.
-class ResponseRows {
-public:
-    // `initial`: the slots taken at the first insert (a power of two).
-    explicit ResponseRows(std::size_t initial = 4096) : initial_(initial) {}
-
-    std::optional<std::int64_t> find(std::uint64_t key) const {
-        if (slots_.empty()) return std::nullopt;
-        for (std::size_t i = key & mask();; i = (i + 1) & mask()) {
-            if (slots_[i].place == 0) return std::nullopt;
-            if (slots_[i].key == key) return base_ + static_cast<std::int64_t>(slots_[i].place) - 1;
-        }
-    }
-    // `rowid` is never below the first one inserted. Throws std::length_error for one more
-    // than 2^32 - 2 past it.
-    void insert(std::uint64_t key, std::int64_t rowid) {
-        if (slots_.empty()) base_ = rowid;
-        if (rowid < base_ || rowid - base_ >= std::int64_t{UINT32_MAX}) throw std::length_error("response rows");
-        if (4 * (used_ + 1) > 3 * slots_.size()) grow();
-        put(key, static_cast<std::uint32_t>(rowid - base_ + 1));
-    }
-
-private:
-    struct __attribute__((packed)) Slot {
-        std::uint64_t key = 0;
-        std::uint32_t place = 0;
-    };
-    static_assert(sizeof(Slot) == 12);
-    std::size_t mask() const { return slots_.size() - 1; }
-    void put(std::uint64_t key, std::uint32_t place) {
-        std::size_t i = key & mask();
-        while (slots_[i].place != 0 && slots_[i].key != key) i = (i + 1) & mask();
-        if (slots_[i].place == 0) used_ += 1;
-        slots_[i].key = key;
-        slots_[i].place = place;
-    }
-    void grow() {
-        std::vector<Slot> old = std::move(slots_);
-        slots_.assign(old.empty() ? initial_ : 2 * old.size(), Slot{});
-        used_ = 0;
-        for (const Slot& s : old)
-            if (s.place != 0) put(s.key, s.place);
-    }
-    std::size_t initial_;
-    std::vector<Slot> slots_;
-    std::size_t used_ = 0;
-    std::int64_t base_ = 0;
-};
 
 // A stored response row found by its key. `owner` is the log its row names.
 struct IngestStore::StoredRow {
@@ -736,7 +703,8 @@ void IngestStore::warmResponseIndex() {
 IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
     LogRead read;
     read.lastTs = plan.lastTs;
-    ResponseRows byKey(64); // each response's place in `found`, plus 1
+    KeyIndex byKey(64); // each response's place in `found`
+    auto keyAt = [&](std::uint32_t place) { return *read.found[place].responseKey; };
     try {
         OpenLog log(*plan.file);
         std::uint64_t start = static_cast<std::uint64_t>(plan.start);
@@ -751,11 +719,12 @@ IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
                 read.lastTs = std::max(read.lastTs, parsed.usage.ts.secondsSince1970());
                 // The copies of one response merge here rather than through the database.
                 if (parsed.responseKey) {
-                    if (auto place = byKey.find(*parsed.responseKey)) {
-                        mergeCounts(read.found[static_cast<std::size_t>(*place - 1)].usage, parsed.usage);
+                    if (auto place = byKey.find(*parsed.responseKey, keyAt)) {
+                        mergeCounts(read.found[*place].usage, parsed.usage);
                         return;
                     }
-                    byKey.insert(*parsed.responseKey, static_cast<std::int64_t>(read.found.size()) + 1);
+                    if (read.found.size() >= UINT32_MAX - 1) throw std::length_error("too many lines in one log");
+                    byKey.insert(static_cast<std::uint32_t>(read.found.size()), *parsed.responseKey);
                 }
                 read.found.push_back(std::move(parsed));
             } else if (parsed.kind == ParsedLine::Kind::anchor) {
@@ -866,7 +835,7 @@ void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
     const auto log = static_cast<std::uint32_t>(st.logs.size() - 1);
     const UsageEvent& copy = parsed.usage;
     if (parsed.responseKey) {
-        if (auto found = st.byKey.find(*parsed.responseKey, st.keys)) {
+        if (auto found = st.byKey.find(*parsed.responseKey, [&](std::uint32_t place) { return st.keys[place]; })) {
             // As a copy merges into a stored row: the first copy's time and log, the larger of
             // each count, and each holder's own copy noted once a second log holds it (copies
             // of one log merge when the row is stored).
@@ -984,14 +953,7 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
                 holders.clear();
                 for (; nextCopy < st.copies.size() && st.copies[nextCopy].place == i; ++nextCopy) {
                     const Staged::Copy& c = st.copies[nextCopy];
-                    const std::int64_t file = st.logs[c.log];
-                    auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
-                    if (it == holders.end()) {
-                        holders.push_back({file, c.ts, c.counts});
-                    } else {
-                        it->ts = std::min(it->ts, c.ts);
-                        it->counts = maxCounts(it->counts, c.counts);
-                    }
+                    noteHolder(holders, st.logs[c.log], c.ts, c.counts);
                 }
                 copies = encodeHolders(holders);
             }
@@ -1017,13 +979,7 @@ void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& c
         std::vector<Holder> holders;
         if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
         if (holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
-        auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == fileId; });
-        if (it == holders.end()) {
-            holders.push_back({fileId, copy.ts.secondsSince1970(), countsOf(copy)});
-        } else {
-            it->ts = std::min(it->ts, copy.ts.secondsSince1970());
-            it->counts = maxCounts(it->counts, countsOf(copy));
-        }
+        noteHolder(holders, fileId, copy.ts.secondsSince1970(), countsOf(copy));
         copies = encodeHolders(holders);
     }
     if (counts == row.counts && copies == row.copies) return;

@@ -112,6 +112,22 @@ protected:
         }
     }
 
+    // One assistant turn `minute` minutes past 14:00 on 17 December 2026, its ids made from `id`.
+    static std::string assistantLine(int minute, const std::string& id) {
+        return "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:0" + std::to_string(minute) +
+               ":00Z\",\"requestId\":\"req_" + id + "\",\"message\":{\"id\":\"msg_" + id +
+               "\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,\"output_tokens\":5}}}\n";
+    }
+    // Makes usage.db with a trigger named `name` that runs `body` before every event row it stores.
+    void onEventInserts(const std::string& name, const std::string& body) {
+        { IngestStore created(support / "usage.db"); }
+        SQLiteDB((support / "usage.db").string())
+            .exec("CREATE TRIGGER " + name + " BEFORE INSERT ON usage_event BEGIN " + body + " END;");
+    }
+    static constexpr const char* kFailInsert = "SELECT abs(-9223372036854775807 - 1);"; // integer overflow
+    static constexpr const char* kSlowInsert =
+        "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c WHERE x<3000000) SELECT x FROM c);";
+
     void writeGauge(double sessionPercent) {
         GaugeReading r;
         r.capturedAt = t0.secondsSince1970() - 30;
@@ -182,15 +198,8 @@ TEST_F(UsageStoreTest, ReadinessStaysWarmingUpUntilTheFirstSnapshotIsPublished) 
 // A first sync shows its events before storing them; should storing fail, the error shows
 // beside them, whichever of the two reaches the main thread first.
 TEST_F(UsageStoreTest, AFirstPassWhoseEventsCannotBeStoredShowsThemAndTheError) {
-    auto line = [](int minute, const std::string& id) {
-        return "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:0" + std::to_string(minute) +
-               ":00Z\",\"requestId\":\"req_" + id + "\",\"message\":{\"id\":\"msg_" + id +
-               "\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,\"output_tokens\":5}}}\n";
-    };
-    testing::writeFile(logs / "p" / "a.jsonl", line(1, "a") + line(2, "b"));
-    { IngestStore created(support / "usage.db"); }
-    SQLiteDB((support / "usage.db").string()).exec("CREATE TRIGGER broken BEFORE INSERT ON usage_event "
-                                        "BEGIN SELECT abs(-9223372036854775807 - 1); END;");
+    testing::writeFile(logs / "p" / "a.jsonl", assistantLine(1, "a") + assistantLine(2, "b"));
+    onEventInserts("broken", kFailInsert);
     probe->close();
     UsageStore store(options());
     ASSERT_TRUE(spinUntil([&] { return probe->calls == 1; }));
@@ -207,16 +216,10 @@ TEST_F(UsageStoreTest, AFirstPassWhoseEventsCannotBeStoredShowsThemAndTheError) 
 // A pass shows the events of a first sync while its rows are stored. An error from a pass
 // that could not store them stays on screen meanwhile, and goes once a pass has stored them.
 TEST_F(UsageStoreTest, AStoringErrorStaysUntilThePassThatStoresTheRowsEnds) {
-    testing::writeFile(logs / "p" / "a.jsonl",
-                       "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:01:00Z\",\"requestId\":\"r\","
-                       "\"message\":{\"id\":\"m\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,"
-                       "\"output_tokens\":5}}}\n");
+    testing::writeFile(logs / "p" / "a.jsonl", assistantLine(1, "a"));
     const auto db = support / "usage.db";
-    { IngestStore created(db); }
     // Storing takes a while (longer than the snapshot), then fails.
-    SQLiteDB(db.string()).exec("CREATE TRIGGER broken BEFORE INSERT ON usage_event BEGIN "
-                               "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
-                               "WHERE x<3000000) SELECT x FROM c); SELECT abs(-9223372036854775807 - 1); END;");
+    onEventInserts("broken", std::string(kSlowInsert) + " " + kFailInsert);
     UsageStore store(options(false));
     std::vector<std::optional<std::string>> shownAtPublish;
     QObject::connect(&store, &UsageStore::passFinished, [&] { shownAtPublish.push_back(store.lastError()); });
@@ -248,15 +251,9 @@ TEST_F(UsageStoreTest, AStoringErrorStaysUntilThePassThatStoresTheRowsEnds) {
 // The app may quit while a first sync still stores the events it shows: the rows are in when
 // the store is gone.
 TEST_F(UsageStoreTest, AStoreDestroyedWhileItStoresAFirstSyncKeepsTheRows) {
-    testing::writeFile(logs / "p" / "a.jsonl",
-                       "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T14:01:00Z\",\"requestId\":\"r\","
-                       "\"message\":{\"id\":\"m\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,"
-                       "\"output_tokens\":5}}}\n");
+    testing::writeFile(logs / "p" / "a.jsonl", assistantLine(1, "a"));
     const auto db = support / "usage.db";
-    { IngestStore created(db); }
-    SQLiteDB(db.string()).exec("CREATE TRIGGER slow BEFORE INSERT ON usage_event BEGIN "
-                               "SELECT count(*) FROM (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c "
-                               "WHERE x<3000000) SELECT x FROM c); END;");
+    onEventInserts("slow", kSlowInsert);
     {
         UsageStore store(options(false));
         ASSERT_TRUE(spinUntil([&] { return store.readiness() == UsageStore::Readiness::ready; }, 20s));

@@ -111,7 +111,8 @@ void paintLegend(QPainter& p, const QRectF& rect, const std::vector<Dashboard::L
         p.drawLine(QPointF(x, mid), QPointF(x + 15, mid));
         x = drawAnchored(p, QPointF(x + 20, mid), 0, 0.5, qs(line.label), font, secondary(a)).right() + 14;
     }
-    p.fillRect(QRectF(x, mid - 5.5, 1, 11), Palette::hairline(a));
+    // The rule parts the lines from the model swatches; without swatches it would part nothing.
+    if (!buckets.empty()) p.fillRect(QRectF(x, mid - 5.5, 1, 11), Palette::hairline(a));
     x += 15;
     for (ChartBucket b : buckets) {
         p.fillPath(roundedRect(QRectF(x, mid - 5, 10, 10), 2), chartBucketColor(b, a));

@@ -27,6 +27,36 @@ TEST(StatTilesPaint, TilesKeepTheirOwnHeightsCentredInTheRow) {
     EXPECT_GT(image.pixelColor(shorter, image.height() / 2).alpha(), 0);
 }
 
+// The rule after the lines parts them from the model swatches, and stands only when there are
+// swatches to part them from.
+TEST(LegendPaint, TheRuleStandsOnlyBeforeModelSwatches) {
+    const std::vector<Dashboard::LegendLine> lines{{"burned so far", Dashboard::LegendColour::primary, Dashboard::LegendDash::solid},
+                                                   {"forecast", Dashboard::LegendColour::tint, Dashboard::LegendDash::dashed}};
+    for (const bool withSwatches : {false, true}) {
+        QImage image = canvas(600, 24);
+        QPainter p(&image);
+        paintLegend(p, QRectF(0, 0, 600, 24), lines, withSwatches ? std::vector{ChartBucket::opus} : std::vector<ChartBucket>{},
+                    Dashboard::Tint::cyan, Appearance::dark);
+        p.end();
+        auto painted = [&](int x) {
+            for (int y = 0; y < image.height(); ++y)
+                if (image.pixelColor(x, y).alpha() > 0) return true;
+            return false;
+        };
+        // A rule is a run of one or two painted columns (it may fall between pixels) with room on
+        // both sides; glyphs stand closer together.
+        int rules = 0;
+        for (int x = 4; x + 5 < image.width(); ++x) {
+            if (!painted(x) || painted(x - 1)) continue;
+            const int width = painted(x + 1) ? 2 : 1;
+            bool room = !painted(x + width);
+            for (int d = 1; d <= 3; ++d) room = room && !painted(x - d) && !painted(x + width - 1 + d);
+            rules += room ? 1 : 0;
+        }
+        EXPECT_EQ(rules, withSwatches ? 1 : 0) << withSwatches;
+    }
+}
+
 } // namespace
 } // namespace brimwell
 

@@ -3,16 +3,13 @@
 // cost far more than the refresh itself.
 #include "UsageIngest/IngestStore.hpp"
 
-#include "UsageIngest/LogReadPool.hpp"
+#include "Platform/WorkerPool.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
 
-#include <exception>
 #include <functional>
-#include <system_error>
-#include <thread>
 #include <unordered_map>
 
 namespace brimwell {
@@ -194,32 +191,6 @@ std::size_t readRows(ReadConnection& conn, std::int64_t first, std::int64_t last
     return placed;
 }
 
-// Runs job(0) .. job(n-1), job(0) on this thread and the rest on threads of their own (on this
-// thread too when no more threads can start); rethrows the first failure once all have ended.
-void runSpread(std::size_t n, const std::function<void(std::size_t)>& job) {
-    std::vector<std::exception_ptr> errors(n);
-    auto run = [&](std::size_t j) {
-        try {
-            job(j);
-        } catch (...) {
-            errors[j] = std::current_exception();
-        }
-    };
-    std::vector<std::thread> threads;
-    std::vector<std::size_t> here{0};
-    for (std::size_t j = 1; j < n; ++j) {
-        try {
-            threads.emplace_back(run, j);
-        } catch (const std::system_error&) {
-            here.push_back(j);
-        }
-    }
-    for (std::size_t j : here) run(j);
-    for (auto& t : threads) t.join();
-    for (auto& e : errors)
-        if (e) std::rethrow_exception(e);
-}
-
 // Below this many events one thread loads them sooner than several start.
 constexpr std::int64_t kSpreadLoadRows = 50'000;
 
@@ -265,6 +236,7 @@ void IngestStore::ensureEventsLoaded() {
     // (the order, then the rows): a file database spreads both passes over threads with
     // read-only connections of their own. Nothing writes meanwhile: the store holds its lock.
     const std::size_t threads = !path_.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(4)) : 1;
+    WorkerPool pool(threads - 1);
     std::optional<EventSeries::Builder> events;
     std::vector<std::int64_t> rowids;
     const Labels labels = [&] {
@@ -279,7 +251,7 @@ void IngestStore::ensureEventsLoaded() {
         // The order first, from the time index alone: each row then goes straight to its
         // place as the table is read, with no sort and no second copy of the list.
         std::vector<std::vector<std::int64_t>> byTime(spread);
-        runSpread(spread, [&](std::size_t j) {
+        pool.run(spread, [&](std::size_t j) {
             auto conn = connectionFor(j);
             const double start = minTs.value_or(0), width = (maxTs - start) / static_cast<double>(spread);
             std::optional<double> from, to;
@@ -301,9 +273,9 @@ void IngestStore::ensureEventsLoaded() {
         Places places(minRowid, maxRowid, static_cast<std::int64_t>(rows));
         for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
 
-        events.emplace(rowids.size(), spread);
+        events.emplace(rowids.size(), [&](std::size_t n, const std::function<void(std::size_t)>& job) { pool.run(n, job); });
         std::vector<std::size_t> placed(spread);
-        runSpread(spread, [&](std::size_t j) {
+        pool.run(spread, [&](std::size_t j) {
             auto conn = connectionFor(j);
             const std::int64_t width = (maxRowid - minRowid) / static_cast<std::int64_t>(spread) + 1;
             const std::int64_t from = minRowid + width * static_cast<std::int64_t>(j);

@@ -567,20 +567,22 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         // Reading and parsing is most of a large sync and needs no database: worker threads
         // do it while this thread, the database's one writer, stores what they found.
         const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
-        LogReadPool<LogRead> pool(toRead.size(), workers, kReadAhead,
-                                  [&](std::size_t k) { return readFile(plans[toRead[k]]); });
-        std::size_t taken = 0;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            run.stats.filesScanned += 1;
-            const LogPlan& plan = plans[i];
-            if (!plan.skip) {
-                LogRead read = pool.take(taken++);
-                commitFile(run, plan, read, reingest);
+        WorkerPool pool(std::min(workers, toRead.size()));
+        LogReadPool<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readFile(plans[toRead[k]]); });
+        reads.run(pool, [&] {
+            std::size_t taken = 0;
+            for (std::size_t i = 0; i < files.size(); ++i) {
+                run.stats.filesScanned += 1;
+                const LogPlan& plan = plans[i];
+                if (!plan.skip) {
+                    LogRead read = reads.take(taken++);
+                    commitFile(run, plan, read, reingest);
+                }
+                run.bytesDone = saturatingAdd(run.bytesDone, stats[i].size);
+                if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
+                    progress({run.bytesDone, run.bytesTotal, false});
             }
-            run.bytesDone = saturatingAdd(run.bytesDone, stats[i].size);
-            if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
-                progress({run.bytesDone, run.bytesTotal, false});
-        }
+        });
         if (run.bulk) {
             firstEvents = storeStaged(run, firstList);
             // Each row's number is its place in the list. Made before the commit: once the rows

@@ -1,5 +1,7 @@
 #include "UsageModel/EventSeries.hpp"
 
+#include "Platform/WorkerPool.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,7 +130,9 @@ TEST(EventSeries, KnowsWhetherItsTimesAscend) {
     const rlimit limit{room, room};
     setrlimit(RLIMIT_AS, &limit);
     try {
-        EventSeries::Builder builder((std::size_t{1} << 30) / sizeof(UsageEvent), 4);
+        WorkerPool pool(3);
+        EventSeries::Builder builder((std::size_t{1} << 30) / sizeof(UsageEvent),
+                                     [&](std::size_t n, const std::function<void(std::size_t)>& job) { pool.run(n, job); });
     } catch (const std::bad_alloc&) {
         std::_Exit(0);
     }

@@ -1,6 +1,8 @@
 // usage.db's schema, its migration and the meta key-value table.
 #include "UsageIngest/IngestStore.hpp"
 
+#include "UsageIngest/CopiesColumn.hpp"
+
 namespace brimwell {
 
 namespace {

@@ -1,5 +1,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
+#include "UsageIngest/CopiesColumn.hpp"
+#include "UsageIngest/EventRows.hpp"
 #include "UsageIngest/KeyIndex.hpp"
 #include "UsageIngest/LineTailReader.hpp"
 #include "UsageIngest/LogLineParser.hpp"
@@ -45,10 +47,6 @@ constexpr const char* kResponseUpdate =
 // bytes may also turn up inside a time or a count; decoding the blob tells.
 constexpr const char* kSharedLookup =
     "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
-constexpr const char* kFileLookup = "SELECT id FROM log_file WHERE path=?;";
-constexpr const char* kFileInsert = "INSERT INTO log_file(path) VALUES(?);";
-constexpr const char* kLabelLookup = "SELECT id FROM label WHERE text=?;";
-constexpr const char* kLabelInsert = "INSERT INTO label(text) VALUES(?);";
 // Around a first sync: the unique, file and time indexes go while its rows go in. Row by row
 // they cost more than the rest of the insert, and nothing asks them before the next sync or
 // load: the sync leaves the events it stored in memory. They are built from the rows in one
@@ -67,24 +65,6 @@ constexpr const char* kCursorWrite =
     "ON CONFLICT(path) DO UPDATE SET inode=excluded.inode,size=excluded.size,\n"
     "    mtime=excluded.mtime,byte_offset=excluded.byte_offset,last_ts=excluded.last_ts,\n"
     "    fingerprint=excluded.fingerprint;";
-
-using Counts = std::array<std::int64_t, 4>;
-
-Counts countsOf(const UsageEvent& e) { return {e.input, e.output, e.cacheCreation, e.cacheRead}; }
-
-void setCounts(UsageEvent& e, const Counts& c) {
-    e.input = c[0];
-    e.output = c[1];
-    e.cacheCreation = c[2];
-    e.cacheRead = c[3];
-}
-
-Counts maxCounts(const Counts& a, const Counts& b) {
-    return {std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2]), std::max(a[3], b[3])};
-}
-
-// A copy of a response counts as much as the largest figures seen among its copies.
-void mergeCounts(UsageEvent& into, const UsageEvent& copy) { setCounts(into, maxCounts(countsOf(into), countsOf(copy))); }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum;
@@ -110,89 +90,6 @@ bool before(const UsageEvent& a, std::int64_t rowidA, const UsageEvent& b, std::
     return rowidA < rowidB;
 }
 
-// One log's own copy of a shared response: its earliest time and largest counts.
-struct Holder {
-    std::int64_t file = 0; // log_file.id
-    double ts = 0;
-    Counts counts{};
-};
-
-// Notes one log's copy among a response's holders: a log already there keeps its earliest
-// time and the larger of each count.
-void noteHolder(std::vector<Holder>& holders, std::int64_t file, double ts, const Counts& counts) {
-    auto it = std::find_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
-    if (it == holders.end()) {
-        holders.push_back({file, ts, counts});
-    } else {
-        it->ts = std::min(it->ts, ts);
-        it->counts = maxCounts(it->counts, counts);
-    }
-}
-
-std::string idBytes(std::int64_t id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
-
-// The copies column: per holder its log's number, the time and the four counts, 8 bytes each
-// in the machine's byte order.
-std::string encodeHolders(const std::vector<Holder>& holders) {
-    std::string blob;
-    for (const Holder& h : holders) {
-        blob += idBytes(h.file);
-        blob.append(reinterpret_cast<const char*>(&h.ts), sizeof h.ts);
-        blob.append(reinterpret_cast<const char*>(h.counts.data()), sizeof h.counts);
-    }
-    return blob;
-}
-
-// Absent for a blob this store did not write.
-std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
-    std::vector<Holder> holders;
-    Holder h;
-    constexpr std::size_t size = sizeof h.file + sizeof h.ts + sizeof h.counts;
-    if (blob.size() % size != 0) return std::nullopt;
-    for (; !blob.empty(); blob.remove_prefix(size)) {
-        std::memcpy(&h.file, blob.data(), sizeof h.file);
-        std::memcpy(&h.ts, blob.data() + sizeof h.file, sizeof h.ts);
-        std::memcpy(h.counts.data(), blob.data() + sizeof h.file + sizeof h.ts, sizeof h.counts);
-        holders.push_back(h);
-    }
-    return holders;
-}
-
-// The copies column as the layout that named logs by path wrote it: per holder its path's
-// length (4 bytes), the path, the time and the four counts. Absent for a blob that layout did
-// not write.
-std::optional<std::vector<std::pair<std::string, Holder>>> decodePathHolders(std::string_view blob) {
-    std::vector<std::pair<std::string, Holder>> holders;
-    while (!blob.empty()) {
-        std::uint32_t length = 0;
-        if (blob.size() < sizeof length) return std::nullopt;
-        std::memcpy(&length, blob.data(), sizeof length);
-        blob.remove_prefix(sizeof length);
-        Holder h;
-        if (blob.size() < std::size_t{length} + sizeof h.ts + sizeof h.counts) return std::nullopt;
-        std::string path(blob.data(), length);
-        blob.remove_prefix(length);
-        std::memcpy(&h.ts, blob.data(), sizeof h.ts);
-        blob.remove_prefix(sizeof h.ts);
-        std::memcpy(h.counts.data(), blob.data(), sizeof h.counts);
-        blob.remove_prefix(sizeof h.counts);
-        holders.emplace_back(std::move(path), h);
-    }
-    return holders;
-}
-
-std::optional<std::string_view> columnBlob(const SQLiteStmt& stmt, int index) {
-    const void* data = sqlite3_column_blob(stmt.stmt(), index);
-    if (!data) return std::nullopt;
-    return std::string_view(static_cast<const char*>(data), static_cast<std::size_t>(sqlite3_column_bytes(stmt.stmt(), index)));
-}
-
-void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob) {
-    if (!blob) return stmt.bindNull(index);
-    const int rc = sqlite3_bind_blob64(stmt.stmt(), index, blob->data(), blob->size(), SQLITE_TRANSIENT);
-    if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(sqlite3_db_handle(stmt.stmt())), rc);
-}
-
 // Rewrites a stored response row through the prepared update: the log it names, its time,
 // its counts and its holders.
 void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, double ts, const Counts& counts,
@@ -205,28 +102,6 @@ void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, doubl
     u.bind(8, rowid);
     u.step();
     u.reset();
-}
-
-// Binds an event's columns, from ts to response_key, to the parameters from `first` on; the
-// texts without a copy (they outlive the step). Labels numbered 0 are the empty text (NULL).
-int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t session, std::int64_t file,
-              std::int64_t model, std::optional<std::uint64_t> key) {
-    auto text = [s](int index, std::string_view value) {
-        return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
-    };
-    auto label = [s](int index, std::int64_t id) { return id ? sqlite3_bind_int64(s, index, id) : sqlite3_bind_null(s, index); };
-    int rc = sqlite3_bind_double(s, first, e.ts.secondsSince1970());
-    rc |= label(first + 1, session);
-    rc |= sqlite3_bind_int64(s, first + 2, file);
-    rc |= label(first + 3, model);
-    rc |= text(first + 4, rawValue(e.modelClass));
-    rc |= sqlite3_bind_int64(s, first + 5, e.input);
-    rc |= sqlite3_bind_int64(s, first + 6, e.output);
-    rc |= sqlite3_bind_int64(s, first + 7, e.cacheCreation);
-    rc |= sqlite3_bind_int64(s, first + 8, e.cacheRead);
-    rc |= e.effort ? text(first + 9, rawValue(*e.effort)) : sqlite3_bind_null(s, first + 9);
-    rc |= key ? sqlite3_bind_int64(s, first + 10, static_cast<sqlite3_int64>(*key)) : sqlite3_bind_null(s, first + 10);
-    return rc;
 }
 
 } // namespace
@@ -269,47 +144,9 @@ struct IngestStore::Staged {
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
     std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
-        anchorInsert, cursorWrite, fileLookup, fileInsert, labelLookup, labelInsert;
+        anchorInsert, cursorWrite;
     SyncStats stats;
-    // Label numbers by InternedText number, 0 where not yet looked up: a text is looked up
-    // once a sync, not once a row.
-    std::vector<std::int64_t> labels;
-
-    // The log's number; with `create`, a new one when it has none, else 0.
-    enum class Missing { create, zero };
-    std::int64_t fileId(std::string_view path, Missing missing) {
-        fileLookup->reset();
-        fileLookup->bind(1, path);
-        std::int64_t id = fileLookup->step() ? fileLookup->columnInt64(0) : 0;
-        fileLookup->reset();
-        if (id == 0 && missing == Missing::create) {
-            fileInsert->reset();
-            fileInsert->bind(1, path);
-            fileInsert->step();
-            fileInsert->reset();
-            id = sqlite3_last_insert_rowid(sqlite3_db_handle(fileInsert->stmt()));
-        }
-        return id;
-    }
-    // The label's number, made when new; 0 (stored as NULL) for the empty text.
-    std::int64_t labelId(InternedText text) {
-        if (text.empty()) return 0;
-        if (text.id() >= labels.size()) labels.resize(text.id() + 1024, 0);
-        std::int64_t& id = labels[text.id()];
-        if (id != 0) return id;
-        labelLookup->reset();
-        labelLookup->bind(1, text.view());
-        id = labelLookup->step() ? labelLookup->columnInt64(0) : 0;
-        labelLookup->reset();
-        if (id == 0) {
-            labelInsert->reset();
-            labelInsert->bind(1, text.view());
-            labelInsert->step();
-            labelInsert->reset();
-            id = sqlite3_last_insert_rowid(sqlite3_db_handle(labelInsert->stmt()));
-        }
-        return id;
-    }
+    std::optional<RowNumbers> numbers;
     std::int64_t bytesTotal = 0;
     std::int64_t bytesDone = 0;
 
@@ -469,10 +306,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     run.sharedLookup = db_->prepare(kSharedLookup);
     run.anchorInsert = db_->prepare(kAnchorInsert);
     run.cursorWrite = db_->prepare(kCursorWrite);
-    run.fileLookup = db_->prepare(kFileLookup);
-    run.fileInsert = db_->prepare(kFileInsert);
-    run.labelLookup = db_->prepare(kLabelLookup);
-    run.labelInsert = db_->prepare(kLabelInsert);
+    run.numbers.emplace(*db_);
     run.trackEvents = eventsLoaded_;
     if (run.trackEvents) {
         auto max = db_->prepare("SELECT max(rowid) FROM usage_event;");
@@ -700,7 +534,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
     // A log gets its number when it first has events to store.
     const bool hasEvents = std::any_of(read.found.begin(), read.found.end(),
                                        [](const ParsedLine& p) { return p.kind == ParsedLine::Kind::usage; });
-    const std::int64_t fileId = run.fileId(plan.path, hasEvents ? SyncRun::Missing::create : SyncRun::Missing::zero);
+    const std::int64_t fileId = run.numbers->fileId(plan.path, hasEvents ? RowNumbers::Missing::create : RowNumbers::Missing::zero);
     // A first sync's table held nothing of this log before (each log is read once a sync).
     if ((plan.restart || read.restarted) && !run.bulk && fileId != 0) deleteFileEvents(run, fileId);
     for (std::size_t i = 0; i < read.found.size(); ++i) {
@@ -758,7 +592,7 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
     }
 
     sqlite3_stmt* s = run.eventInsert->stmt();
-    const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
+    const std::int64_t session = run.numbers->labelId(e.sessionId), model = run.numbers->labelId(e.model);
     sqlite3_reset(s);
     if (bindEvent(s, 1, e, session, fileId, model, parsed.responseKey) != SQLITE_OK)
         throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
@@ -783,17 +617,16 @@ void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
     const UsageEvent& copy = parsed.usage;
     if (parsed.responseKey) {
         if (auto found = st.byKey.find(*parsed.responseKey, [&](std::uint32_t place) { return st.keys[place]; })) {
-            // As a copy merges into a stored row: the first copy's time and log, the larger of
-            // each count, and each holder's own copy noted once a second log holds it (copies
-            // of one log merge when the row is stored).
-            UsageEvent& row = st.events[*found];
-            Staged::Row& stagedRow = st.rows[*found];
-            if (st.logs[stagedRow.log] != fileId || stagedRow.shared) {
-                if (!stagedRow.shared) st.copies.push_back({*found, stagedRow.log, row.ts.secondsSince1970(), countsOf(row)});
-                stagedRow.shared = 1;
-                st.copies.push_back({*found, log, copy.ts.secondsSince1970(), countsOf(copy)});
-            }
-            mergeCounts(row, copy);
+            // Logs are named by their place in `logs` here, each log's copies of a response
+            // noted apart and merged when the row is stored.
+            UsageEvent& event = st.events[*found];
+            Staged::Row& row = st.rows[*found];
+            ResponseRow merged{row.log, event.ts.secondsSince1970(), countsOf(event), row.shared != 0};
+            mergeCopy(merged, Holder{log, copy.ts.secondsSince1970(), countsOf(copy)}, [&](const Holder& h) {
+                st.copies.push_back({*found, static_cast<std::uint32_t>(h.file), h.ts, h.counts});
+            });
+            row.shared = merged.notesHolders ? 1 : 0;
+            setCounts(event, merged.counts);
             return;
         }
     }
@@ -889,7 +722,7 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
             const std::size_t i = first + r;
             const int at = static_cast<int>(r) * kStagedColumns;
             const UsageEvent& e = (*events)[i];
-            const std::int64_t session = run.labelId(e.sessionId), model = run.labelId(e.model);
+            const std::int64_t session = run.numbers->labelId(e.sessionId), model = run.numbers->labelId(e.model);
             const Staged::Row row = st.rows[i];
             rc |= sqlite3_bind_int64(s, at + 1, static_cast<sqlite3_int64>(i + 1));
             rc |= bindEvent(s, at + 2, e, session, st.logs[row.log], model,
@@ -900,7 +733,7 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
                 holders.clear();
                 for (; nextCopy < st.copies.size() && st.copies[nextCopy].place == i; ++nextCopy) {
                     const Staged::Copy& c = st.copies[nextCopy];
-                    noteHolder(holders, st.logs[c.log], c.ts, c.counts);
+                    noteHolder(holders, Holder{st.logs[c.log], c.ts, c.counts});
                 }
                 copies = encodeHolders(holders);
             }
@@ -916,19 +749,17 @@ IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHan
 }
 
 void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId) {
-    // A copy of a response already stored keeps the first copy's time and takes the larger of
-    // each count: output grows from copy to copy and the last one holds the final figure.
-    const Counts counts = maxCounts(row.counts, countsOf(copy));
+    // A row that notes its holders has them in its copies column (a column this store cannot
+    // read notes the row's own copy alone).
+    std::vector<Holder> holders;
+    if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
+    if (row.copies && holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
+    ResponseRow merged{row.owner, row.ts, row.counts, row.copies.has_value()};
+    mergeCopy(merged, Holder{fileId, copy.ts.secondsSince1970(), countsOf(copy)},
+              [&](const Holder& h) { noteHolder(holders, h); });
+    const Counts counts = merged.counts;
     std::optional<std::string> copies = row.copies;
-    if (row.owner != fileId || row.copies) {
-        // Another log holds it too: note each holder's own copy, so that rewriting one of
-        // them leaves the response what the others hold.
-        std::vector<Holder> holders;
-        if (row.copies) holders = decodeHolders(*row.copies).value_or(std::vector<Holder>{});
-        if (holders.empty()) holders.push_back({row.owner, row.ts, row.counts});
-        noteHolder(holders, fileId, copy.ts.secondsSince1970(), countsOf(copy));
-        copies = encodeHolders(holders);
-    }
+    if (merged.notesHolders) copies = encodeHolders(holders);
     if (counts == row.counts && copies == row.copies) return;
 
     updateResponse(*run.responseUpdate, row.rowid, row.owner, row.ts, counts, copies);
@@ -1003,53 +834,10 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
 }
 
 void IngestStore::forgetFile(SyncRun& run, std::string_view path) {
-    if (const std::int64_t fileId = run.fileId(path, SyncRun::Missing::zero)) deleteFileEvents(run, fileId);
+    if (const std::int64_t fileId = run.numbers->fileId(path, RowNumbers::Missing::zero)) deleteFileEvents(run, fileId);
     auto cursorDeletion = db_->prepare("DELETE FROM file_cursor WHERE path=?;");
     cursorDeletion->bind(1, std::string_view(path));
     cursorDeletion->step();
-}
-
-void IngestStore::renumberSharedCopies(SQLiteDB& db) {
-    struct Row {
-        std::int64_t rowid;
-        std::optional<std::string> copies;
-    };
-    std::vector<Row> rows;
-    {
-        auto q = db.prepare("SELECT rowid,copies FROM usage_event WHERE copies IS NOT NULL;");
-        auto fileLookup = db.prepare(kFileLookup);
-        auto fileInsert = db.prepare(kFileInsert);
-        while (q->step()) {
-            Row row{q->columnInt64(0), std::nullopt};
-            // A blob the old layout did not write names nobody: the row has one holder.
-            if (auto old = decodePathHolders(columnBlob(*q, 1).value_or(std::string_view()))) {
-                std::vector<Holder> holders;
-                for (auto& [path, h] : *old) {
-                    fileLookup->reset();
-                    fileLookup->bind(1, std::string_view(path));
-                    h.file = fileLookup->step() ? fileLookup->columnInt64(0) : 0;
-                    fileLookup->reset();
-                    if (h.file == 0) {
-                        fileInsert->reset();
-                        fileInsert->bind(1, std::string_view(path));
-                        fileInsert->step();
-                        fileInsert->reset();
-                        h.file = db.lastInsertRowid();
-                    }
-                    holders.push_back(h);
-                }
-                if (!holders.empty()) row.copies = encodeHolders(holders);
-            }
-            rows.push_back(std::move(row));
-        }
-    }
-    auto update = db.prepare("UPDATE usage_event SET copies=? WHERE rowid=?;");
-    for (const Row& row : rows) {
-        update->reset();
-        bindBlob(*update, 1, row.copies ? std::optional<std::string_view>(*row.copies) : std::nullopt);
-        update->bind(2, row.rowid);
-        update->step();
-    }
 }
 
 void IngestStore::applyToEvents(SyncRun& run) {

@@ -113,9 +113,6 @@ private:
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                    const std::string& declaration);
-    // Rewrites the copies column of rows moved from the layout that named logs by path, so
-    // that each holder is named by its log's number. Throws SQLiteError.
-    static void renumberSharedCopies(SQLiteDB& db);
     static void setMeta(SQLiteDB& db, const std::string& key, const std::string& value);
     // The value of `key`; absent when there is none or it cannot be read.
     static std::optional<std::string> metaOf(SQLiteDB& db, const std::string& key);

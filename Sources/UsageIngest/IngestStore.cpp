@@ -2,6 +2,7 @@
 
 #include "UsageIngest/CopiesColumn.hpp"
 #include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/FirstSync.hpp"
 #include "UsageIngest/KeyIndex.hpp"
 #include "UsageIngest/LineTailReader.hpp"
 #include "UsageIngest/LogLineParser.hpp"
@@ -31,14 +32,6 @@ constexpr const char* kEventInsert =
     "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,cache_read,"
     "effort,response_key)\n"
     "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
-// A first sync's rows, numbered by their place in time order.
-// Many rows to a statement: each step costs about as much as a row it stores.
-constexpr const char* kStagedInsert =
-    "INSERT INTO usage_event(rowid,ts,session_label,file_id,model_label,model_class,input,output,cache_creation,"
-    "cache_read,effort,response_key,copies) VALUES";
-constexpr const char* kStagedRow = "(?,?,?,?,?,?,?,?,?,?,?,?,?)";
-constexpr int kStagedColumns = 13;
-constexpr std::size_t kStagedBatch = 64;
 constexpr const char* kResponseLookup =
     "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
 constexpr const char* kResponseUpdate =
@@ -47,16 +40,6 @@ constexpr const char* kResponseUpdate =
 // bytes may also turn up inside a time or a count; decoding the blob tells.
 constexpr const char* kSharedLookup =
     "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
-// Around a first sync: the unique, file and time indexes go while its rows go in. Row by row
-// they cost more than the rest of the insert, and nothing asks them before the next sync or
-// load: the sync leaves the events it stored in memory. They are built from the rows in one
-// sort each by finishFirstSync(), or else by the next sync or open, whichever comes first; the
-// rows go in in time order, so the time index's sort finds them sorted.
-constexpr const char* kBulkStart =
-    "DROP INDEX IF EXISTS ux_event_response; DROP INDEX IF EXISTS ix_event_file; DROP INDEX IF EXISTS ix_event_ts;";
-constexpr const char* kBulkEnd = "CREATE INDEX IF NOT EXISTS ix_event_ts ON usage_event(ts);\n"
-                                 "CREATE INDEX IF NOT EXISTS ix_event_file ON usage_event(file_id);\n"
-                                 "CREATE UNIQUE INDEX IF NOT EXISTS ux_event_response ON usage_event(response_key);";
 constexpr const char* kAnchorInsert =
     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
     "VALUES(?,?,?,?,?,?);";
@@ -115,32 +98,6 @@ struct IngestStore::StoredRow {
     std::optional<std::string> copies;
 };
 
-// A first sync's events before they are stored, in the order their logs and lines were read,
-// with what each row needs besides the event.
-struct IngestStore::Staged {
-    struct Row {
-        std::uint32_t log : 30; // its log's place in `logs`
-        std::uint32_t keyed : 1;
-        std::uint32_t shared : 1; // more than one log holds it: its holders are in `copies`
-    };
-    // One log's own copy of a response more than one log holds.
-    struct Copy {
-        std::uint32_t place; // the event's place among the staged ones
-        std::uint32_t log;   // its log's place in `logs`
-        double ts;
-        Counts counts;
-    };
-    EventSeries::Builder events;
-    std::vector<Row> rows;             // beside each event
-    std::vector<std::uint64_t> keys;   // beside each event; 0 where it has none
-    std::vector<std::int64_t> logs;    // log_file ids of the logs with events, in the order read
-    // The holders of the events more than one log holds, each event's in the order noted. Resumed
-    // sessions copy whole conversations into a new log, so in a long history these may be a
-    // large share of the events: a flat list costs a fraction of a table of lists.
-    std::vector<Copy> copies;
-    KeyIndex byKey;
-};
-
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
     std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
@@ -163,10 +120,8 @@ struct IngestStore::SyncRun {
     };
     std::vector<Merge> merged; // copies that raised rows stored before this sync
 
-    // A first sync into an empty table holds its events until every log is read (`staged`),
-    // then stores them in time order.
-    bool bulk = false;
-    std::unique_ptr<Staged> staged;
+    // Present during a first sync (see FirstSync).
+    std::optional<FirstSync> firstSync;
 };
 
 // What a sync does with one log, decided from its stored cursor before any byte is read.
@@ -212,11 +167,6 @@ constexpr std::size_t kReadAhead = 64;
 // faster. A database created with other pages keeps them.
 constexpr int kPageSize = 32'768;
 
-// The page cache of a first sync. Its rows and file index only grow at their ends, so a few
-// pages take every write; the sorts that build the other indexes at the end spill to
-// temporary files beyond it. A larger cache only raises the app's peak memory.
-constexpr const char* kBulkCache = "PRAGMA cache_size=-8192;"; // KiB
-
 // Up to this many events the unique index on the response key (about 21 bytes an entry) takes
 // at most half the page cache of a sync (sizePageCache), so it can be kept there whole.
 constexpr std::size_t kWarmIndexRows = 1'500'000;
@@ -233,7 +183,7 @@ constexpr const char* kWalLimit = "PRAGMA journal_size_limit=50331648;"; // 48 M
 void IngestStore::sizePageCache(SQLiteDB& db) {
     // A sync that adds rows to a large store places index entries all over their indexes;
     // with SQLite's default 2 MB page cache the dirty pages spill to the WAL again and again.
-    // A first sync needs far less (see kBulkCache).
+    // A first sync needs far less (see FirstSync).
     db.exec("PRAGMA cache_size=-65536;"); // KiB
 }
 
@@ -276,15 +226,14 @@ void IngestStore::finishFirstSyncLocked() {
     sqlite3_db_release_memory(db_->handle());
     responseIndexWarm_ = false; // its pages went with the cache
     ::malloc_trim(0);
-    // A first sync merged every copy of a response into one row, so the keys are unique.
-    db_->exec(kBulkEnd);
+    FirstSync::buildIndexes(*db_);
     // Its pages go from the WAL into the database file; a reader in the way only postpones it.
     db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
     firstSyncUnfinished_ = false;
 }
 
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress,
-                            const FirstListHandler& firstList) {
+                            const FirstSyncHandler& handOver) {
     std::lock_guard lock(mutex_);
     finishFirstSyncLocked();
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
@@ -313,6 +262,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (max->step()) run.maxRowidBefore = max->columnInt64(0);
     }
 
+    bool firstSync = false;
     EventList firstEvents;
     std::vector<std::int64_t> firstRowids;
     db_->exec("BEGIN IMMEDIATE;");
@@ -335,14 +285,9 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         }
         if (!toRead.empty()) {
             auto any = db_->prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
-            run.bulk = any->step() && any->columnInt64(0) == 0;
+            firstSync = any->step() && any->columnInt64(0) == 0;
         }
-        if (run.bulk) {
-            db_->exec(kBulkStart);
-            db_->exec(kBulkCache);
-            db_->exec("PRAGMA wal_autocheckpoint=0;");
-            run.staged = std::make_unique<Staged>();
-        }
+        if (firstSync) run.firstSync.emplace(*db_);
         // Reading and parsing is most of a large sync and needs no database: worker threads
         // do it while this thread, the database's one writer, stores what they found.
         const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
@@ -362,8 +307,10 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
                     progress({run.bytesDone, run.bytesTotal, false});
             }
         });
-        if (run.bulk) {
-            firstEvents = storeStaged(run, firstList);
+        if (firstSync) {
+            firstEvents = run.firstSync->store(*db_, *run.numbers, [&](const EventList& events) {
+                if (handOver) handOver(events, readAnchors());
+            });
             // Each row's number is its place in the list. Made before the commit: once the rows
             // are in, the list must follow them without a failure on the way. With room for the
             // rowids of later syncs (see the load).
@@ -373,24 +320,24 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         }
         db_->exec("COMMIT;");
     } catch (...) {
-        run.staged.reset();
+        run.firstSync.reset();
         try {
             db_->exec("ROLLBACK;");
         } catch (...) {
         }
-        if (run.bulk) endBulk();
+        if (firstSync) endFirstSync();
         throw;
     }
-    if (run.bulk) {
+    if (firstSync) {
         // The list the sync made is the table's content.
         events_ = std::move(firstEvents);
         rowids_ = std::move(firstRowids);
         eventsLoaded_ = true;
-        endBulk();
+        endFirstSync();
         firstSyncUnfinished_ = true;
     }
     if (reingest) clearMeta("reingest_pending");
-    if (run.trackEvents && !run.bulk) {
+    if (run.trackEvents && !firstSync) {
         try {
             applyToEvents(run);
         } catch (const std::exception&) {
@@ -405,7 +352,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     return run.stats;
 }
 
-void IngestStore::endBulk() {
+void IngestStore::endFirstSync() {
     try {
         sizePageCache(*db_);
         db_->exec("PRAGMA wal_autocheckpoint=1000;");
@@ -536,18 +483,16 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
                                        [](const ParsedLine& p) { return p.kind == ParsedLine::Kind::usage; });
     const std::int64_t fileId = run.numbers->fileId(plan.path, hasEvents ? RowNumbers::Missing::create : RowNumbers::Missing::zero);
     // A first sync's table held nothing of this log before (each log is read once a sync).
-    if ((plan.restart || read.restarted) && !run.bulk && fileId != 0) deleteFileEvents(run, fileId);
+    if ((plan.restart || read.restarted) && !run.firstSync && fileId != 0) deleteFileEvents(run, fileId);
     for (std::size_t i = 0; i < read.found.size(); ++i) {
         ParsedLine& parsed = read.found[i];
-        if (run.bulk) {
-            // Each line's key lands on a random slot of a table of millions: asking for the
-            // slots of the lines a few ahead lets those reads overlap instead of queueing.
+        if (run.firstSync) {
             constexpr std::size_t ahead = 8;
             if (i + ahead < read.found.size() && read.found[i + ahead].responseKey)
-                run.staged->byKey.prefetch(*read.found[i + ahead].responseKey);
+                run.firstSync->prefetch(*read.found[i + ahead].responseKey);
         }
         if (parsed.kind != ParsedLine::Kind::usage) insertAnchor(run, parsed.anchor);
-        else if (run.bulk) stageEvent(run, parsed, fileId);
+        else if (run.firstSync) run.firstSync->add(parsed.usage, parsed.responseKey, fileId);
         else storeEvent(run, parsed, fileId);
     }
 
@@ -604,148 +549,6 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
         run.insertedIndex.emplace(rowid, run.inserted.size());
         run.inserted.emplace_back(rowid, std::move(parsed.usage));
     }
-}
-
-void IngestStore::stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
-    Staged& st = *run.staged;
-    // Each log is read once a sync and its events come together.
-    if (st.logs.empty() || st.logs.back() != fileId) {
-        if (st.logs.size() >= (std::size_t{1} << 30)) throw std::length_error("too many logs for one sync");
-        st.logs.push_back(fileId);
-    }
-    const auto log = static_cast<std::uint32_t>(st.logs.size() - 1);
-    const UsageEvent& copy = parsed.usage;
-    if (parsed.responseKey) {
-        if (auto found = st.byKey.find(*parsed.responseKey, [&](std::uint32_t place) { return st.keys[place]; })) {
-            // Logs are named by their place in `logs` here, each log's copies of a response
-            // noted apart and merged when the row is stored.
-            UsageEvent& event = st.events[*found];
-            Staged::Row& row = st.rows[*found];
-            ResponseRow merged{row.log, event.ts.secondsSince1970(), countsOf(event), row.shared != 0};
-            mergeCopy(merged, Holder{log, copy.ts.secondsSince1970(), countsOf(copy)}, [&](const Holder& h) {
-                st.copies.push_back({*found, static_cast<std::uint32_t>(h.file), h.ts, h.counts});
-            });
-            row.shared = merged.notesHolders ? 1 : 0;
-            setCounts(event, merged.counts);
-            return;
-        }
-    }
-    if (st.events.size() >= UINT32_MAX - 1) throw std::length_error("too many events for one sync");
-    const auto place = static_cast<std::uint32_t>(st.events.size());
-    st.events.push_back(copy);
-    st.rows.push_back({log, parsed.responseKey ? 1u : 0u, 0u});
-    st.keys.push_back(parsed.responseKey.value_or(0));
-    if (parsed.responseKey) st.byKey.insert(place, *parsed.responseKey);
-}
-
-IngestStore::EventList IngestStore::storeStaged(SyncRun& run, const FirstListHandler& firstList) {
-    Staged& st = *run.staged;
-    st.byKey = KeyIndex();
-    const std::size_t n = st.events.size();
-
-    // Time order, equal times in the order read: the order the list is read back in, and the
-    // rows' numbers. The sort moves 12-byte entries, not events; each event moves once after.
-    struct __attribute__((packed)) Entry {
-        double ts;
-        std::uint32_t place;
-    };
-    std::vector<Entry> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = {st.events[i].ts.secondsSince1970(), static_cast<std::uint32_t>(i)};
-    std::sort(order.begin(), order.end(), [](const Entry& a, const Entry& b) {
-        const double ta = a.ts, tb = b.ts;
-        return ta < tb || (ta == tb && a.place < b.place);
-    });
-    if (!st.copies.empty()) {
-        // The holders follow their events to their places in time order, each event's still in
-        // the order noted.
-        std::vector<std::pair<std::uint32_t, std::uint32_t>> moves; // (place read, place in time)
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::uint32_t place = order[i].place;
-            if (st.rows[place].shared) moves.emplace_back(place, static_cast<std::uint32_t>(i));
-        }
-        std::sort(moves.begin(), moves.end());
-        for (Staged::Copy& c : st.copies)
-            c.place = std::lower_bound(moves.begin(), moves.end(), std::make_pair(c.place, std::uint32_t{0}))->second;
-        std::stable_sort(st.copies.begin(), st.copies.end(),
-                         [](const Staged::Copy& a, const Staged::Copy& b) { return a.place < b.place; });
-    }
-    // Each cycle of the permutation in place: no second copy of the events.
-    std::vector<bool> done(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (done[i]) continue;
-        done[i] = true;
-        std::size_t from = order[i].place;
-        if (from == i) continue;
-        const UsageEvent event = st.events[i];
-        const Staged::Row row = st.rows[i];
-        const std::uint64_t key = st.keys[i];
-        std::size_t at = i;
-        while (from != i) {
-            st.events[at] = st.events[from];
-            st.rows[at] = st.rows[from];
-            st.keys[at] = st.keys[from];
-            done[from] = true;
-            at = from;
-            from = order[at].place;
-        }
-        st.events[at] = event;
-        st.rows[at] = row;
-        st.keys[at] = key;
-    }
-    order = {};
-    done = {};
-    auto events = std::make_shared<const EventSeries>(std::move(st.events).finish());
-    if (firstList) firstList(events, readAnchors());
-
-    auto statementFor = [&](std::size_t rows) {
-        std::string sql = kStagedInsert;
-        for (std::size_t r = 0; r < rows; ++r) {
-            if (r > 0) sql += ',';
-            sql += kStagedRow;
-        }
-        sql += ';';
-        return db_->prepare(sql);
-    };
-    std::unique_ptr<SQLiteStmt> batch, rest;
-    std::array<std::string, kStagedBatch> copiesOf; // bound without a copy: kept until the step
-    std::size_t nextCopy = 0;
-    std::vector<Holder> holders;
-    for (std::size_t first = 0; first < n; first += kStagedBatch) {
-        const std::size_t rows = std::min(kStagedBatch, n - first);
-        if (rows == kStagedBatch && !batch) batch = statementFor(rows);
-        if (rows < kStagedBatch) rest = statementFor(rows);
-        SQLiteStmt& insert = rows == kStagedBatch ? *batch : *rest;
-        sqlite3_stmt* s = insert.stmt();
-        sqlite3_reset(s);
-        int rc = SQLITE_OK;
-        for (std::size_t r = 0; r < rows; ++r) {
-            const std::size_t i = first + r;
-            const int at = static_cast<int>(r) * kStagedColumns;
-            const UsageEvent& e = (*events)[i];
-            const std::int64_t session = run.numbers->labelId(e.sessionId), model = run.numbers->labelId(e.model);
-            const Staged::Row row = st.rows[i];
-            rc |= sqlite3_bind_int64(s, at + 1, static_cast<sqlite3_int64>(i + 1));
-            rc |= bindEvent(s, at + 2, e, session, st.logs[row.log], model,
-                            row.keyed ? std::optional<std::uint64_t>(st.keys[i]) : std::nullopt);
-            std::string& copies = copiesOf[r];
-            copies.clear();
-            if (row.shared) {
-                holders.clear();
-                for (; nextCopy < st.copies.size() && st.copies[nextCopy].place == i; ++nextCopy) {
-                    const Staged::Copy& c = st.copies[nextCopy];
-                    noteHolder(holders, Holder{st.logs[c.log], c.ts, c.counts});
-                }
-                copies = encodeHolders(holders);
-            }
-            rc |= copies.empty() ? sqlite3_bind_null(s, at + 13)
-                                 : sqlite3_bind_blob64(s, at + 13, copies.data(), copies.size(), SQLITE_STATIC);
-        }
-        if (rc != SQLITE_OK) throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
-        insert.step();
-        sqlite3_reset(s);
-    }
-    run.staged.reset();
-    return events;
 }
 
 void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId) {

@@ -55,7 +55,7 @@ public:
     using EventList = std::shared_ptr<const EventSeries>;
     // Given a first sync's events (what allEvents() will return once the sync is committed)
     // and the anchors stored so far, before the events are stored.
-    using FirstListHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;
+    using FirstSyncHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;
 
     // Opens (creating it and its folder when missing) and migrates the database at `path`.
     // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
@@ -73,12 +73,12 @@ public:
     // thread while the store is busy, so it must not call back into the store. Throws
     // SQLiteError (after rolling everything back) when the database fails.
     // A first sync (one into an empty table) holds every event in memory before it stores
-    // them, and hands them to `firstList` on the calling thread first: storing a long history
+    // them, and hands them to `handOver` on the calling thread first: storing a long history
     // takes far longer than reading it, and a caller that shows them need not wait for that.
     // Like `progress`, it must not call back into the store. Should the sync fail after it, the
     // events it was given were never stored.
     SyncStats sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress = {},
-                   const FirstListHandler& firstList = {});
+                   const FirstSyncHandler& handOver = {});
 
     // Every stored event, oldest first (equal times in storage order). Kept in memory after
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
@@ -105,7 +105,6 @@ private:
     struct LogPlan;
     struct LogRead;
     struct StoredRow;
-    struct Staged;
 
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
@@ -126,11 +125,6 @@ private:
     // Writes one log's read into the database. Throws SQLiteError.
     void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
     void storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
-    // A first sync's event, held until every log is read; copies of a response merge here.
-    void stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
-    // Puts a first sync's events in time order, hands them to `firstList` and stores them,
-    // each row numbered by its place in that order. Throws SQLiteError.
-    EventList storeStaged(SyncRun& run, const FirstListHandler& firstList);
     std::vector<Anchor> readAnchors();
     void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
@@ -141,7 +135,7 @@ private:
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
     // Puts back what a first sync changed about the connection.
-    void endBulk();
+    void endFirstSync();
     void finishFirstSyncLocked();
     void ensureEventsLoaded();
     // Reads the unique index on the response key into the page cache, once while it stays

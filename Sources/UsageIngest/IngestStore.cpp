@@ -25,29 +25,41 @@ namespace brimwell {
 
 namespace {
 
-constexpr const char* kCursorLookup =
-    "SELECT inode,size,mtime,byte_offset,last_ts,fingerprint FROM file_cursor WHERE path=?;";
-constexpr const char* kEventDeletion = "DELETE FROM usage_event WHERE file_id=?;";
-constexpr const char* kEventInsert =
-    "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,cache_read,"
-    "effort,response_key)\n"
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?);";
-constexpr const char* kResponseLookup =
-    "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;";
-constexpr const char* kResponseUpdate =
-    "UPDATE usage_event SET file_id=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;";
-// Rows whose copies may name the log: the blob holds each holder's number as 8 bytes. Those
-// bytes may also turn up inside a time or a count; decoding the blob tells.
-constexpr const char* kSharedLookup =
-    "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;";
-constexpr const char* kAnchorInsert =
-    "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
-    "VALUES(?,?,?,?,?,?);";
-constexpr const char* kCursorWrite =
-    "INSERT INTO file_cursor(path,inode,size,mtime,byte_offset,last_ts,fingerprint) VALUES(?,?,?,?,?,?,?)\n"
-    "ON CONFLICT(path) DO UPDATE SET inode=excluded.inode,size=excluded.size,\n"
-    "    mtime=excluded.mtime,byte_offset=excluded.byte_offset,last_ts=excluded.last_ts,\n"
-    "    fingerprint=excluded.fingerprint;";
+// The statements a sync runs again and again, each prepared once a sync.
+struct SyncStatements {
+    std::unique_ptr<SQLiteStmt> cursorLookup, cursorWrite, eventDeletion, eventInsert, responseLookup, responseUpdate,
+        sharedLookup, anchorInsert;
+};
+
+struct StatementSql {
+    std::unique_ptr<SQLiteStmt> SyncStatements::*statement;
+    const char* sql;
+};
+
+constexpr StatementSql kSyncStatements[] = {
+    {&SyncStatements::cursorLookup,
+     "SELECT inode,size,mtime,byte_offset,last_ts,fingerprint FROM file_cursor WHERE path=?;"},
+    {&SyncStatements::cursorWrite,
+     "INSERT INTO file_cursor(path,inode,size,mtime,byte_offset,last_ts,fingerprint) VALUES(?,?,?,?,?,?,?)\n"
+     "ON CONFLICT(path) DO UPDATE SET inode=excluded.inode,size=excluded.size,\n"
+     "    mtime=excluded.mtime,byte_offset=excluded.byte_offset,last_ts=excluded.last_ts,\n"
+     "    fingerprint=excluded.fingerprint;"},
+    {&SyncStatements::eventDeletion, "DELETE FROM usage_event WHERE file_id=?;"},
+    {&SyncStatements::eventInsert,
+     "INSERT INTO usage_event(ts,session_label,file_id,model_label,model_class,input,output,cache_creation,cache_read,"
+     "effort,response_key)\n"
+     "VALUES(?,?,?,?,?,?,?,?,?,?,?);"},
+    {&SyncStatements::responseLookup,
+     "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;"},
+    {&SyncStatements::responseUpdate,
+     "UPDATE usage_event SET file_id=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;"},
+    // Rows whose copies may name the log (see idBytes).
+    {&SyncStatements::sharedLookup,
+     "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;"},
+    {&SyncStatements::anchorInsert,
+     "INSERT OR IGNORE INTO anchor(ts,source,window,kind,used_fraction,resets_at)\n"
+     "VALUES(?,?,?,?,?,?);"},
+};
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     std::int64_t sum;
@@ -100,8 +112,7 @@ struct IngestStore::StoredRow {
 
 // The state of one sync: its prepared statements, counters and what it changed in memory.
 struct IngestStore::SyncRun {
-    std::unique_ptr<SQLiteStmt> lookup, deletion, eventInsert, responseLookup, responseUpdate, sharedLookup,
-        anchorInsert, cursorWrite;
+    SyncStatements sql;
     SyncStats stats;
     std::optional<RowNumbers> numbers;
     std::int64_t bytesTotal = 0;
@@ -247,14 +258,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         stats.push_back(fileStat(file));
         run.bytesTotal = saturatingAdd(run.bytesTotal, stats.back().size);
     }
-    run.lookup = db_->prepare(kCursorLookup);
-    run.deletion = db_->prepare(kEventDeletion);
-    run.eventInsert = db_->prepare(kEventInsert);
-    run.responseLookup = db_->prepare(kResponseLookup);
-    run.responseUpdate = db_->prepare(kResponseUpdate);
-    run.sharedLookup = db_->prepare(kSharedLookup);
-    run.anchorInsert = db_->prepare(kAnchorInsert);
-    run.cursorWrite = db_->prepare(kCursorWrite);
+    for (const auto& [statement, sql] : kSyncStatements) run.sql.*statement = db_->prepare(sql);
     run.numbers.emplace(*db_);
     run.trackEvents = eventsLoaded_;
     if (run.trackEvents) {
@@ -380,7 +384,7 @@ void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, cons
     // A failed lookup is the database's failure: taking it for "no cursor" would read the
     // log again on top of its stored events.
     std::optional<Cursor> cursor;
-    SQLiteStmt& lookup = *run.lookup;
+    SQLiteStmt& lookup = *run.sql.cursorLookup;
     lookup.reset();
     lookup.bind(1, plan.path);
     if (lookup.step()) {
@@ -496,7 +500,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
         else storeEvent(run, parsed, fileId);
     }
 
-    SQLiteStmt& w = *run.cursorWrite;
+    SQLiteStmt& w = *run.sql.cursorWrite;
     w.reset();
     w.bind(1, plan.path);
     w.bind(2, plan.now.inode);
@@ -519,7 +523,7 @@ void IngestStore::commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, b
 void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId) {
     const UsageEvent& e = parsed.usage;
     if (parsed.responseKey) {
-        SQLiteStmt& q = *run.responseLookup;
+        SQLiteStmt& q = *run.sql.responseLookup;
         q.reset();
         q.bind(1, static_cast<std::int64_t>(*parsed.responseKey));
         if (q.step()) {
@@ -536,12 +540,12 @@ void IngestStore::storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t file
         q.reset();
     }
 
-    sqlite3_stmt* s = run.eventInsert->stmt();
+    sqlite3_stmt* s = run.sql.eventInsert->stmt();
     const std::int64_t session = run.numbers->labelId(e.sessionId), model = run.numbers->labelId(e.model);
     sqlite3_reset(s);
     if (bindEvent(s, 1, e, session, fileId, model, parsed.responseKey) != SQLITE_OK)
         throw SQLiteError(sqlite3_errmsg(db_->handle()), SQLITE_ERROR);
-    const bool stored = stepWrite(*run.eventInsert);
+    const bool stored = stepWrite(*run.sql.eventInsert);
     sqlite3_reset(s);
     if (!stored) return;
     const std::int64_t rowid = db_->lastInsertRowid();
@@ -565,7 +569,7 @@ void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& c
     if (merged.notesHolders) copies = encodeHolders(holders);
     if (counts == row.counts && copies == row.copies) return;
 
-    updateResponse(*run.responseUpdate, row.rowid, row.owner, row.ts, counts, copies);
+    updateResponse(*run.sql.responseUpdate, row.rowid, row.owner, row.ts, counts, copies);
     row.counts = counts;
     row.copies = std::move(copies);
 
@@ -579,7 +583,7 @@ void IngestStore::mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& c
 }
 
 void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
-    SQLiteStmt& s = *run.anchorInsert;
+    SQLiteStmt& s = *run.sql.anchorInsert;
     s.reset();
     s.bind(1, a.ts.secondsSince1970());
     s.bind(2, rawValue(a.source));
@@ -601,7 +605,7 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
         std::optional<std::string> copies;
     };
     std::vector<Change> changes;
-    SQLiteStmt& q = *run.sharedLookup;
+    SQLiteStmt& q = *run.sql.sharedLookup;
     q.reset();
     const std::string fileBytes = idBytes(fileId);
     bindBlob(q, 1, fileBytes);
@@ -625,15 +629,15 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
     }
     q.reset();
     for (const Change& c : changes) {
-        updateResponse(*run.responseUpdate, c.rowid, c.owner.file, c.owner.ts, c.counts, c.copies);
+        updateResponse(*run.sql.responseUpdate, c.rowid, c.owner.file, c.owner.ts, c.counts, c.copies);
         run.eventsStale = true;
     }
 
-    run.deletion->reset();
-    run.deletion->bind(1, fileId);
-    run.deletion->step();
+    run.sql.eventDeletion->reset();
+    run.sql.eventDeletion->bind(1, fileId);
+    run.sql.eventDeletion->step();
     if (db_->changes() > 0) run.eventsStale = true;
-    run.deletion->reset();
+    run.sql.eventDeletion->reset();
 }
 
 void IngestStore::forgetFile(SyncRun& run, std::string_view path) {

@@ -1,6 +1,7 @@
 #include "UsageIngest/IngestStore.hpp"
 
 #include "UsageIngest/CopiesColumn.hpp"
+#include "UsageIngest/EventLoad.hpp"
 #include "UsageIngest/EventRows.hpp"
 #include "UsageIngest/FirstSync.hpp"
 #include "UsageIngest/KeyIndex.hpp"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <numeric>
 #include <stdexcept>
@@ -85,6 +87,19 @@ bool before(const UsageEvent& a, std::int64_t rowidA, const UsageEvent& b, std::
     return rowidA < rowidB;
 }
 
+// The place of the first event in `events` (their rowids beside them, in the list's order)
+// that is not before the row (ts, rowid) in that order (see before()).
+std::size_t placeOf(const EventSeries& events, const std::vector<std::int64_t>& rowids, Date ts, std::int64_t rowid) {
+    std::size_t lo = 0, hi = events.size();
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        const Date at = events[mid].ts;
+        if (at < ts || (!(ts < at) && rowids[mid] < rowid)) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo;
+}
+
 // Rewrites a stored response row through the prepared update: the log it names, its time,
 // its counts and its holders.
 void updateResponse(SQLiteStmt& u, std::int64_t rowid, std::int64_t owner, double ts, const Counts& counts,
@@ -131,8 +146,10 @@ struct IngestStore::SyncRun {
     };
     std::vector<Merge> merged; // copies that raised rows stored before this sync
 
-    // Present during a first sync (see FirstSync).
+    // Present during a first sync (see FirstSync), with the list it stored and its rowids.
     std::optional<FirstSync> firstSync;
+    EventList firstEvents;
+    std::vector<std::int64_t> firstRowids;
 };
 
 // What a sync does with one log, decided from its stored cursor before any byte is read.
@@ -266,64 +283,13 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (max->step()) run.maxRowidBefore = max->columnInt64(0);
     }
 
-    bool firstSync = false;
-    EventList firstEvents;
-    std::vector<std::int64_t> firstRowids;
     db_->exec("BEGIN IMMEDIATE;");
     try {
-        std::vector<LogPlan> plans;
-        plans.reserve(files.size());
-        std::vector<std::size_t> toRead;
-        std::int64_t bytesToRead = 0;
-        std::unordered_set<std::string_view> listed;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-            planFile(run, files[i], stats[i], reingest, plans.emplace_back());
-            if (plans.back().skip) continue;
-            // A log listed twice is read once: the second read would store it again.
-            if (!listed.insert(plans.back().path).second) {
-                plans.back().skip = true;
-                continue;
-            }
-            toRead.push_back(i);
-            bytesToRead = saturatingAdd(bytesToRead, stats[i].size - plans.back().start);
-        }
-        if (!toRead.empty()) {
-            auto any = db_->prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
-            firstSync = any->step() && any->columnInt64(0) == 0;
-        }
-        if (firstSync) run.firstSync.emplace(*db_);
-        // Reading and parsing is most of a large sync and needs no database: worker threads
-        // do it while this thread, the database's one writer, stores what they found.
-        const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
-        WorkerPool pool(std::min(workers, toRead.size()));
-        LogReadPool<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readFile(plans[toRead[k]]); });
-        reads.run(pool, [&] {
-            std::size_t taken = 0;
-            for (std::size_t i = 0; i < files.size(); ++i) {
-                run.stats.filesScanned += 1;
-                const LogPlan& plan = plans[i];
-                if (!plan.skip) {
-                    LogRead read = reads.take(taken++);
-                    commitFile(run, plan, read, reingest);
-                }
-                run.bytesDone = saturatingAdd(run.bytesDone, stats[i].size);
-                if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
-                    progress({run.bytesDone, run.bytesTotal, false});
-            }
-        });
-        if (firstSync) {
-            firstEvents = run.firstSync->store(*db_, *run.numbers, [&](const EventList& events) {
-                if (handOver) handOver(events, readAnchors());
-            });
-            // Each row's number is its place in the list. Made before the commit: once the rows
-            // are in, the list must follow them without a failure on the way. With room for the
-            // rowids of later syncs (see the load).
-            firstRowids.reserve(firstEvents->size() + firstEvents->size() / 4);
-            firstRowids.resize(firstEvents->size());
-            std::iota(firstRowids.begin(), firstRowids.end(), std::int64_t{1});
-        }
+        readAndStore(run, files, stats, reingest, progress);
+        if (run.firstSync) storeFirstSync(run, handOver);
         db_->exec("COMMIT;");
     } catch (...) {
+        const bool firstSync = run.firstSync.has_value();
         run.firstSync.reset();
         try {
             db_->exec("ROLLBACK;");
@@ -332,16 +298,16 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (firstSync) endFirstSync();
         throw;
     }
-    if (firstSync) {
+    if (reingest) clearMeta("reingest_pending");
+    if (run.firstSync) {
+        run.firstSync.reset();
         // The list the sync made is the table's content.
-        events_ = std::move(firstEvents);
-        rowids_ = std::move(firstRowids);
+        events_ = std::move(run.firstEvents);
+        rowids_ = std::move(run.firstRowids);
         eventsLoaded_ = true;
         endFirstSync();
         firstSyncUnfinished_ = true;
-    }
-    if (reingest) clearMeta("reingest_pending");
-    if (run.trackEvents && !firstSync) {
+    } else if (run.trackEvents) {
         try {
             applyToEvents(run);
         } catch (const std::exception&) {
@@ -354,6 +320,63 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     }
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;
+}
+
+void IngestStore::readAndStore(SyncRun& run, const std::vector<std::filesystem::path>& files,
+                               const std::vector<FileStat>& stats, bool reingest, const ProgressHandler& progress) {
+    std::vector<LogPlan> plans;
+    plans.reserve(files.size());
+    std::vector<std::size_t> toRead;
+    std::int64_t bytesToRead = 0;
+    std::unordered_set<std::string_view> listed;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        planFile(run, files[i], stats[i], reingest, plans.emplace_back());
+        if (plans.back().skip) continue;
+        // A log listed twice is read once: the second read would store it again.
+        if (!listed.insert(plans.back().path).second) {
+            plans.back().skip = true;
+            continue;
+        }
+        toRead.push_back(i);
+        bytesToRead = saturatingAdd(bytesToRead, stats[i].size - plans.back().start);
+    }
+    bool intoEmptyTable = false;
+    if (!toRead.empty()) {
+        auto any = db_->prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
+        intoEmptyTable = any->step() && any->columnInt64(0) == 0;
+    }
+    if (intoEmptyTable) run.firstSync.emplace(*db_);
+    // Reading and parsing is most of a large sync and needs no database: worker threads do it
+    // while this thread, the database's one writer, stores what they found.
+    const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
+    WorkerPool pool(std::min(workers, toRead.size()));
+    LogReadPool<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readFile(plans[toRead[k]]); });
+    reads.run(pool, [&] {
+        std::size_t taken = 0;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            run.stats.filesScanned += 1;
+            const LogPlan& plan = plans[i];
+            if (!plan.skip) {
+                LogRead read = reads.take(taken++);
+                commitFile(run, plan, read, reingest);
+            }
+            run.bytesDone = saturatingAdd(run.bytesDone, stats[i].size);
+            if (progress && (plan.skip || i % 8 == 0 || i + 1 == files.size()))
+                progress({run.bytesDone, run.bytesTotal, false});
+        }
+    });
+}
+
+void IngestStore::storeFirstSync(SyncRun& run, const FirstSyncHandler& handOver) {
+    run.firstEvents = run.firstSync->store(*db_, *run.numbers, [&](const EventList& events) {
+        if (handOver) handOver(events, readAnchors());
+    });
+    // Each row's number is its place in the list. Made before the commit: once the rows are
+    // in, the list must follow them without a failure on the way. With room for the rowids of
+    // later syncs (see the load).
+    run.firstRowids.reserve(run.firstEvents->size() + run.firstEvents->size() / 4);
+    run.firstRowids.resize(run.firstEvents->size());
+    std::iota(run.firstRowids.begin(), run.firstRowids.end(), std::int64_t{1});
 }
 
 void IngestStore::endFirstSync() {
@@ -664,19 +687,10 @@ void IngestStore::applyToEvents(SyncRun& run) {
     auto& added = run.inserted;
     std::sort(added.begin(), added.end(),
               [](const auto& a, const auto& b) { return before(a.second, a.first, b.second, b.first); });
-    auto placeOf = [&](const UsageEvent& e, std::int64_t rowid) {
-        std::size_t lo = 0, hi = events.size();
-        while (lo < hi) {
-            const std::size_t mid = lo + (hi - lo) / 2;
-            if (before(events[mid], rowids_[mid], e, rowid)) lo = mid + 1;
-            else hi = mid;
-        }
-        return lo;
-    };
     EventSeries next = events;
     if (!added.empty()) {
         // Everything before the first new row's place stays where it is.
-        const std::size_t from = placeOf(added.front().second, added.front().first);
+        const std::size_t from = placeOf(events, rowids_, added.front().second.ts, added.front().first);
         std::vector<UsageEvent> tail;
         std::vector<std::int64_t> tailRowids;
         tail.reserve(events.size() - from + added.size());
@@ -701,12 +715,7 @@ void IngestStore::applyToEvents(SyncRun& run) {
     std::vector<std::pair<std::size_t, UsageEvent>> changes;
     for (const auto& m : run.merged) {
         // A merged row keeps its time, so it is found where it has always been.
-        std::size_t lo = 0, hi = next.size();
-        while (lo < hi) {
-            std::size_t mid = (lo + hi) / 2;
-            if (next[mid].ts < m.ts || (next[mid].ts == m.ts && rowids_[mid] < m.rowid)) lo = mid + 1;
-            else hi = mid;
-        }
+        const std::size_t lo = placeOf(next, rowids_, m.ts, m.rowid);
         if (lo < next.size() && rowids_[lo] == m.rowid) {
             UsageEvent changed = next[lo];
             setCounts(changed, m.counts);
@@ -715,6 +724,82 @@ void IngestStore::applyToEvents(SyncRun& run) {
     }
     if (!changes.empty()) next = next.withChanged(changes);
     events_ = std::make_shared<const EventSeries>(std::move(next));
+}
+
+// Reading events and anchors back. The events are kept in memory after the first read.
+
+void IngestStore::ensureEventsLoaded() {
+    if (eventsLoaded_) return;
+    // The load ends by handing the page cache's memory back, the unique index's pages with it.
+    responseIndexWarm_ = false;
+    // A scan of the whole table would fill the page cache sized for syncs, tens of megabytes
+    // the app would then carry for nothing: read through a small one.
+    db_->exec("PRAGMA cache_size=-2048;");
+    struct CacheBack {
+        SQLiteDB& db;
+        ~CacheBack() {
+            try {
+                sizePageCache(db);
+            } catch (...) {
+            }
+            sqlite3_db_release_memory(db.handle());
+        }
+    } cacheBack{*db_};
+    // Nothing writes meanwhile: the store holds its lock.
+    LoadedEvents loaded = loadEvents(*db_, path_);
+    events_ = std::make_shared<const EventSeries>(std::move(loaded.events));
+    rowids_ = std::move(loaded.rowids);
+    eventsLoaded_ = true;
+}
+
+IngestStore::EventList IngestStore::allEvents() {
+    std::lock_guard lock(mutex_);
+    ensureEventsLoaded();
+    return events_;
+}
+
+std::vector<UsageEvent> IngestStore::events(std::optional<Date> since) {
+    std::lock_guard lock(mutex_);
+    ensureEventsLoaded();
+    const auto& events = *events_;
+    if (!since) return events.toVector();
+    // No time is at or after NaN; the comparison below would let every event through.
+    if (std::isnan(since->secondsSince1970())) return {};
+    auto first = std::partition_point(events.begin(), events.end(), [&](const UsageEvent& e) { return e.ts < *since; });
+    return std::vector<UsageEvent>(first, events.end());
+}
+
+std::vector<Anchor> IngestStore::anchors() {
+    std::lock_guard lock(mutex_);
+    return readAnchors();
+}
+
+std::vector<Anchor> IngestStore::readAnchors() {
+    auto stmt = db_->prepare("SELECT ts,source,window,kind,used_fraction,resets_at FROM anchor ORDER BY ts;");
+    std::vector<Anchor> anchors;
+    while (stmt->step()) {
+        auto source = fromRawValue<AnchorSource>(stmt->columnText(1).value_or(""));
+        auto window = fromRawValue<WindowKind>(stmt->columnText(2).value_or(""));
+        auto kind = fromRawValue<AnchorKind>(stmt->columnText(3).value_or(""));
+        if (!source || !window || !kind) continue;
+        Anchor a;
+        a.ts = Date::since1970(stmt->columnDouble(0));
+        a.source = *source;
+        a.window = *window;
+        a.kind = *kind;
+        if (!stmt->columnIsNull(4)) a.usedFraction = stmt->columnDouble(4);
+        if (!stmt->columnIsNull(5)) a.resetsAt = Date::since1970(stmt->columnDouble(5));
+        anchors.push_back(a);
+    }
+    return anchors;
+}
+
+IngestStore::Span IngestStore::eventSpan() {
+    std::lock_guard lock(mutex_);
+    ensureEventsLoaded();
+    const auto& events = *events_;
+    if (events.empty()) return {};
+    return {static_cast<std::int64_t>(events.size()), events.front().ts, events.back().ts};
 }
 
 } // namespace brimwell

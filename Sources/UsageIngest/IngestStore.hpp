@@ -118,6 +118,12 @@ private:
     std::optional<std::string> meta(const std::string& key);
     void clearMeta(const std::string& key);
 
+    // Plans every listed log, reads those that changed on worker threads and stores what they
+    // hold in list order. Throws SQLiteError.
+    void readAndStore(SyncRun& run, const std::vector<std::filesystem::path>& files, const std::vector<FileStat>& stats,
+                      bool reingest, const ProgressHandler& progress);
+    // Hands a first sync's events over and stores them. Throws SQLiteError.
+    void storeFirstSync(SyncRun& run, const FirstSyncHandler& handOver);
     // What to do with one log, from its stored cursor. Throws SQLiteError.
     void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest, LogPlan& plan);
     // Reads what the plan asks for; touches no database state, so it may run on any thread.

@@ -177,22 +177,9 @@ public:
     LoadedEvents operator()(std::size_t spread) {
         LoadedEvents loaded;
         loaded.rowids = rowidsInOrder(spread);
-        const std::size_t count = loaded.rowids.size();
-        Places places(ends_.minRowid, ends_.maxRowid, static_cast<std::int64_t>(count));
-        for (std::size_t k = 0; k < count; ++k) places.set(loaded.rowids[k], static_cast<std::uint32_t>(k));
-
-        EventSeries::Builder events(count, [&](std::size_t n, const std::function<void(std::size_t)>& job) { pool_.run(n, job); });
-        std::vector<std::size_t> placed(spread);
-        pool_.run(spread, [&](std::size_t j) {
-            auto own = connectionFor(j);
-            const std::int64_t width = (ends_.maxRowid - ends_.minRowid) / static_cast<std::int64_t>(spread) + 1;
-            const std::int64_t from = ends_.minRowid + width * static_cast<std::int64_t>(j);
-            const std::int64_t to = j + 1 < spread ? from + width - 1 : ends_.maxRowid;
-            placed[j] = readRows(own ? *own : db_, from, to, places, labels_, events);
-        });
-        std::size_t total = 0;
-        for (std::size_t n : placed) total += n;
-        if (total != events.size()) throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
+        EventSeries::Builder events(loaded.rowids.size(),
+                                    [&](std::size_t n, const std::function<void(std::size_t)>& job) { pool_.run(n, job); });
+        readInPlace(spread, loaded.rowids, events);
         loaded.events = std::move(events).finish();
         return loaded;
     }
@@ -222,6 +209,23 @@ private:
             part = {};
         }
         return rowids;
+    }
+
+    // Reads the table in storage order, each row straight into its place.
+    void readInPlace(std::size_t spread, const std::vector<std::int64_t>& rowids, EventSeries::Builder& events) {
+        Places places(ends_.minRowid, ends_.maxRowid, static_cast<std::int64_t>(rowids.size()));
+        for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
+        std::vector<std::size_t> placed(spread);
+        pool_.run(spread, [&](std::size_t j) {
+            auto own = connectionFor(j);
+            const std::int64_t width = (ends_.maxRowid - ends_.minRowid) / static_cast<std::int64_t>(spread) + 1;
+            const std::int64_t from = ends_.minRowid + width * static_cast<std::int64_t>(j);
+            const std::int64_t to = j + 1 < spread ? from + width - 1 : ends_.maxRowid;
+            placed[j] = readRows(own ? *own : db_, from, to, places, labels_, events);
+        });
+        std::size_t total = 0;
+        for (std::size_t n : placed) total += n;
+        if (total != events.size()) throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
     }
 
     // The connection of job `j` when it is not the caller's.

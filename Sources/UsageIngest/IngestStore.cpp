@@ -7,7 +7,7 @@
 #include "UsageIngest/KeyIndex.hpp"
 #include "UsageIngest/LineTailReader.hpp"
 #include "UsageIngest/LogLineParser.hpp"
-#include "UsageIngest/LogReadPool.hpp"
+#include "UsageIngest/OrderedReads.hpp"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -350,7 +350,7 @@ void IngestStore::readAndStore(SyncRun& run, const std::vector<std::filesystem::
     // while this thread, the database's one writer, stores what they found.
     const std::size_t workers = toRead.size() > 1 && bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
     WorkerPool pool(std::min(workers, toRead.size()));
-    LogReadPool<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readFile(plans[toRead[k]]); });
+    OrderedReads<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readFile(plans[toRead[k]]); });
     reads.run(pool, [&] {
         std::size_t taken = 0;
         for (std::size_t i = 0; i < files.size(); ++i) {

@@ -18,14 +18,14 @@ namespace brimwell {
 // consumer, which bounds what is held in memory. A result no reader has taken up yet when the
 // consumer asks for it is read on the consumer's thread: with a pool of no threads, every one.
 template <typename Result>
-class LogReadPool {
+class OrderedReads {
 public:
     // `read` must not throw anything but what the consumer should see: an exception is handed
     // to the consumer in place of its result.
-    LogReadPool(std::size_t count, std::size_t window, std::function<Result(std::size_t)> read)
+    OrderedReads(std::size_t count, std::size_t window, std::function<Result(std::size_t)> read)
         : read_(std::move(read)), results_(count), window_(window == 0 ? 1 : window) {}
-    LogReadPool(const LogReadPool&) = delete;
-    LogReadPool& operator=(const LogReadPool&) = delete;
+    OrderedReads(const OrderedReads&) = delete;
+    OrderedReads& operator=(const OrderedReads&) = delete;
 
     // Runs `consume` on the calling thread while the pool's threads read ahead of it; it takes
     // the results with take(). Once it has returned or thrown, the readers stop; what it threw
@@ -34,7 +34,7 @@ public:
         pool.run(pool.threads() + 1, [&](std::size_t j) {
             if (j > 0) return work();
             struct Stop {
-                LogReadPool& reads;
+                OrderedReads& reads;
                 ~Stop() { reads.stop(); }
             } stop{*this};
             consume();

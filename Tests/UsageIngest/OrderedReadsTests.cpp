@@ -1,4 +1,4 @@
-#include "UsageIngest/LogReadPool.hpp"
+#include "UsageIngest/OrderedReads.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@ namespace {
 
 // The consumer gets every result in index order, a read's failure in its place, and the
 // readers never run more than the window ahead; with no threads it reads them all itself.
-TEST(LogReadPool, HandsResultsOverInOrderWithinTheWindow) {
+TEST(OrderedReads, HandsResultsOverInOrderWithinTheWindow) {
     for (std::size_t threads : {0, 1, 4}) {
         for (std::size_t window : {1, 3, 64}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, window " + std::to_string(window));
@@ -20,7 +20,7 @@ TEST(LogReadPool, HandsResultsOverInOrderWithinTheWindow) {
             constexpr std::size_t count = 100;
             std::atomic<std::size_t> consumed = 0;
             std::atomic<bool> tooFarAhead = false;
-            LogReadPool<std::string> reads(count, window, [&](std::size_t i) {
+            OrderedReads<std::string> reads(count, window, [&](std::size_t i) {
                 // The result i may be read once the consumer has taken i - window.
                 if (i > consumed + window) tooFarAhead = true;
                 if (i == 41) throw std::runtime_error("unreadable");
@@ -46,11 +46,11 @@ TEST(LogReadPool, HandsResultsOverInOrderWithinTheWindow) {
 
 // A consumer that fails stops the readers: the failure reaches the caller, and nothing more
 // is read than the window allows past what was taken.
-TEST(LogReadPool, AFailingConsumerStopsTheReaders) {
+TEST(OrderedReads, AFailingConsumerStopsTheReaders) {
     for (std::size_t threads : {0, 3}) {
         WorkerPool pool(threads);
         std::atomic<std::size_t> read = 0;
-        LogReadPool<int> reads(1000, 8, [&](std::size_t i) {
+        OrderedReads<int> reads(1000, 8, [&](std::size_t i) {
             read += 1;
             return static_cast<int>(i);
         });

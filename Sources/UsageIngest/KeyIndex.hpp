@@ -9,7 +9,7 @@
 namespace brimwell {
 
 // Events of keyed responses by key, each kept by its place in a list of the caller's (a log's
-// lines, a first sync's staged events): 8-byte slots holding the place plus 1 (0 marks a free
+// lines, a first sync's held events): 8-byte slots holding the place plus 1 (0 marks a free
 // slot) and the key's lower half, which places the slot and lets a probe read the whole key
 // from the list only when the halves agree. A first sync may hold millions of events, all in
 // memory at once, and each lookup of a new key would otherwise read a random place of them for

@@ -252,10 +252,8 @@ void drawForecast(Canvas& c) {
         const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
         const QString text = qs(l.overLabel->text);
         const QSizeF size = textSize(text, font);
-        const Box box{l.overLabel->centre.x - size.width() / 2, l.overLabel->centre.y - size.height() / 2,
-                      size.width(), size.height()};
-        if (WeekChart::overLabelFits(box, l))
-            drawAnchored(c.p, qp(l.overLabel->centre), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
+        if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height()))
+            drawAnchored(c.p, QPointF(box->midX(), box->midY()), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
     }
     if (l.unspentRegion) {
         const QPainterPath region = closed(*l.unspentRegion);

@@ -106,7 +106,9 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
         const double x = f.px(*s.crossing);
         const double y = f.topY(*s.limitLevel);
         const double xr = std::min(x - 8, f.top.right() - 6);
-        out.runOut = RunOutMarker{{x, y}, "runs out " + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16};
+        out.runOut = RunOutMarker{{x, y}, "runs out " + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16,
+                                 std::nullopt};
+        if (*s.crossing <= s.now) out.runOut->textLeft = std::max(x, f.px(s.now)) + 8 + 10;
     }
 
     std::vector<Readout> readouts;

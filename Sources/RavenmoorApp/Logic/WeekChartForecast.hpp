@@ -34,6 +34,9 @@ struct RunOutMarker {
     double textRight = 0; // xr - 7
     double plateRight = 0; // xr
     double textMidY = 0;
+    // A moment already past: the burned-so-far line rose through the dot, so the plate stands
+    // right of now instead, with the text's leading edge here (10 points into the plate).
+    std::optional<double> textLeft;
     bool operator==(const RunOutMarker&) const = default;
 };
 

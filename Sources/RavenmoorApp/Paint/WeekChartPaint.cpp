@@ -213,6 +213,11 @@ void drawSessionBars(Canvas& c) {
     c.p.setBrush(Qt::NoBrush);
 }
 
+// The plates behind the chart's labels: what little of the cone, the over region and the
+// likely line shows through leaves them lighter than the window ground's glows in the light
+// scheme and darker in the dark, so a text that reads there reads on them.
+constexpr double plateOpacity = 0.88;
+
 void drawReadouts(Canvas& c, const std::vector<WeekChart::Readout>& readouts) {
     const double x = c.f.top.right();
     for (const auto& r : readouts) {
@@ -252,8 +257,13 @@ void drawForecast(Canvas& c) {
         const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
         const QString text = qs(l.overLabel->text);
         const QSizeF size = textSize(text, font);
-        if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height()))
+        if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height())) {
+            // On the over region, the cone and the line's glow the tint would not read: the
+            // label gets a plate like the run-out text's.
+            const QRectF plate = toRect(*box).adjusted(-5, -2.5, 5, 2.5);
+            c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
             drawAnchored(c.p, QPointF(box->midX(), box->midY()), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
+        }
     }
     if (l.unspentRegion) {
         const QPainterPath region = closed(*l.unspentRegion);
@@ -280,11 +290,13 @@ void drawForecast(Canvas& c) {
         const QString text = qs(l.runOut->text);
         const QSizeF size = textSize(text, font);
         const double w = std::min(size.width(), 400.0), h = std::min(size.height(), 40.0);
-        const double xr = l.runOut->plateRight;
+        const double xr = l.runOut->textLeft ? *l.runOut->textLeft - 10 + w + 17 : l.runOut->plateRight;
         const QRectF plate(xr - w - 17, l.runOut->textMidY - h / 2 - 2.5, w + 17, h + 5);
-        c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
-        drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font,
-                     Palette::readable(c.tint, c.a));
+        c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
+        if (l.runOut->textLeft)
+            drawAnchored(c.p, QPointF(*l.runOut->textLeft, l.runOut->textMidY), 0, 0.5, text, font, Palette::readable(c.tint, c.a));
+        else
+            drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font, Palette::readable(c.tint, c.a));
     }
     if (l.ghost) {
         c.p.setPen(dashed(withOpacity(Palette::ink(c.a), 0.75), 1.8, {1.5, 3.5}, Qt::RoundCap));

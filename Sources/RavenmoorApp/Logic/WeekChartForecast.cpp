@@ -106,9 +106,7 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
         const double x = f.px(*s.crossing);
         const double y = f.topY(*s.limitLevel);
         const double xr = std::min(x - 8, f.top.right() - 6);
-        out.runOut = RunOutMarker{{x, y}, "runs out " + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16,
-                                 std::nullopt};
-        if (*s.crossing <= s.now) out.runOut->textLeft = std::max(x, f.px(s.now)) + 8 + 10;
+        out.runOut = RunOutMarker{{x, y}, "runs out " + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16};
     }
 
     std::vector<Readout> readouts;
@@ -202,6 +200,15 @@ std::optional<Box> placeOverLabel(const ForecastLayout& layout, const Box& top, 
         if (clear(b)) return b;
     }
     return std::nullopt;
+}
+
+Box runOutPlate(const RunOutMarker& marker, double nowX, double width, double height) {
+    Box plate{marker.plateRight - width - 17, marker.textMidY - height / 2 - 2.5, width + 17, height + 5};
+    // Left of now the burned-so-far line climbs towards the limit (through the dot itself when
+    // the moment is past), and the now line is drawn over whatever stands across it: the plate
+    // keeps to the future, a point clear of the line and a half wide.
+    if (plate.x < nowX + 2) plate.x = std::max(marker.dot.x, nowX) + 8;
+    return plate;
 }
 
 NowAndReset nowAndReset(const WeekSeries& s, const Frame& f) {

@@ -34,11 +34,14 @@ struct RunOutMarker {
     double textRight = 0; // xr - 7
     double plateRight = 0; // xr
     double textMidY = 0;
-    // A moment already past: the burned-so-far line rose through the dot, so the plate stands
-    // right of now instead, with the text's leading edge here (10 points into the plate).
-    std::optional<double> textLeft;
     bool operator==(const RunOutMarker&) const = default;
 };
+
+// The plate behind the run-out text of `width` × `height` points, the text 10 points in from
+// its left edge and 7 from its right, 2.5 from top and bottom: left of the dot when it fits
+// between the now line (at `nowX`) and the dot, else right of both. Left of now it would meet
+// the burned-so-far line, and the now line drawn over it.
+Box runOutPlate(const RunOutMarker& marker, double nowX, double width, double height);
 
 // One value label at the top panel's right edge, after the overlap rule and the clamp.
 struct Readout {

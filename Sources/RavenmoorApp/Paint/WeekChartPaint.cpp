@@ -290,13 +290,10 @@ void drawForecast(Canvas& c) {
         const QString text = qs(l.runOut->text);
         const QSizeF size = textSize(text, font);
         const double w = std::min(size.width(), 400.0), h = std::min(size.height(), 40.0);
-        const double xr = l.runOut->textLeft ? *l.runOut->textLeft - 10 + w + 17 : l.runOut->plateRight;
-        const QRectF plate(xr - w - 17, l.runOut->textMidY - h / 2 - 2.5, w + 17, h + 5);
-        c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
-        if (l.runOut->textLeft)
-            drawAnchored(c.p, QPointF(*l.runOut->textLeft, l.runOut->textMidY), 0, 0.5, text, font, Palette::readable(c.tint, c.a));
-        else
-            drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font, Palette::readable(c.tint, c.a));
+        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, w, h);
+        c.p.fillPath(PaintKit::continuousRoundedRect(toRect(plate), 4), withOpacity(Palette::bg(c.a), plateOpacity));
+        drawAnchored(c.p, QPointF(plate.right() - 7, l.runOut->textMidY), 1, 0.5, text, font,
+                     Palette::readable(c.tint, c.a));
     }
     if (l.ghost) {
         c.p.setPen(dashed(withOpacity(Palette::ink(c.a), 0.75), 1.8, {1.5, 3.5}, Qt::RoundCap));

@@ -242,6 +242,39 @@ TEST(WeekChartForecast, RunOutMarker) {
     EXPECT_DOUBLE_EQ(l.runOut->textMidY, f.topY(1.0) + 16);
 }
 
+// The run-out text's plate stands left of the dot when it fits between now and the dot; else
+// right of both, clear of the now line drawn over it and of the burned-so-far line before now.
+TEST(WeekChartForecast, RunOutPlateStandsClearOfTheNowLine) {
+    const double width = 110, height = 13; // "runs out Sun 4:00 PM" in the chart's face
+    struct Case {
+        const char* name;
+        double nowHour, crossingHour;
+        bool leftOfTheDot;
+    } cases[] = {
+        {"crossing on Sunday", 84, 160, true},
+        {"crossing an hour after now", 84, 85, false},
+        {"crossing a day after now", 84, 108, false},  // the plate's 127 points reach back across now
+        {"crossing two days after now", 84, 132, true}, // clear of it
+        {"spent an hour ago", 84, 83, false},
+        {"spent a day ago", 84, 60, false},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(1.3);
+        s.now = at(c.nowHour);
+        s.crossing = at(c.crossingHour);
+        const auto l = layout(s);
+        ASSERT_TRUE(l.runOut) << c.name;
+        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, width, height);
+        EXPECT_EQ(plate.width, width + 17) << c.name;
+        EXPECT_EQ(plate.height, height + 5) << c.name;
+        EXPECT_DOUBLE_EQ(plate.midY(), l.runOut->textMidY) << c.name;
+        EXPECT_EQ(plate.right() <= l.runOut->dot.x, c.leftOfTheDot) << c.name;
+        EXPECT_GE(plate.x, l.nowX + 2) << c.name;
+        if (c.leftOfTheDot) EXPECT_DOUBLE_EQ(plate.right(), l.runOut->plateRight) << c.name;
+        else EXPECT_DOUBLE_EQ(plate.x, std::max(l.runOut->dot.x, l.nowX) + 8) << c.name;
+    }
+}
+
 TEST(WeekChartForecast, ReadoutSpreadAndClamp) {
     const Box top{42, 16, 760, 214};
     const auto make = [](double y1, std::optional<double> y2) {

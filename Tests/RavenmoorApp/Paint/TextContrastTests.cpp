@@ -472,6 +472,7 @@ TEST(TextContrast, EveryChartLabelReadsOnItsRenderedPixels) {
         {"first week", firstWeek},
         {"spent week", overBy(1.0, 1.85, -1)},
         {"late crossing", overBy(0.9, 1.16, 60)},
+        {"crossing soon", overBy(0.97, 1.16, 6)},
     };
     const QRectF rect(0, 0, 860, 360);
     for (const Appearance a : {Appearance::light, Appearance::dark})
@@ -502,9 +503,12 @@ TEST(TextContrast, EveryChartLabelReadsOnItsRenderedPixels) {
             const auto l = WeekChart::forecastLayout(model.series, f, model.whatIfFactor, model.zone);
             for (const auto& r : l.readouts)
                 painted(r.text, {r.textX, r.labelY}, 0, 0.5, DashPaint::monoSystemFont(10, QFont::Bold));
-            if (l.runOut)
-                painted(l.runOut->text, {l.runOut->textLeft.value_or(l.runOut->textRight), l.runOut->textMidY},
-                        l.runOut->textLeft ? 0 : 1, 0.5, HUDType::chakraFont(10, QFont::Bold));
+            if (l.runOut) {
+                const QFont font = HUDType::chakraFont(10, QFont::Bold);
+                const QSizeF size = DashPaint::textSize(QString::fromStdString(l.runOut->text), font);
+                const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, size.width(), size.height());
+                painted(l.runOut->text, {plate.right() - 7, l.runOut->textMidY}, 1, 0.5, font);
+            }
             if (l.overLabel) {
                 const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
                 const QSizeF size = DashPaint::textSize(QString::fromStdString(l.overLabel->text), font);

@@ -1,6 +1,7 @@
 #include "Platform/TimeZone.hpp"
 #include "RavenmoorApp/Logic/Contrast.hpp"
 #include "RavenmoorApp/Logic/DashboardModel.hpp"
+#include "RavenmoorApp/Logic/MiniChartModel.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Logic/WhatIfPanel.hpp"
 #include "RavenmoorApp/Logic/WeekChartForecast.hpp"
@@ -364,9 +365,27 @@ TEST(TextContrast, EveryPopoverTextReadsOnItsRenderedPixels) {
             NowView view;
             view.setAppearance(a, {});
             view.setState(state.state);
+            const std::string where = std::string("popover, ") + state.name + ", " + schemeName(a);
+            // The week card's mini chart, painted: its landing label in the right margin, by
+            // the likely line's glow.
+            const QImage shown = render(view, a);
+            const WeekSeries& series = *(state.state.sample ? *state.state.sample : state.state.snapshot).weekSeries;
+            PaintedView* chart = nullptr;
+            for (QWidget* w : view.findChildren<QWidget*>())
+                if (auto* painted = dynamic_cast<PaintedView*>(w); painted && painted->height() == 74) chart = painted;
+            ASSERT_TRUE(chart) << where;
+            const auto mini = MiniChartModel::make(series, chart->width(), chart->height(), {34, 8, 10});
+            const TextReading landing = readPaintedText(mini.landingLabel, shown, [&](QPainter& p) {
+                p.translate(QPointF(chart->mapTo(&view, QPoint(0, 0))));
+                DashPaint::drawAnchored(p, QPointF(mini.plot.right() + 6, mini.landingY), 0, 0.5,
+                                        QString::fromStdString(mini.landingLabel), HUDType::monoFont(9.5), Qt::white);
+            });
+            EXPECT_GT(landing.pixels, 20) << where;
+            expectReadable({landing}, where);
+
             const auto readings = readWidgetTexts(view, a);
             EXPECT_GE(readings.size(), 8u) << state.name;
-            expectReadable(readings, std::string("popover, ") + state.name + ", " + schemeName(a));
+            expectReadable(readings, where);
         }
 }
 

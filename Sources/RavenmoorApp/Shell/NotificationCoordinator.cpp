@@ -34,6 +34,8 @@ NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notif
       stateFile_(std::move(stateFile)),
       defaults_(defaults),
       state_(load(stateFile_)) {
+    // A run killed between writing and renaming leaves its temporary file behind for good.
+    FileReplace::removeTemporariesOfGoneProcesses(stateFile_, temporaryPrefix);
     if (!hasBundleIdentifier_) return;
     // Until the first answer comes, handle() keeps what it would post instead of dropping it:
     // the first pass may well finish before the desktop answers.
@@ -161,9 +163,10 @@ void NotificationCoordinator::writeState() {
     if (lastWritten_ == bytes && std::filesystem::is_regular_file(stateFile_, ignored)) return;
     // Written beside and renamed over, so a crash at any moment leaves the old state or the
     // new one: a torn or empty file would read back as the defaults and repeat every alert.
+    // For the same reason it stays readable by its owner even when it was not (mode 000).
     // The folder watcher ignores both names (isStateFileEntry), so this write wakes no pass.
     try {
-        FileReplace::replaceWhole(stateFile_, FileReplace::temporaryBeside(stateFile_, temporaryPrefix), bytes, 0600);
+        FileReplace::replaceOwnFile(stateFile_, temporaryPrefix, bytes);
         lastWritten_ = std::move(bytes);
     } catch (const std::exception&) {
         // A failed write (a full disk, a pipe in the file's place) leaves the file as it

@@ -86,8 +86,13 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
         defaults_.setValue(AppSettings::appearancePreferenceKey,
                            std::string(AppearancePreferences::rawText(choice)));
     });
-    connect(settings_.get(), &SettingsView::testNotificationRequested, &store_,
-            [this] { store_.sendTestNotification(); });
+    connect(settings_.get(), &SettingsView::testNotificationRequested, &store_, [this] {
+        settings_->setTestNotificationFailure(std::nullopt);
+        QPointer<SettingsView> settings(settings_.get());
+        store_.sendTestNotification([settings](const std::optional<std::string>& failure) {
+            if (settings) settings->setTestNotificationFailure(failure);
+        });
+    });
     connect(settings_.get(), &SettingsView::openNotificationSettingsRequested, this,
             [] { openNotificationSettings(); });
     connect(settings_.get(), &SettingsView::appeared, &store_, [this] { store_.refreshNotificationAuthorization(); });

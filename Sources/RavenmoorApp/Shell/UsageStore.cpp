@@ -4,6 +4,7 @@
 #include "Platform/FileAccess.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
+#include "RavenmoorApp/Shell/PassEnding.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "UsageGauge/GaugeWatcher.hpp"
 #include "UsageIngest/IngestStore.hpp"
@@ -76,11 +77,7 @@ struct UsageStore::Pass {
     // A first sync handed its events over before storing them, with the anchors and the gauge:
     // the pass goes on with them while the database thread stores the rows.
     bool handedOver = false;
-    // Main thread only: whether storing the handed-over events has ended, why it failed if it
-    // did, and whether the pass has published.
-    bool storeEnded = false;
-    std::optional<std::string> storeError;
-    bool published = false;
+    PassEnding ending;
 };
 
 UsageStore::Options UsageStore::Options::application() {
@@ -273,6 +270,7 @@ void UsageStore::runRefresh(std::function<void()> done) {
                 pass->error = e.what();
             }
             pass->handedOver = handedOver = true;
+            pass->ending = PassEnding::storingBehind();
             postTo(this, [this, pass] { afterIngest(pass); });
         };
         try {
@@ -283,13 +281,13 @@ void UsageStore::runRefresh(std::function<void()> done) {
         } catch (const std::exception& e) {
             if (handedOver) {
                 // The events shown were never stored; the next pass reads the logs again.
-                postTo(this, [this, pass, text = std::string(e.what())] { storingEnded(pass, text); });
+                postTo(this, [this, pass, text = std::string(e.what())] { afterStoring(pass, text); });
                 return;
             }
             pass->error = e.what();
         }
         if (handedOver) {
-            postTo(this, [this, pass] { storingEnded(pass, std::nullopt); });
+            postTo(this, [this, pass] { afterStoring(pass, std::nullopt); });
             try {
                 // What the first sync left for later, done while nothing waits on it.
                 pass->store->finishFirstSync();
@@ -351,20 +349,15 @@ void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     if (snapshot.sessionCapInLogUnits) heldSessionCap_ = snapshot.sessionCapInLogUnits;
     setSnapshot(std::move(snapshot));
     hasPublished_ = true;
-    pass->published = true;
     if (pass->readiness) setReadiness(*pass->readiness);
-    // Events shown before they were stored leave the error as it stands until storing ends: an
-    // earlier pass's failure to store them is not over before this one has stored them.
-    if (!pass->handedOver || pass->storeEnded) setLastError(pass->storeError);
+    if (const auto outcome = pass->ending.published()) setLastError(outcome->error);
     notifier_->handle(snapshot_);
     emit passFinished();
     pass->done();
 }
 
-void UsageStore::storingEnded(const std::shared_ptr<Pass>& pass, std::optional<std::string> error) {
-    pass->storeEnded = true;
-    pass->storeError = std::move(error);
-    if (pass->published) setLastError(pass->storeError);
+void UsageStore::afterStoring(const std::shared_ptr<Pass>& pass, std::optional<std::string> error) {
+    if (const auto outcome = pass->ending.stored(std::move(error))) setLastError(outcome->error);
 }
 
 void UsageStore::failPass(const std::shared_ptr<Pass>& pass, const std::string& text) {

@@ -167,7 +167,7 @@ private:
     void publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot);
     void failPass(const std::shared_ptr<Pass>& pass, const std::string& text);
     // The rows of events a pass was handed before they were stored are in, or `error` says why not.
-    void storingEnded(const std::shared_ptr<Pass>& pass, std::optional<std::string> error);
+    void afterStoring(const std::shared_ptr<Pass>& pass, std::optional<std::string> error);
     void startGaugeWatch();
     Date now() const;
 

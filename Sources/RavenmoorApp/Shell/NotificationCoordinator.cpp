@@ -92,10 +92,23 @@ void NotificationCoordinator::refreshAuthorization(std::function<void()> done) {
     });
 }
 
-void NotificationCoordinator::sendTestNotification(Date now) {
+void NotificationCoordinator::sendTestNotification(Date now, TestOutcome done) {
     const ThresholdAlert test{WindowKind::weeklyAll, 90, 0.9, now + 172800};
     NotificationRequest request{"vrx-test-" + whole(now.secondsSince1970()), test.title(), test.body(now), false};
-    notifier_->post(request);
+    QPointer<NotificationCoordinator> self(this);
+    notifier_->post(request, [self, done = std::move(done)](const std::optional<std::string>& refusal) {
+        if (!self) return;
+        if (!refusal) {
+            if (done) done(std::nullopt);
+            return;
+        }
+        // The permission shown was read when the window opened; a refusal may mean the
+        // service has gone since, which the badge should say as well as the failure.
+        const std::string why = *refusal;
+        self->refreshAuthorization([self, done, why] {
+            if (self && done) done(NotificationWords::testFailure(self->authorization_, why));
+        });
+    });
 }
 
 NotificationRequest NotificationCoordinator::paceBanner(const UsageSnapshot& snapshot, AlertLevel level) {

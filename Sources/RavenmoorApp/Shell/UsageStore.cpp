@@ -417,7 +417,9 @@ void UsageStore::refreshNotificationAuthorization(std::function<void()> done) {
     });
 }
 
-void UsageStore::sendTestNotification() { notifier_->sendTestNotification(now()); }
+void UsageStore::sendTestNotification(std::function<void(const std::optional<std::string>& failure)> done) {
+    notifier_->sendTestNotification(now(), std::move(done));
+}
 
 // ---- Published fields: always stored, announced only when changed ----
 

@@ -122,8 +122,9 @@ public:
     // Re-reads the notification permission into notificationAuthorization(); `done` (may be
     // empty) follows.
     void refreshNotificationAuthorization(std::function<void()> done = {});
-    // Posts the settings window's test banner.
-    void sendTestNotification();
+    // Posts the settings window's test banner; `done` (may be empty) learns why it was not
+    // shown, or none when it was.
+    void sendTestNotification(std::function<void(const std::optional<std::string>& failure)> done = {});
 
     // ---- For the process entry and tests ----
     NotificationCoordinator& notifications() { return *notifier_; }

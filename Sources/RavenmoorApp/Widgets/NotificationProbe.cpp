@@ -26,6 +26,7 @@ std::string describe(NotificationAuthorization authorization) {
     case NotificationAuthorization::authorized: return "authorized";
     case NotificationAuthorization::provisional: return "provisional";
     case NotificationAuthorization::ephemeral: return "ephemeral";
+    case NotificationAuthorization::noService: return "noService";
     }
     return "unknown(" + std::to_string(static_cast<int>(authorization)) + ")";
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/FileAccess.hpp"
+#include "Platform/ScratchFiles.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/PassEnding.hpp"
@@ -139,6 +140,9 @@ void UsageStore::build(Options options) {
     workers_ = std::make_unique<Workers>();
     aggregator_ = std::make_unique<Aggregator>(CategoryWeights::priors(1e-7), platform::TimeZone::current());
     gaugeReader_ = std::make_unique<GaugeReader>(options_.support / "gauge.json");
+    // Claude Code ends its status-line helper when it likes; one ended between writing its
+    // reading and renaming it leaves a scratch file that nothing else would ever remove.
+    platform::removeScratchFilesOfGoneProcesses(options_.support, ".gauge.", ".tmp");
     installer_ = std::make_unique<StatusLineInstaller>(options_.settingsURL, options_.support);
     notifier_ = new NotificationCoordinator(options_.makeNotifier(), options_.hasBundleIdentifier,
                                             options_.support / NotificationCoordinator::stateFileName, *options_.defaults, this);

@@ -213,9 +213,9 @@ void drawSessionBars(Canvas& c) {
     c.p.setBrush(Qt::NoBrush);
 }
 
-// The plates behind the chart's labels: what little of the cone, the over region and the
-// likely line shows through leaves them lighter than the window ground's glows in the light
-// scheme and darker in the dark, so a text that reads there reads on them.
+// The plates behind the chart's labels. What little of the cone, the over region and the
+// likely line shows through them leaves them lighter than the window ground under its glows
+// in the light scheme and darker in the dark, so a text that reads there reads on them.
 constexpr double plateOpacity = 0.88;
 
 void drawReadouts(Canvas& c, const std::vector<WeekChart::Readout>& readouts) {
@@ -260,7 +260,8 @@ void drawForecast(Canvas& c) {
         if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height())) {
             // On the over region, the cone and the line's glow the tint would not read: the
             // label gets a plate like the run-out text's.
-            const QRectF plate = toRect(*box).adjusted(-5, -2.5, 5, 2.5);
+            const double air = WeekChart::labelAir;
+            const QRectF plate = toRect(*box).adjusted(-air, -2.5, air, 2.5);
             c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
             drawAnchored(c.p, QPointF(box->midX(), box->midY()), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
         }

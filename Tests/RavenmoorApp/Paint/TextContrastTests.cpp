@@ -3,8 +3,8 @@
 #include "RavenmoorApp/Logic/DashboardModel.hpp"
 #include "RavenmoorApp/Logic/MiniChartModel.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
-#include "RavenmoorApp/Logic/WhatIfPanel.hpp"
 #include "RavenmoorApp/Logic/WeekChartForecast.hpp"
+#include "RavenmoorApp/Logic/WhatIfPanel.hpp"
 #include "RavenmoorApp/Paint/DashPaint.hpp"
 #include "RavenmoorApp/Paint/DashboardPaint.hpp"
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
@@ -27,9 +27,10 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
 #include <functional>
-#include <optional>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include <gtest/gtest.h>

@@ -39,6 +39,7 @@ void SQLiteDB::open(const std::string& path, int flags) {
         handle_ = nullptr;
         throw SQLiteError(std::move(message), rc);
     }
+    sqlite3_busy_timeout(handle_, busyTimeoutMs);
 }
 
 SQLiteDB::~SQLiteDB() {

@@ -19,7 +19,7 @@ namespace brimwell {
 class EventSeries {
 public:
     static constexpr std::size_t chunkBits = 12;
-    static constexpr std::size_t chunkSize = std::size_t{1} << chunkBits; // 256 KiB of events
+    static constexpr std::size_t chunkSize = std::size_t{1} << chunkBits; // 224 KiB of events
     using Chunk = std::vector<UsageEvent>;
 
     // Fills a new list in place, one element at a time from any number of threads (each

@@ -22,11 +22,13 @@ using State = StatusLineInstaller::State;
 
 enum class Tone { secondary, green, orange, red };
 
-// The tone's colour as a text on the window: the system's green, orange and red, darkened
-// where needed to read at 4.5:1.
+// The tone's colour as a text in a section: the system's green, orange and red, darkened
+// where needed to read at 4.5:1 on the section's frame, which the style draws a shade darker
+// than a light window (on a dark one the window itself is the lighter ground).
 QColor toneColor(Tone tone, const QPalette& palette) {
-    const QColor window = palette.color(QPalette::Window);
-    const bool dark = window.lightness() < 128;
+    const QColor plain = palette.color(QPalette::Window);
+    const bool dark = plain.lightness() < 128;
+    const QColor window = dark ? plain : plain.darker(104);
     QColor color;
     switch (tone) {
     case Tone::green: color = dark ? QColor(48, 209, 88) : QColor(36, 138, 61); break;
@@ -56,7 +58,7 @@ Badge statusBadge(State state) {
 
 Badge permissionBadge(NotificationAuthorization authorization) {
     if (allowsPosting(authorization)) return {Glyph::seal, Tone::green};
-    if (authorization == NotificationAuthorization::denied) return {Glyph::bellSlash, Tone::orange};
+    if (offersNotificationSettings(authorization)) return {Glyph::bellSlash, Tone::orange};
     return {Glyph::dashedCircle, Tone::secondary};
 }
 
@@ -94,9 +96,7 @@ QString SettingsView::statusText(State state) {
 }
 
 QString SettingsView::permissionText(NotificationAuthorization authorization) {
-    if (allowsPosting(authorization)) return tr("Allowed");
-    if (authorization == NotificationAuthorization::denied) return tr("Blocked in the desktop's settings");
-    return tr("Not yet granted");
+    return QString::fromStdString(NotificationWords::permission(authorization));
 }
 
 QString SettingsView::helperButtonText(State state) {
@@ -201,6 +201,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     testRow->addWidget(openSettings_, 0, Qt::AlignLeft);
     testRow->addStretch(1);
     notifyColumn->addLayout(testRow);
+    testFailure_ = caption(notify);
+    testFailure_->hide();
+    notifyColumn->addWidget(testFailure_);
     column->addWidget(notify);
 
     // Continuous gauge (advanced).
@@ -279,7 +282,7 @@ void SettingsView::setState(const SettingsState& state) {
     }
     permissionLabel_->setText(permissionText(state.authorization));
     testButton_->setEnabled(allowsPosting(state.authorization));
-    openSettings_->setVisible(state.authorization == NotificationAuthorization::denied);
+    openSettings_->setVisible(offersNotificationSettings(state.authorization));
     openSettings_->setEnabled(state.notificationSettings.command.has_value());
     openSettings_->setToolTip(QString::fromStdString(state.notificationSettings.unavailableReason));
     applyColors();
@@ -288,6 +291,11 @@ void SettingsView::setState(const SettingsState& state) {
 void SettingsView::setSettingsNotice(const std::optional<std::string>& notice) {
     settingsNotice_->setText(QString::fromStdString(notice.value_or("")));
     settingsNotice_->setVisible(notice.has_value());
+}
+
+void SettingsView::setTestNotificationFailure(const std::optional<std::string>& failure) {
+    testFailure_->setText(QString::fromStdString(failure.value_or("")));
+    testFailure_->setVisible(failure.has_value());
 }
 
 void SettingsView::applyColors() {
@@ -307,17 +315,21 @@ void SettingsView::applyColors() {
     setTextColor(helperCaption_, toneColor(state_.installState == State::conflict ? Tone::orange : Tone::secondary, p));
     setTextColor(error_, toneColor(Tone::red, p));
     setTextColor(settingsNotice_, toneColor(Tone::orange, p));
+    setTextColor(testFailure_, toneColor(Tone::orange, p));
     // "Install helper" is the prominent button: filled with the accent colour.
     if (state_.installState == State::notInstalled) {
         QPalette prominent;
         prominent.setColor(QPalette::Button, p.color(QPalette::Highlight));
-        prominent.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        // White does not read on the style's light rendering of the accent: the text takes
+        // whichever of the dark ground and white stands out more on it.
+        prominent.setColor(QPalette::ButtonText, Palette::onFill(p.color(QPalette::Highlight)));
         helperButton_->setPalette(prominent);
     } else {
         helperButton_->setPalette(QPalette());
     }
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->wordWrap() && label != helperCaption_ && label != error_ && label != settingsNotice_)
+        if (label->wordWrap() && label != helperCaption_ && label != error_ && label != settingsNotice_ &&
+            label != testFailure_)
             setTextColor(label, toneColor(Tone::secondary, p));
     }
 }

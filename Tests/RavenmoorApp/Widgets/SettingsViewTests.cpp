@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
 #include "RavenmoorApp/Logic/Contrast.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
 
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
@@ -44,8 +45,9 @@ TEST(SettingsView, HelperRowFollowsTheInstallState) {
         EXPECT_EQ(view.helperCaptionText(), c.caption);
         const QColor fill = view.helperButton()->palette().color(QPalette::Button);
         EXPECT_EQ(fill == view.palette().color(QPalette::Highlight), c.prominent) << c.button;
+        // Its text in the colour that reads on the fill, not the palette's white.
         EXPECT_EQ(view.helperButton()->palette().color(QPalette::ButtonText) ==
-                      view.palette().color(QPalette::HighlightedText),
+                      Palette::onFill(view.palette().color(QPalette::Highlight)),
                   c.prominent)
             << c.button;
     }
@@ -70,6 +72,7 @@ TEST(SettingsView, PermissionRowAndErrors) {
     } cases[] = {
         {Auth::notDetermined, "Not yet granted", false, false},
         {Auth::denied, "Blocked in the desktop's settings", false, true},
+        {Auth::noService, "No notification service is running", false, true},
         {Auth::provisional, "Allowed", true, false},
         {Auth::authorized, "Allowed", true, false},
         {Auth::ephemeral, "Not yet granted", false, false},
@@ -165,11 +168,12 @@ TEST(SettingsView, EveryLabelReadsOnTheWindow) {
     const auto rgb = [](const QColor& c) {
         return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())};
     };
+    view.setTestNotificationFailure("The test notification was not shown: no notification service is running.");
     for (auto appearance : {Appearance::dark, Appearance::light}) {
         view.setPalette(AppearanceController::palette(appearance));
         const Contrast::Rgb window = rgb(view.palette().color(QPalette::Window));
         for (State state : {State::notInstalled, State::installed, State::conflict})
-            for (Auth auth : {Auth::notDetermined, Auth::denied, Auth::authorized}) {
+            for (Auth auth : {Auth::notDetermined, Auth::denied, Auth::authorized, Auth::noService}) {
                 view.setState({state, "Install failed: no space left", auth, true, AppearancePreference::system});
                 for (const QLabel* label : view.findChildren<QLabel*>()) {
                     if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
@@ -181,7 +185,7 @@ TEST(SettingsView, EveryLabelReadsOnTheWindow) {
                 }
             }
     }
-    EXPECT_GT(checked, 100); // the badges, captions and explanations of 18 states were all there
+    EXPECT_GT(checked, 100); // the badges, captions and explanations of 24 states were all there
 }
 
 TEST(AppearanceController, FollowsTheStoredChoiceOnEveryChange) {

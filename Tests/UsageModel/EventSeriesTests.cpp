@@ -144,9 +144,13 @@ TEST(EventSeries, KnowsWhetherItsTimesAscend) {
 TEST(EventSeries, ABuilderOutOfMemoryThrowsToItsCaller) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address-space limit";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's own allocator runs out first under an address-space limit";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
     GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address-space limit";
+#elif __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's own allocator runs out first under an address-space limit";
 #endif
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -35,6 +35,18 @@ std::string runOutHeadline(const WeekSeries& s, Date crossing, const platform::T
     return (ranOut(s) ? "You ran out " : "You run out ") + TimeText::dayAndTime(crossing, zone);
 }
 
+// The week so far in typical weeks, as a value and its unit. With no earlier week behind the
+// norm the typical week is this week itself, and the figure would always read 1.00.
+std::pair<std::string, std::string> ofTypical(const WeekSeries& s) {
+    if (!s.norm.hasTypicalCurve()) return {kUnknown, ""};
+    return {NumberText::fixed(s.usedNow, 2), kTimes};
+}
+
+Stat typicalSoFar(const WeekSeries& s) {
+    const auto [value, unit] = ofTypical(s);
+    return {value, unit, "of a typical week so far", std::nullopt};
+}
+
 std::string timeLeft(const WeekSeries& s) {
     return resetKnown(s) ? TimeText::duration(s.windowEnd - s.now) : kUnknown;
 }
@@ -83,7 +95,7 @@ Content typicalContent(const WeekSeries& s) {
         c.body = "Connect the usage helper in Settings to see this against your account's real limits.";
         c.stats = {
             {kUnknown, "", "projected vs a typical week", std::nullopt},
-            {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+            typicalSoFar(s),
             {elapsedValue, elapsedUnit, "of the week elapsed", std::nullopt},
             {kUnknown, "", "until reset (estimated)", std::nullopt},
         };
@@ -99,7 +111,7 @@ Content typicalContent(const WeekSeries& s) {
     }
     c.stats = {
         {NumberText::fixed(s.intensity, 2) + kTimes, "", "projected vs a typical week", Standing::close},
-        {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+        typicalSoFar(s),
         {percent(elapsedFraction(s)), "%", "of the week elapsed", std::nullopt},
         {timeLeft(s), "", "until reset (estimated)", std::nullopt},
     };
@@ -203,7 +215,8 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
                      : s.intensityIsMeaningful ? "Running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week"
                                                : "Warming up";
         c.badge = "No gauge";
-        c.stats = {{NumberText::fixed(s.usedNow, 2) + kTimes, "of typical"}, {elapsed, "elapsed"}};
+        const auto [typical, times] = ofTypical(s);
+        c.stats = {{typical + times, "of typical"}, {elapsed, "elapsed"}};
         c.standing = Standing::comfortable;
         return c;
     }

@@ -216,6 +216,33 @@ TEST(WeekCopy, ARunOutMomentReadsInItsTense) {
     }
 }
 
+// In a first week the typical week is the week itself: its share of a typical week cannot
+// be known yet and reads as a dash, on the dashboard's tile and the popover's card alike.
+TEST(WeekCopy, AFirstWeekHasNoShareOfATypicalWeek) {
+    struct Case {
+        WeeklyNorm::Basis basis;
+        const char* value;
+        const char* unit;
+    } cases[] = {
+        {WeeklyNorm::Basis::currentPace, "\u2014", ""},
+        {WeeklyNorm::Basis::none, "\u2014", ""},
+        {WeeklyNorm::Basis::single, "1.00", "\u00D7"},
+        {WeeklyNorm::Basis::median, "1.00", "\u00D7"},
+    };
+    for (const auto& c : cases) {
+        for (const bool resetKnown : {true, false}) {
+            auto s = typicalWeek();
+            s.usedNow = 1.0;
+            s.norm.basis = c.basis;
+            if (!resetKnown) s.windowEnd = s.now;
+            const WeekCopy::Stat tile{c.value, c.unit, "of a typical week so far", std::nullopt};
+            EXPECT_EQ(WeekCopy::content(s, utc()).stats[1], tile) << c.value << resetKnown;
+            const WeekCopy::CompactStat card{std::string(c.value) + c.unit, "of typical"};
+            EXPECT_EQ(WeekCopy::compact(s, utc()).stats[0], card) << c.value << resetKnown;
+        }
+    }
+}
+
 TEST(WeekCopy, TypicalWeeksContent) {
     auto s = typicalWeek();
     auto content = WeekCopy::content(s, utc());

@@ -172,7 +172,8 @@ TEST(WeekChartForecast, RunOutLabelTense) {
         double usedNow;
         const char* verb;
     };
-    const Case cases[] = {{60, 1.0, "ran out "}, {84, 1.0, "ran out "}, {84.01, 0.5, "runs out "}, {160, 0.5, "runs out "}};
+    const Case cases[] = {
+        {60, 1.0, "ran out "}, {84, 1.0, "ran out "}, {84.01, 0.5, "runs out "}, {160, 0.5, "runs out "}};
     for (const auto& c : cases) {
         auto s = capWeek(1.2);
         s.usedNow = c.usedNow;

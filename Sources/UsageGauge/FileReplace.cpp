@@ -1,6 +1,7 @@
 #include "UsageGauge/FileReplace.hpp"
 
 #include "Platform/FileAccess.hpp"
+#include "Platform/ScratchFiles.hpp"
 #include "UsageGauge/InstallerError.hpp"
 
 #include <cerrno>
@@ -74,7 +75,7 @@ std::filesystem::path temporaryBeside(const std::filesystem::path& target, std::
 }
 
 void replaceWhole(const std::filesystem::path& target, const std::filesystem::path& temporary,
-                  std::string_view bytes, mode_t newFileMode) {
+                  std::string_view bytes, mode_t newFileMode, mode_t alwaysBits) {
     struct stat existing {};
     const bool hadTarget = ::stat(target.c_str(), &existing) == 0;
     // A pipe, socket or device in the target's place is left as it is, not renamed over.
@@ -93,7 +94,12 @@ void replaceWhole(const std::filesystem::path& target, const std::filesystem::pa
         ::unlink(temporary.c_str());
         throw InstallerError(action, path, error);
     };
-    if (hadTarget && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+    struct stat created {};
+    if (!hadTarget && alwaysBits != 0 && ::fstat(fd.get(), &created) != 0) {
+        fail("cannot set the permissions of", temporary);
+    }
+    const mode_t mode = ((hadTarget ? existing.st_mode : created.st_mode) & 07777) | alwaysBits;
+    if ((hadTarget || alwaysBits != 0) && ::fchmod(fd.get(), mode) != 0) {
         fail("cannot set the permissions of", temporary);
     }
     std::string_view rest = bytes;
@@ -122,6 +128,15 @@ void replaceWhole(const std::filesystem::path& target, const std::filesystem::pa
     // Else a power cut could bring back the old file after the caller acted on the new one
     // (an alert announced again).
     syncFolder(target.parent_path());
+}
+
+void replaceOwnFile(const std::filesystem::path& file, std::string_view temporaryPrefix, std::string_view bytes) {
+    const std::filesystem::path target = followLinks(file);
+    replaceWhole(target, temporaryBeside(target, temporaryPrefix), bytes, 0600, S_IRUSR | S_IWUSR);
+}
+
+void removeTemporariesOfGoneProcesses(const std::filesystem::path& file, std::string_view temporaryPrefix) {
+    platform::removeScratchFilesOfGoneProcesses(followLinks(file).parent_path(), temporaryPrefix, ".tmp");
 }
 
 } // namespace brimwell::FileReplace

@@ -172,8 +172,7 @@ void writeMarker(const fs::path& appSupport, const fs::path& markerURL,
     if (error) {
         throw InstallerError("cannot create", appSupport, error);
     }
-    FileReplace::replaceWhole(markerURL, FileReplace::temporaryBeside(markerURL, ".statusline-install."),
-                              json(marker).dump());
+    FileReplace::replaceOwnFile(markerURL, ".statusline-install.", json(marker).dump());
 }
 
 // Puts settings.json back as it was before this install wrote it: its old bytes, or no

@@ -18,7 +18,7 @@ namespace brimwell {
 class EventSeries {
 public:
     static constexpr std::size_t chunkBits = 12;
-    static constexpr std::size_t chunkSize = std::size_t{1} << chunkBits; // 256 KiB of events
+    static constexpr std::size_t chunkSize = std::size_t{1} << chunkBits; // 224 KiB of events
     using Chunk = std::vector<UsageEvent>;
 
     // Fills a new list in place, one element at a time from any number of threads (each
@@ -26,7 +26,7 @@ public:
     class Builder {
     public:
         // `count` default events, their memory first touched on up to `threads` threads: a
-        // million events are 64 MB of fresh pages, whose faults cost more than filling them.
+        // million events are 56 MB of fresh pages, whose faults cost more than filling them.
         explicit Builder(std::size_t count, std::size_t threads = 1);
         // An empty list, grown one event at a time with push_back.
         Builder() = default;

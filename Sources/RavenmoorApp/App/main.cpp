@@ -1,7 +1,8 @@
 // The process entry of Brimwell: one developer mode when the command line asks for one,
 // else the application. Every developer mode ends with exit status 0; one that could not
-// write a file says so on standard output instead. Only an application with no display to
-// run on ends with status 1.
+// write a file says so on standard output instead. A start while the app already runs for
+// this home folder shows the running one and ends with status 0. Only an application with no
+// display to run on, or one whose running copy did not answer, ends with status 1.
 #include "Platform/Memory.hpp"
 #include "RavenmoorApp/App/DeveloperModes.hpp"
 #include "RavenmoorApp/Logic/LaunchOptions.hpp"

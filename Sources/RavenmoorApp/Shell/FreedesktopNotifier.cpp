@@ -69,7 +69,8 @@ FreedesktopNotifier::FreedesktopNotifier(const QDBusConnection& connection, QStr
 NotificationAuthorization FreedesktopNotifier::currentStatus() const { return learnStatus().authorization; }
 
 Notifier::AuthorizationAnswer FreedesktopNotifier::learnStatus() const {
-    if (!bus_.isConnected()) return {NotificationAuthorization::denied, describe(bus_.lastError())};
+    // Without a bus nothing can show a banner; nothing was refused either.
+    if (!bus_.isConnected()) return {NotificationAuthorization::noService, describe(bus_.lastError())};
     auto ask = [this](const QString& method, const QVariantList& args) {
         auto call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
                                                    QStringLiteral("/org/freedesktop/DBus"),
@@ -88,7 +89,7 @@ Notifier::AuthorizationAnswer FreedesktopNotifier::learnStatus() const {
     for (const auto* reply : {&owner, &activatable})
         if (reply->type() != QDBusMessage::ReplyMessage)
             return {NotificationAuthorization::denied, describe(QDBusError(*reply))};
-    return {NotificationAuthorization::denied, std::nullopt};
+    return {NotificationAuthorization::noService, std::nullopt};
 }
 
 void FreedesktopNotifier::requestAuthorization(RequestHandler done) {

@@ -25,7 +25,8 @@ public:
     std::vector<std::string> deliveredIdentifiers() const override;
 
     // authorized when a notification server owns its name on the bus or can be started by
-    // it; denied without one or without a bus. Asks only the bus daemon, never the server.
+    // it; noService without one or without a bus; denied when the bus daemon gave no answer.
+    // Asks only the bus daemon, never the server.
     NotificationAuthorization currentStatus() const;
 
 private:

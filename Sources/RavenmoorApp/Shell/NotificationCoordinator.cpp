@@ -34,6 +34,8 @@ NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notif
       stateFile_(std::move(stateFile)),
       defaults_(defaults),
       state_(load(stateFile_)) {
+    // A run killed between writing and renaming leaves its temporary file behind for good.
+    FileReplace::removeTemporariesOfGoneProcesses(stateFile_, temporaryPrefix);
     if (!hasBundleIdentifier_) return;
     // Until the first answer comes, handle() keeps what it would post instead of dropping it:
     // the first pass may well finish before the desktop answers.
@@ -90,10 +92,23 @@ void NotificationCoordinator::refreshAuthorization(std::function<void()> done) {
     });
 }
 
-void NotificationCoordinator::sendTestNotification(Date now) {
+void NotificationCoordinator::sendTestNotification(Date now, TestOutcome done) {
     const ThresholdAlert test{WindowKind::weeklyAll, 90, 0.9, now + 172800};
     NotificationRequest request{"vrx-test-" + whole(now.secondsSince1970()), test.title(), test.body(now), false};
-    notifier_->post(request);
+    QPointer<NotificationCoordinator> self(this);
+    notifier_->post(request, [self, done = std::move(done)](const std::optional<std::string>& refusal) {
+        if (!self) return;
+        if (!refusal) {
+            if (done) done(std::nullopt);
+            return;
+        }
+        // The permission shown was read when the window opened; a refusal may mean the
+        // service has gone since, which the badge should say as well as the failure.
+        const std::string why = *refusal;
+        self->refreshAuthorization([self, done, why] {
+            if (self && done) done(NotificationWords::testFailure(self->authorization_, why));
+        });
+    });
 }
 
 NotificationRequest NotificationCoordinator::paceBanner(const UsageSnapshot& snapshot, AlertLevel level) {
@@ -161,9 +176,10 @@ void NotificationCoordinator::writeState() {
     if (lastWritten_ == bytes && std::filesystem::is_regular_file(stateFile_, ignored)) return;
     // Written beside and renamed over, so a crash at any moment leaves the old state or the
     // new one: a torn or empty file would read back as the defaults and repeat every alert.
+    // For the same reason it stays readable by its owner even when it was not (mode 000).
     // The folder watcher ignores both names (isStateFileEntry), so this write wakes no pass.
     try {
-        FileReplace::replaceWhole(stateFile_, FileReplace::temporaryBeside(stateFile_, temporaryPrefix), bytes, 0600);
+        FileReplace::replaceOwnFile(stateFile_, temporaryPrefix, bytes);
         lastWritten_ = std::move(bytes);
     } catch (const std::exception&) {
         // A failed write (a full disk, a pipe in the file's place) leaves the file as it

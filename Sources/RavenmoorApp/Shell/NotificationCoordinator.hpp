@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -52,9 +53,12 @@ public:
     // and then calls `done`, which may be empty.
     void refreshAuthorization(std::function<void()> done = {});
 
+    // What became of the test banner: none when the desktop took it, else the words that
+    // say why it did not (the permission is read again first).
+    using TestOutcome = std::function<void(const std::optional<std::string>& failure)>;
     // Posts the test banner (a 90 % weekly alert resetting in two days) at `now`, whether
-    // or not permission was given.
-    void sendTestNotification(Date now);
+    // or not permission was given; `done` (may be empty) learns what became of it.
+    void sendTestNotification(Date now, TestOutcome done = {});
 
     // The last permission read; notDetermined until the first answer.
     NotificationAuthorization authorization() const { return authorization_; }

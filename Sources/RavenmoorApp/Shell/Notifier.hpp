@@ -8,18 +8,11 @@
 
 #include <QString>
 
+#include "RavenmoorApp/Logic/NotificationPermission.hpp"
+
 class QDBusConnection;
 
 namespace brimwell {
-
-// What the desktop lets the app do with notifications. A server that answers on the session
-// bus is `authorized`; none is `denied`; `notDetermined` until someone asked.
-enum class NotificationAuthorization { notDetermined, denied, authorized, provisional, ephemeral };
-
-// True for the two answers under which banners are posted: authorized and provisional.
-constexpr bool allowsPosting(NotificationAuthorization a) {
-    return a == NotificationAuthorization::authorized || a == NotificationAuthorization::provisional;
-}
 
 // One banner to show at once.
 struct NotificationRequest {
@@ -37,7 +30,7 @@ struct NotificationRequest {
 class Notifier {
 public:
     // The answer to a permission request: the permission, and why it could not be learned
-    // when it could not (the permission is then denied).
+    // when it could not (the permission is then denied, or noService without a bus).
     struct AuthorizationAnswer {
         NotificationAuthorization authorization = NotificationAuthorization::denied;
         std::optional<std::string> failure;

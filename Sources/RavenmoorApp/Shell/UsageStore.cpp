@@ -2,8 +2,10 @@
 
 #include "Platform/Clock.hpp"
 #include "Platform/FileAccess.hpp"
+#include "Platform/ScratchFiles.hpp"
 #include "RavenmoorApp/Shell/AppBundle.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
+#include "RavenmoorApp/Shell/PassEnding.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "UsageGauge/GaugeWatcher.hpp"
 #include "UsageIngest/IngestStore.hpp"
@@ -76,11 +78,7 @@ struct UsageStore::Pass {
     // A first sync handed its events over before storing them, with the anchors and the gauge:
     // the pass goes on with them while the database thread stores the rows.
     bool handedOver = false;
-    // Main thread only: whether storing the handed-over events has ended, why it failed if it
-    // did, and whether the pass has published.
-    bool storeEnded = false;
-    std::optional<std::string> storeError;
-    bool published = false;
+    PassEnding ending;
 };
 
 UsageStore::Options UsageStore::Options::application() {
@@ -142,6 +140,9 @@ void UsageStore::build(Options options) {
     workers_ = std::make_unique<Workers>();
     aggregator_ = std::make_unique<Aggregator>(CategoryWeights::priors(1e-7), platform::TimeZone::current());
     gaugeReader_ = std::make_unique<GaugeReader>(options_.support / "gauge.json");
+    // Claude Code ends its status-line helper when it likes; one ended between writing its
+    // reading and renaming it leaves a scratch file that nothing else would ever remove.
+    platform::removeScratchFilesOfGoneProcesses(options_.support, ".gauge.", ".tmp");
     installer_ = std::make_unique<StatusLineInstaller>(options_.settingsURL, options_.support);
     notifier_ = new NotificationCoordinator(options_.makeNotifier(), options_.hasBundleIdentifier,
                                             options_.support / NotificationCoordinator::stateFileName, *options_.defaults, this);
@@ -273,6 +274,7 @@ void UsageStore::runRefresh(std::function<void()> done) {
                 pass->error = e.what();
             }
             pass->handedOver = handedOver = true;
+            pass->ending = PassEnding::storingBehind();
             postTo(this, [this, pass] { afterIngest(pass); });
         };
         try {
@@ -283,13 +285,13 @@ void UsageStore::runRefresh(std::function<void()> done) {
         } catch (const std::exception& e) {
             if (handedOver) {
                 // The events shown were never stored; the next pass reads the logs again.
-                postTo(this, [this, pass, text = std::string(e.what())] { storingEnded(pass, text); });
+                postTo(this, [this, pass, text = std::string(e.what())] { afterStoring(pass, text); });
                 return;
             }
             pass->error = e.what();
         }
         if (handedOver) {
-            postTo(this, [this, pass] { storingEnded(pass, std::nullopt); });
+            postTo(this, [this, pass] { afterStoring(pass, std::nullopt); });
             try {
                 // What the first sync left for later, done while nothing waits on it.
                 pass->store->finishFirstSync();
@@ -351,20 +353,15 @@ void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     if (snapshot.sessionCapInLogUnits) heldSessionCap_ = snapshot.sessionCapInLogUnits;
     setSnapshot(std::move(snapshot));
     hasPublished_ = true;
-    pass->published = true;
     if (pass->readiness) setReadiness(*pass->readiness);
-    // Events shown before they were stored leave the error as it stands until storing ends: an
-    // earlier pass's failure to store them is not over before this one has stored them.
-    if (!pass->handedOver || pass->storeEnded) setLastError(pass->storeError);
+    if (const auto outcome = pass->ending.published()) setLastError(outcome->error);
     notifier_->handle(snapshot_);
     emit passFinished();
     pass->done();
 }
 
-void UsageStore::storingEnded(const std::shared_ptr<Pass>& pass, std::optional<std::string> error) {
-    pass->storeEnded = true;
-    pass->storeError = std::move(error);
-    if (pass->published) setLastError(pass->storeError);
+void UsageStore::afterStoring(const std::shared_ptr<Pass>& pass, std::optional<std::string> error) {
+    if (const auto outcome = pass->ending.stored(std::move(error))) setLastError(outcome->error);
 }
 
 void UsageStore::failPass(const std::shared_ptr<Pass>& pass, const std::string& text) {
@@ -424,7 +421,9 @@ void UsageStore::refreshNotificationAuthorization(std::function<void()> done) {
     });
 }
 
-void UsageStore::sendTestNotification() { notifier_->sendTestNotification(now()); }
+void UsageStore::sendTestNotification(std::function<void(const std::optional<std::string>& failure)> done) {
+    notifier_->sendTestNotification(now(), std::move(done));
+}
 
 // ---- Published fields: always stored, announced only when changed ----
 

@@ -122,8 +122,9 @@ public:
     // Re-reads the notification permission into notificationAuthorization(); `done` (may be
     // empty) follows.
     void refreshNotificationAuthorization(std::function<void()> done = {});
-    // Posts the settings window's test banner.
-    void sendTestNotification();
+    // Posts the settings window's test banner; `done` (may be empty) learns why it was not
+    // shown, or none when it was.
+    void sendTestNotification(std::function<void(const std::optional<std::string>& failure)> done = {});
 
     // ---- For the process entry and tests ----
     NotificationCoordinator& notifications() { return *notifier_; }
@@ -166,7 +167,7 @@ private:
     void publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot);
     void failPass(const std::shared_ptr<Pass>& pass, const std::string& text);
     // The rows of events a pass was handed before they were stored are in, or `error` says why not.
-    void storingEnded(const std::shared_ptr<Pass>& pass, std::optional<std::string> error);
+    void afterStoring(const std::shared_ptr<Pass>& pass, std::optional<std::string> error);
     void startGaugeWatch();
     Date now() const;
 

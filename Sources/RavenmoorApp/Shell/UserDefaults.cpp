@@ -19,16 +19,27 @@ namespace brimwell {
 
 struct UserDefaults::Document {
     bool loaded = false;
+    // What reads see: the file as last read, with this process's changes on top.
     nlohmann::json object = nlohmann::json::object();
-    // Why the file could not be read, while it still sits there unread; it must be set
-    // aside before anything is written in its place.
-    std::optional<std::string> unreadable;
+    // The changes of this process that are not in the file yet (a write failed): made again
+    // on top of the file at the next write. A removal is held as no value.
+    std::map<std::string, std::optional<nlohmann::json>> unsaved;
 };
 
 namespace {
 
 nlohmann::json toJson(const DefaultsValue& value) {
     return std::visit([](const auto& v) { return nlohmann::json(v); }, value);
+}
+
+// Where this store's writes are put together before they are renamed over the file.
+constexpr std::string_view temporaryPrefix = ".defaults.";
+
+void applyTo(nlohmann::json& object, const std::string& key, const std::optional<nlohmann::json>& value) {
+    if (value)
+        object[key] = *value;
+    else
+        object.erase(key);
 }
 
 std::optional<DefaultsValue> fromJson(const nlohmann::json& j) {
@@ -109,10 +120,9 @@ std::string UserDefaults::unreadableCopyName(const std::filesystem::path& file, 
 
 void UserDefaults::load() const {
     if (doc_->loaded) return;
-    auto read = readObject(file_);
-    doc_->object = std::move(read.object);
-    doc_->unreadable = std::move(read.unreadable);
+    doc_->object = readObject(file_).object;
     doc_->loaded = true;
+    FileReplace::removeTemporariesOfGoneProcesses(file_, temporaryPrefix);
 }
 
 std::optional<DefaultsValue> UserDefaults::value(const std::string& key) const {
@@ -134,30 +144,16 @@ std::optional<std::string> UserDefaults::string(const std::string& key) const {
     return std::nullopt;
 }
 
-// A file that could not be read may have been caught half saved by an editor, or had its
-// permissions mended since: it is read again before a change, and what it holds now is kept
-// instead of being set aside. Changes made meanwhile (held only in memory) win over it.
-void UserDefaults::loadForChange() {
-    load();
-    if (!doc_->unreadable) return;
-    auto read = readObject(file_);
-    if (read.unreadable) return;
-    read.object.update(doc_->object);
-    doc_->object = std::move(read.object);
-    doc_->unreadable.reset();
-}
-
 bool UserDefaults::setValue(const std::string& key, const DefaultsValue& newValue) {
-    loadForChange(); // first, so other keys survive
-    doc_->object[key] = toJson(newValue);
-    const bool written = write();
-    emit changed(QString::fromStdString(key));
-    return written;
+    return change(key, toJson(newValue));
 }
 
-bool UserDefaults::removeValue(const std::string& key) {
-    loadForChange();
-    doc_->object.erase(key);
+bool UserDefaults::removeValue(const std::string& key) { return change(key, std::nullopt); }
+
+bool UserDefaults::change(const std::string& key, std::optional<nlohmann::json> newValue) {
+    load();
+    applyTo(doc_->object, key, newValue);
+    doc_->unsaved[key] = std::move(newValue);
     const bool written = write();
     emit changed(QString::fromStdString(key));
     return written;
@@ -165,44 +161,51 @@ bool UserDefaults::removeValue(const std::string& key) {
 
 // Moves the unreadable file to a name that says so, never over another file, and returns
 // what to tell the user about it (nothing when it has gone meanwhile); none, with the failure
-// said, when it is still in the way.
-std::optional<std::string> UserDefaults::setAsideUnreadable() {
-    const std::string why = *doc_->unreadable;
-    const std::filesystem::path folder = file_.parent_path();
-    const std::string base = unreadableCopyName(file_, platform::systemNow());
-    std::filesystem::path aside = folder / base;
+// said, when it is still in the way. Behind a link that is the file the link points to, moved
+// within its own folder so the link stays for the new file; a link to something that is no
+// file (a folder, a loop of links) is moved instead, and what it points to stays untouched.
+std::optional<std::string> UserDefaults::setAsideUnreadable(const std::string& why) {
+    std::filesystem::path unreadable = FileReplace::followLinks(file_);
     std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(unreadable, error))) unreadable = file_;
+    const std::filesystem::path folder = unreadable.parent_path();
+    const std::string base = unreadableCopyName(unreadable, platform::systemNow());
+    std::filesystem::path aside = folder / base;
     for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)) && n < 100; ++n)
         aside = folder / (base + "-" + std::to_string(n));
-    if (::rename(file_.c_str(), aside.c_str()) != 0) {
-        if (errno == ENOENT) {
-            // Removed since it was last read: nothing is left to keep, nor to say.
-            doc_->unreadable.reset();
-            return std::string();
-        }
+    if (::rename(unreadable.c_str(), aside.c_str()) != 0) {
+        // Removed since it was read: nothing is left to keep, nor to say.
+        if (errno == ENOENT) return std::string();
         const std::string cause = std::error_code(errno, std::generic_category()).message();
         setNotice("Brimwell could not read " + file_.string() + " (" + why + ") and could not move it aside (" +
                       cause + "), so your settings are kept only until Brimwell quits.",
                   true);
         return std::nullopt;
     }
-    doc_->unreadable.reset();
-    return "Brimwell could not read " + file_.string() + " (" + why + "). It was kept as " +
-           aside.filename().string() + ", and your settings are saved in a new file.";
+    const std::string keptAs = folder == file_.parent_path()
+                                   ? aside.filename().string()
+                                   : std::filesystem::weakly_canonical(aside, error).string();
+    return "Brimwell could not read " + file_.string() + " (" + why + "). It was kept as " + keptAs +
+           ", and your settings are saved in a new file.";
 }
 
+// Starts from the file as it is now, not as it was read at start: an edit made by hand while
+// the app runs keeps its keys, known and unknown, with this process's changes on top.
 bool UserDefaults::write() {
     std::error_code error;
     std::filesystem::create_directories(file_.parent_path(), error);
+    ReadObject onDisk = readObject(file_);
     std::string setAside;
-    if (doc_->unreadable) {
-        auto said = setAsideUnreadable();
+    if (onDisk.unreadable) {
+        auto said = setAsideUnreadable(*onDisk.unreadable);
         if (!said) return false;
         setAside = std::move(*said);
     }
+    for (const auto& [key, value] : doc_->unsaved) applyTo(onDisk.object, key, value);
+    doc_->object = std::move(onDisk.object);
     try {
-        FileReplace::replaceWhole(file_, FileReplace::temporaryBeside(file_, ".defaults."), doc_->object.dump(2) + "\n",
-                                  0600);
+        FileReplace::replaceOwnFile(file_, temporaryPrefix, doc_->object.dump(2) + "\n");
+        doc_->unsaved.clear();
     } catch (const std::exception& e) {
         setNotice(setAside + (setAside.empty() ? "" : " ") + "Your settings could not be saved: " + e.what(), true);
         return false;

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -19,15 +21,17 @@ namespace brimwell {
 using DefaultsValue = std::variant<bool, std::int64_t, double, std::string>;
 
 // The app's user settings: a JSON object of keys in one file, $XDG_CONFIG_HOME (or
-// ~/.config)/Brimwell/defaults.json. Read once when first needed, kept in memory, rewritten
-// whole and atomically at every change; every change in the process is announced by
-// `changed`. A missing or empty file reads as no settings. A file that cannot be read (not
-// JSON, no object, too large, no regular file, no permission) also reads as no settings but
-// is never written over: each change reads it again first (keeping what it holds once it
-// reads), and the first change that still cannot read it renames it aside to
-// defaults.json.unreadable-<UTC time> and says so in notice(); reading alone never changes
-// it. Entries of kinds this store does not know (arrays, objects, null) are kept as they are.
-// Main thread only.
+// ~/.config)/Brimwell/defaults.json. Read once when first needed and kept in memory; every
+// change reads the file again as it is then (a hand edit made meanwhile keeps its keys) and
+// rewrites it whole and atomically with the change on top, as the owner's readable file. A
+// symbolic link there (a dotfiles repository) stays: the file it points to is replaced in its
+// own folder. Every change in the process is announced by `changed`. A missing or empty file
+// reads as no settings. A file that cannot be read (not JSON, no object, too large, no regular
+// file, no permission) also reads as no settings but is never written over: the first change
+// that finds it so renames it aside to defaults.json.unreadable-<UTC time> and says so in
+// notice(); reading alone never changes it. Entries of kinds this store does not know
+// (arrays, objects, null) are kept as they are. The first read removes the temporary files of
+// earlier runs killed while they wrote. Main thread only.
 class UserDefaults : public QObject {
     Q_OBJECT
 public:
@@ -72,8 +76,8 @@ signals:
 private:
     struct Document;
     void load() const;
-    void loadForChange();
-    std::optional<std::string> setAsideUnreadable();
+    bool change(const std::string& key, std::optional<nlohmann::json> newValue);
+    std::optional<std::string> setAsideUnreadable(const std::string& why);
     bool write();
     void setNotice(std::optional<std::string> text, bool isFailure);
 

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Widgets/AppScenes.hpp"
 
 #include "Platform/Clock.hpp"
+#include "Platform/Home.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Paint/IconArt.hpp"
 #include "RavenmoorApp/Shell/AppSettings.hpp"
@@ -19,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iostream>
 
 namespace brimwell {
 namespace {
@@ -69,7 +71,10 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     tray_->setInstallState(store_.installState());
     connect(&store_, &UsageStore::snapshotChanged, this, [this] { tray_->setSnapshot(store_.snapshot()); });
     connect(&store_, &UsageStore::installStateChanged, this, [this] { tray_->setInstallState(store_.installState()); });
-    connect(tray_.get(), &TrayItem::activated, this, [this](std::optional<QPoint> at) { togglePopover(at); });
+    connect(tray_.get(), &TrayItem::activated, this, [this](std::optional<QPoint> at) {
+        if (at) lastTrayClick_ = at;
+        togglePopover(at);
+    });
     connect(tray_.get(), &TrayItem::hostChanged, this, [this](TrayItem::Host host) { onTrayHost(host); });
 
     connect(popover_.get(), &NowView::refreshRequested, &store_, [this] { store_.refreshNow(); });
@@ -88,8 +93,13 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
         defaults_.setValue(AppSettings::appearancePreferenceKey,
                            std::string(AppearancePreferences::rawText(choice)));
     });
-    connect(settings_.get(), &SettingsView::testNotificationRequested, &store_,
-            [this] { store_.sendTestNotification(); });
+    connect(settings_.get(), &SettingsView::testNotificationRequested, &store_, [this] {
+        settings_->setTestNotificationFailure(std::nullopt);
+        QPointer<SettingsView> settings(settings_.get());
+        store_.sendTestNotification([settings](const std::optional<std::string>& failure) {
+            if (settings) settings->setTestNotificationFailure(failure);
+        });
+    });
     connect(settings_.get(), &SettingsView::openNotificationSettingsRequested, this,
             [] { openNotificationSettings(); });
     connect(settings_.get(), &SettingsView::appeared, &store_, [this] { store_.refreshNotificationAuthorization(); });
@@ -166,12 +176,34 @@ void AppScenes::togglePopover(std::optional<QPoint> at) {
     // A click on the tray item first closes an open popup (it is a click outside it); the
     // activation that follows must not open it again.
     if (sincePopoverClosed_.isValid() && sincePopoverClosed_.elapsed() < 250) return;
+    openPopup(at);
+}
+
+void AppScenes::openPopup(std::optional<QPoint> at) {
     if (!popover_->windowFlags().testFlag(Qt::Popup)) popover_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
     popover_->setState(popoverStateOf(store_));
     placePopover(at.value_or(QCursor::pos()));
     popover_->show();
     popover_->raise();
     popover_->activateWindow();
+}
+
+SingleInstance::Shown AppScenes::showForAnotherStart() {
+    const bool asWindow = popover_->isVisible() && !popover_->windowFlags().testFlag(Qt::Popup);
+    if (hasTray() && !asWindow) {
+        if (popover_->isVisible()) {
+            popover_->raise();
+            popover_->activateWindow();
+        } else {
+            openPopup(lastTrayClick_);
+        }
+        return SingleInstance::Shown::popover;
+    }
+    showPopoverWindow();
+    popover_->setWindowState(popover_->windowState() & ~Qt::WindowMinimized);
+    popover_->raise();
+    popover_->activateWindow();
+    return SingleInstance::Shown::window;
 }
 
 void AppScenes::placePopover(QPoint near) {
@@ -237,6 +269,13 @@ bool AppScenes::eventFilter(QObject* watched, QEvent* event) {
 
 int runApplication(QApplication& app) {
     QApplication::setApplicationName(QStringLiteral("Brimwell"));
+    SingleInstance instance(QDBusConnection::sessionBus(), platform::homeDirectory());
+    const SingleInstance::Claim claim = instance.claim();
+    switch (claim.outcome) {
+    case SingleInstance::Claim::Outcome::handedOver: std::cout << claim.line << std::endl; return 0;
+    case SingleInstance::Claim::Outcome::unanswered: std::cerr << claim.line << std::endl; return 1;
+    case SingleInstance::Claim::Outcome::first: break;
+    }
     QApplication::setWindowIcon(IconArt::windowIcon());
     UserDefaults& defaults = UserDefaults::standard();
     AppearanceController appearance(app, defaults);
@@ -244,6 +283,7 @@ int runApplication(QApplication& app) {
     AppScenes scenes(store, defaults, appearance);
     appearance.start();
     scenes.show();
+    instance.setPresenter([&scenes] { return scenes.showForAnotherStart(); });
     return app.exec();
 }
 

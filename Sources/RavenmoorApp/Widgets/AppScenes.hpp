@@ -11,6 +11,7 @@
 #include <QPointer>
 
 #include "RavenmoorApp/Logic/Appearance.hpp"
+#include "RavenmoorApp/Shell/SingleInstance.hpp"
 #include "RavenmoorApp/Widgets/NowView.hpp"
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 #include "RavenmoorApp/Widgets/TrayItem.hpp"
@@ -47,6 +48,10 @@ public:
     void togglePopover(std::optional<QPoint> at = std::nullopt);
     void openDashboard();
     void openSettings();
+    // Another start of the app handed over to this one: the popover opens (staying open
+    // when it is) under the tray item's last click, or, without a tray, the popover window
+    // comes to the front. Says which.
+    SingleInstance::Shown showForAnotherStart();
 
     NowView& popover() { return *popover_; }
     SettingsView& settings() { return *settings_; }
@@ -62,6 +67,7 @@ private:
     void showPopoverWindow();
     void applyAppearance(Appearance appearance);
     void placePopover(QPoint near);
+    void openPopup(std::optional<QPoint> at);
 
     UsageStore& store_;
     UserDefaults& defaults_;
@@ -72,6 +78,7 @@ private:
     std::unique_ptr<SettingsView> settings_;
     QPointer<QWidget> dashboard_;
     QElapsedTimer sincePopoverClosed_;
+    std::optional<QPoint> lastTrayClick_;
 };
 
 // What the popover shows of `store` now: its snapshot, sample, readiness, install state, last
@@ -83,6 +90,9 @@ SettingsState settingsStateOf(const UsageStore& store, const UserDefaults& defau
 
 // Runs the application's user interface on `app` until it is quit: builds the store, the
 // appearance controller and the scenes, then the event loop. Returns the loop's exit code.
+// When the app already runs for this home folder on the session bus, it shows itself there
+// instead, this start prints one line saying so and returns 0 (1, with the reason on
+// standard error, when the running app did not answer).
 int runApplication(QApplication& app);
 
 } // namespace brimwell

@@ -26,6 +26,9 @@ std::string describe(NotificationAuthorization authorization) {
     case NotificationAuthorization::authorized: return "authorized";
     case NotificationAuthorization::provisional: return "provisional";
     case NotificationAuthorization::ephemeral: return "ephemeral";
+    // The probe's status line names the five statuses a notification center reports; a bus
+    // without a notification service reads like any other status it does not name.
+    case NotificationAuthorization::noService: break;
     }
     return "unknown(" + std::to_string(static_cast<int>(authorization)) + ")";
 }

@@ -25,7 +25,8 @@ struct Timing {
     std::chrono::milliseconds settle{9000};
 };
 
-// "notDetermined", "denied", "authorized", "provisional", "ephemeral", else "unknown(n)".
+// "notDetermined", "denied", "authorized", "provisional", "ephemeral", else "unknown(n)"
+// (a bus without a notification service among those).
 std::string describe(NotificationAuthorization authorization);
 
 // Runs the probe sequence on `notifier` from `now`, printing to `out`: each sample is handed

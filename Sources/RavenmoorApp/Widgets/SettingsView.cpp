@@ -56,7 +56,7 @@ Badge statusBadge(State state) {
 
 Badge permissionBadge(NotificationAuthorization authorization) {
     if (allowsPosting(authorization)) return {Glyph::seal, Tone::green};
-    if (authorization == NotificationAuthorization::denied) return {Glyph::bellSlash, Tone::orange};
+    if (offersNotificationSettings(authorization)) return {Glyph::bellSlash, Tone::orange};
     return {Glyph::dashedCircle, Tone::secondary};
 }
 
@@ -94,9 +94,7 @@ QString SettingsView::statusText(State state) {
 }
 
 QString SettingsView::permissionText(NotificationAuthorization authorization) {
-    if (allowsPosting(authorization)) return tr("Allowed");
-    if (authorization == NotificationAuthorization::denied) return tr("Blocked in the desktop's settings");
-    return tr("Not yet granted");
+    return QString::fromStdString(NotificationWords::permission(authorization));
 }
 
 QString SettingsView::helperButtonText(State state) {
@@ -201,6 +199,9 @@ SettingsView::SettingsView(QWidget* parent) : QWidget(parent) {
     testRow->addWidget(openSettings_, 0, Qt::AlignLeft);
     testRow->addStretch(1);
     notifyColumn->addLayout(testRow);
+    testFailure_ = caption(notify);
+    testFailure_->hide();
+    notifyColumn->addWidget(testFailure_);
     column->addWidget(notify);
 
     // Continuous gauge (advanced).
@@ -279,7 +280,7 @@ void SettingsView::setState(const SettingsState& state) {
     }
     permissionLabel_->setText(permissionText(state.authorization));
     testButton_->setEnabled(allowsPosting(state.authorization));
-    openSettings_->setVisible(state.authorization == NotificationAuthorization::denied);
+    openSettings_->setVisible(offersNotificationSettings(state.authorization));
     openSettings_->setEnabled(state.notificationSettings.command.has_value());
     openSettings_->setToolTip(QString::fromStdString(state.notificationSettings.unavailableReason));
     applyColors();
@@ -288,6 +289,11 @@ void SettingsView::setState(const SettingsState& state) {
 void SettingsView::setSettingsNotice(const std::optional<std::string>& notice) {
     settingsNotice_->setText(QString::fromStdString(notice.value_or("")));
     settingsNotice_->setVisible(notice.has_value());
+}
+
+void SettingsView::setTestNotificationFailure(const std::optional<std::string>& failure) {
+    testFailure_->setText(QString::fromStdString(failure.value_or("")));
+    testFailure_->setVisible(failure.has_value());
 }
 
 void SettingsView::applyColors() {
@@ -307,6 +313,7 @@ void SettingsView::applyColors() {
     setTextColor(helperCaption_, toneColor(state_.installState == State::conflict ? Tone::orange : Tone::secondary, p));
     setTextColor(error_, toneColor(Tone::red, p));
     setTextColor(settingsNotice_, toneColor(Tone::orange, p));
+    setTextColor(testFailure_, toneColor(Tone::orange, p));
     // "Install helper" is the prominent button: filled with the accent colour.
     if (state_.installState == State::notInstalled) {
         QPalette prominent;
@@ -317,7 +324,8 @@ void SettingsView::applyColors() {
         helperButton_->setPalette(QPalette());
     }
     for (QLabel* label : findChildren<QLabel*>()) {
-        if (label->wordWrap() && label != helperCaption_ && label != error_ && label != settingsNotice_)
+        if (label->wordWrap() && label != helperCaption_ && label != error_ && label != settingsNotice_ &&
+            label != testFailure_)
             setTextColor(label, toneColor(Tone::secondary, p));
     }
 }

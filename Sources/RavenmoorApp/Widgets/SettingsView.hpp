@@ -48,6 +48,9 @@ public:
     // Shows what the user settings file has to say (set aside, not saved) at the bottom of
     // the window; none hides it.
     void setSettingsNotice(const std::optional<std::string>& notice);
+    // Shows why the last test banner did not reach the screen under the notification
+    // buttons; none hides it.
+    void setTestNotificationFailure(const std::optional<std::string>& failure);
 
     // For tests and the app test.
     QPushButton* helperButton() const { return helperButton_; }
@@ -60,6 +63,7 @@ public:
     QString helperCaptionText() const;
     QLabel* errorLabel() const { return error_; }
     QLabel* settingsNoticeLabel() const { return settingsNotice_; }
+    QLabel* testFailureLabel() const { return testFailure_; }
 
     // The badge texts and the helper button's text for a state, as shown.
     static QString statusText(StatusLineInstaller::State state);
@@ -95,6 +99,7 @@ private:
     QLabel* permissionLabel_;
     QPushButton* testButton_;
     QPushButton* openSettings_;
+    QLabel* testFailure_;
     QLabel* settingsNotice_;
 };
 

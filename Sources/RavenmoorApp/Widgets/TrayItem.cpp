@@ -1,9 +1,9 @@
 #include "RavenmoorApp/Widgets/TrayItem.hpp"
 
+#include "Platform/ScratchFiles.hpp"
 #include "RavenmoorApp/Paint/MeterArt.hpp"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QIcon>
 #include <QImage>
@@ -13,10 +13,6 @@
 #include <QtEndian>
 
 #include <atomic>
-#include <cerrno>
-#include <limits>
-
-#include <signal.h>
 
 namespace brimwell {
 namespace {
@@ -24,21 +20,12 @@ namespace {
 // Counts picture files across the process's items, so two items never share a name.
 std::atomic<int> picturesWritten{0};
 
-// Removes the picture files of earlier runs that ended without removing theirs (killed, or
-// stopped by a signal at logout): without this every such run leaves one behind, and the
-// runtime folder Qt falls back to in /tmp is never emptied. A file whose process still runs
-// (another instance) is left alone.
+// Picture files of earlier runs that ended without removing theirs (killed, or stopped by a
+// signal at logout): without this every such run leaves one behind, and the runtime folder Qt
+// falls back to in /tmp is never emptied.
 void removeStalePictures(const QString& folder) {
     if (folder.isEmpty()) return;
-    const QDir dir(folder);
-    const QStringList files = dir.entryList({QStringLiteral("brimwell-meter-*-*.png")}, QDir::Files);
-    for (const QString& name : files) {
-        bool ok = false;
-        const qint64 pid = name.section(QLatin1Char('-'), 2, 2).toLongLong(&ok);
-        if (!ok || pid <= 0 || pid > std::numeric_limits<pid_t>::max() || pid == QCoreApplication::applicationPid())
-            continue;
-        if (::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH) QFile::remove(dir.filePath(name));
-    }
+    platform::removeScratchFilesOfGoneProcesses(QFile::encodeName(folder).toStdString(), "brimwell-meter-", ".png");
 }
 
 } // namespace

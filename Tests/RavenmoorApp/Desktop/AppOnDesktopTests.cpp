@@ -144,13 +144,32 @@ protected:
     }
     // The app's environment: the scratch home as its home and config folder, on this X server,
     // under no named desktop.
-    QProcessEnvironment appEnvironment() const {
+    QProcessEnvironment appEnvironment() const { return appEnvironment(home.path()); }
+    QProcessEnvironment appEnvironment(const fs::path& homeFolder) const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", QString::fromStdString(home.path().string()));
-        env.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
+        env.insert("HOME", QString::fromStdString(homeFolder.string()));
+        env.insert("XDG_CONFIG_HOME", QString::fromStdString((homeFolder / ".config").string()));
         env.insert("QT_QPA_PLATFORM", "xcb");
         env.remove("XDG_CURRENT_DESKTOP");
         return env;
+    }
+    // Starts the bundle again with `env` and waits for it to end; its standard output.
+    static std::optional<QString> startAgain(const QProcessEnvironment& env, const QStringList& arguments = {}) {
+        QProcess again;
+        again.setProcessEnvironment(env);
+        again.start(QString::fromStdString(bundlePath().string()), arguments);
+        if (!again.waitForFinished(30000)) {
+            again.kill();
+            again.waitForFinished(2000);
+            ADD_FAILURE() << "the second start did not end";
+            return std::nullopt;
+        }
+        EXPECT_EQ(again.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(again.exitCode(), 0) << again.readAllStandardError().toStdString();
+        return QString::fromUtf8(again.readAllStandardOutput());
+    }
+    static fs::path bundlePath() {
+        return fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
     }
     void TearDown() override {
         for (QProcess* p : {&app, &notifyd}) {
@@ -246,6 +265,57 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     EXPECT_EQ(app.state(), QProcess::Running);
 }
 
+// Starting Brimwell while it runs for the same home folder shows the running one's popover
+// and ends with one line; no second tray item comes up. A start with another home on the
+// same bus is an app of its own, and a developer option runs beside the app as ever.
+TEST_F(AppOnDesktop, ASecondStartShowsTheFirstAndEnds) {
+    ASSERT_TRUE(fs::exists(bundlePath()));
+    ASSERT_TRUE(tray.start());
+    app.setProcessEnvironment(appEnvironment());
+    app.start(QString::fromStdString(bundlePath().string()), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(spinUntil([&] { return !tray.items().isEmpty(); }, 30s)) << "no tray item registered";
+    spinFor(500ms);
+    ASSERT_FALSE(findWindow(QStringLiteral("^Brimwell$"))) << "the popover is open before anyone asked";
+
+    const auto said = startAgain(appEnvironment());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->toStdString(), "Brimwell is already running; its popover was shown.\n");
+    std::optional<WindowBox> popover;
+    ASSERT_TRUE(spinUntil([&] { return (popover = findWindow(QStringLiteral("^Brimwell$"))).has_value(); }, 15s))
+        << "the running app did not show its popover";
+    EXPECT_EQ(popover->width, NowView::fixedWidth);
+    spinFor(1s);
+    EXPECT_TRUE(drawnIn(screenshot("app-second-start"), *popover));
+    EXPECT_EQ(tray.items().size(), 1) << tray.items().join(' ').toStdString();
+
+    // Asked again while the popover is open, it stays open.
+    const auto saidAgain = startAgain(appEnvironment());
+    ASSERT_TRUE(saidAgain);
+    EXPECT_EQ(saidAgain->toStdString(), "Brimwell is already running; its popover was shown.\n");
+    spinFor(500ms);
+    EXPECT_TRUE(findWindow(QStringLiteral("^Brimwell$")).has_value());
+
+    // A developer option beside the running app does its work and ends.
+    const fs::path strip = home / "meter.png";
+    const auto dumped = startAgain(appEnvironment(), {"--dump-meter", QString::fromStdString(strip.string())});
+    ASSERT_TRUE(dumped);
+    EXPECT_TRUE(fs::exists(strip)) << dumped->toStdString();
+
+    // Another home on the same bus is another app, with its own tray item.
+    testing::ScratchFolder otherHome;
+    QProcess other;
+    other.setProcessEnvironment(appEnvironment(otherHome.path()));
+    other.start(QString::fromStdString(bundlePath().string()), {});
+    ASSERT_TRUE(other.waitForStarted(10000));
+    EXPECT_TRUE(spinUntil([&] { return tray.items().size() == 2; }, 30s)) << tray.items().join(' ').toStdString();
+    EXPECT_EQ(other.state(), QProcess::Running);
+    other.terminate();
+    if (!other.waitForFinished(5000)) other.kill();
+    other.waitForFinished(2000);
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
+
 // The meter in the panel: wide pictures, capsule at the left and rate at the right, at one
 // and two pixels per point and at the usual panel icon heights, with the meter's words as
 // tool tip; passes that leave the meter as it was send nothing; a panel that goes away
@@ -331,6 +401,13 @@ TEST_F(AppOnDesktop, WithoutATrayHostThePopoverIsAWindow) {
     spinFor(500ms);
     EXPECT_TRUE(drawnIn(screenshot("app-without-tray"), *window));
     EXPECT_TRUE(tray.items().isEmpty());
+
+    // Without a tray a second start brings the window forward and ends.
+    const auto said = startAgain(appEnvironment());
+    ASSERT_TRUE(said);
+    EXPECT_EQ(said->toStdString(), "Brimwell is already running; its window was shown.\n");
+    EXPECT_TRUE(findWindow(QStringLiteral("^Brimwell$")).has_value());
+    EXPECT_EQ(app.state(), QProcess::Running);
 
     // A panel started later takes the item up, and its pictures are there.
     ASSERT_TRUE(tray.start());

@@ -81,15 +81,41 @@ protected:
     }
 };
 
-TEST_F(SessionBusTest, WithoutAServerThereIsNoPermissionAndPostingDoesNotHang) {
+// No server on the bus is no service, not a block: the answer says so without a failure,
+// and posting does not hang.
+TEST_F(SessionBusTest, WithoutAServerThereIsNoServiceAndPostingDoesNotHang) {
     FreedesktopNotifier notifier(QDBusConnection::sessionBus());
-    std::optional<NotificationAuthorization> answer;
-    notifier.requestAuthorization([&](const Notifier::AuthorizationAnswer& a) { answer = a.authorization; });
+    std::optional<Notifier::AuthorizationAnswer> answer;
+    notifier.requestAuthorization([&](const Notifier::AuthorizationAnswer& a) { answer = a; });
     ASSERT_TRUE(answer); // answered before the call returned
-    EXPECT_EQ(*answer, NotificationAuthorization::denied);
+    EXPECT_EQ(answer->authorization, NotificationAuthorization::noService);
+    EXPECT_EQ(answer->failure, std::nullopt);
     notifier.post({"vrx-test-1", "title", "body", false});
     spinFor(100ms);
     EXPECT_TRUE(notifier.deliveredIdentifiers().empty());
+}
+
+// The app's coordinator with no server: the settings window reads that no service runs, and
+// a test banner sent anyway (the window's reading may be old) fails in the same words.
+TEST_F(SessionBusTest, WithoutAServerTheSettingsWindowAndTheTestBannerSayNoServiceRuns) {
+    UserDefaults defaults(scratch / "defaults.json");
+    NotificationCoordinator coordinator(makeFreedesktopNotifier(), true, scratch / "notification-state.json", defaults);
+    ASSERT_TRUE(spinUntil([&] { return coordinator.authorization() != NotificationAuthorization::notDetermined; }));
+    EXPECT_EQ(coordinator.authorization(), NotificationAuthorization::noService);
+    EXPECT_EQ(NotificationWords::permission(coordinator.authorization()), "No notification service is running");
+
+    std::optional<std::optional<std::string>> failure;
+    coordinator.sendTestNotification(t0, [&](const std::optional<std::string>& why) { failure = why; });
+    ASSERT_TRUE(spinUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, "The test notification was not shown: no notification service is running.");
+
+    // With a server the same test banner is shown and nothing is said.
+    startServer();
+    failure.reset();
+    coordinator.sendTestNotification(t0, [&](const std::optional<std::string>& why) { failure = why; });
+    ASSERT_TRUE(spinUntil([&] { return failure.has_value(); }));
+    EXPECT_EQ(*failure, std::nullopt);
+    EXPECT_TRUE(receivedCount(1));
 }
 
 TEST_F(SessionBusTest, BannersReachTheServerWithTheirUrgency) {
@@ -155,9 +181,9 @@ TEST_F(SessionBusTest, ARefusedBannerIsNotDelivered) {
     EXPECT_TRUE(receivedCount(4));
 }
 
-// Without a bus the permission cannot be learned, and a banner cannot be handed over: both
-// say why.
-TEST_F(SessionBusTest, WithoutABusThePermissionIsUnknownAndBannersAreRefused) {
+// Without a bus there is no service to show banners, and a banner cannot be handed over:
+// both say why.
+TEST_F(SessionBusTest, WithoutABusThereIsNoServiceAndBannersAreRefused) {
     const auto broken = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/brimwell-bus"),
                                                       QStringLiteral("brimwell-no-bus"));
     ASSERT_FALSE(broken.isConnected());
@@ -165,7 +191,7 @@ TEST_F(SessionBusTest, WithoutABusThePermissionIsUnknownAndBannersAreRefused) {
     std::optional<Notifier::AuthorizationAnswer> answer;
     notifier.requestAuthorization([&](const Notifier::AuthorizationAnswer& a) { answer = a; });
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->authorization, NotificationAuthorization::denied);
+    EXPECT_EQ(answer->authorization, NotificationAuthorization::noService);
     ASSERT_TRUE(answer->failure);
     EXPECT_FALSE(answer->failure->empty());
     std::optional<std::optional<std::string>> refusal;

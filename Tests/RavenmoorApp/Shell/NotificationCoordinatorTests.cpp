@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +118,60 @@ TEST_F(CoordinatorTest, AProcessKilledWhileWritingLeavesAStateThatAnnouncesNothi
     }
     make()->handle(alerting(t0 + 120));
     EXPECT_EQ(log->posted.size(), announced);
+    // Writers killed between writing and renaming left their temporary files; the last start
+    // removed them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(stateFile.parent_path()), {}), 1);
+}
+
+TEST_F(CoordinatorTest, CreationRemovesTheTemporaryFilesOfKilledWritesOnly) {
+    const auto folder = stateFile.parent_path();
+    const auto gone = folder / ".notification-state.2147483647.tmp"; // above any process identifier
+    const auto running = folder / (".notification-state." + std::to_string(::getppid()) + ".tmp");
+    const auto other = folder / ".notification-state.2147483647.json";
+    for (const auto& file : {gone, running, other}) testing::writeFile(file, R"({"fsm":)");
+    auto coordinator = make(false);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
+}
+
+// Mode 000 or 200 as a normal user: this start cannot read the state and announces its alerts
+// once more, but the next start must read what this one wrote. Root reads any file, so the
+// starts run in a child that is a normal user.
+TEST_F(CoordinatorTest, AStateFileThatCannotBeReadIsReadBackAfterTheNextWrite) {
+    const auto alerting = [](Date at) {
+        return alertingSnapshot(at, true, Severity::red, {{WindowKind::weeklyAll, 0.96}});
+    };
+    for (const mode_t mode : {mode_t{0000}, mode_t{0200}}) {
+        SCOPED_TRACE(mode);
+        std::filesystem::remove_all(stateFile.parent_path());
+        make(false)->handle(alerting(t0));
+        ASSERT_EQ(::chmod(stateFile.c_str(), mode), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::lchown(scratch.path().c_str(), 65534, 65534), 0);
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(scratch.path())) {
+                ASSERT_EQ(::lchown(entry.path().c_str(), 65534, 65534), 0);
+            }
+        }
+
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (root && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+            auto first = make(false);
+            if (!(first->state() == NotificationCoordinator::PersistedState{})) ::_exit(11); // it could read it
+            first->handle(alerting(t0 + 60));
+            ::_exit(make(false)->state() == first->state() ? 0 : 12);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no normal user, 11: read anyway, 12: not read back";
+        struct stat info {};
+        ASSERT_EQ(::stat(stateFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode | 0600);
+    }
 }
 
 TEST_F(CoordinatorTest, AStateFileThatIsNoFileIsNeitherWaitedOnNorReplaced) {

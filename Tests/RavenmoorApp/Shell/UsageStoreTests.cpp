@@ -312,6 +312,17 @@ TEST_F(UsageStoreTest, ADeletedOrBrokenGaugeKeepsTheLastGoodReading) {
     EXPECT_EQ(store.lastGoodGauge(), good);
 }
 
+TEST_F(UsageStoreTest, AStartRemovesTheScratchFilesOfStatusLineHelpersThatAreGone) {
+    std::filesystem::create_directories(support);
+    const auto gone = support / ".gauge.2147483647.tmp"; // above any process identifier
+    const auto running = support / (".gauge." + std::to_string(::getppid()) + ".tmp");
+    for (const auto& file : {gone, running}) testing::writeFile(file, "{\"capturedAt\":");
+    UsageStore store(options());
+    settle(store);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(running));
+}
+
 TEST_F(UsageStoreTest, AReplacedGaugeFileStartsAPassByItself) {
     UsageStore store(options());
     settle(store);

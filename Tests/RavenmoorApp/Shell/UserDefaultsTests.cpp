@@ -217,6 +217,178 @@ TEST_F(UserDefaultsTest, AFileReadableAgainByTheFirstChangeIsKeptNotSetAside) {
     }
 }
 
+// Edited by hand while the app runs: the next change starts from what the file holds then,
+// not from what was read at start.
+TEST_F(UserDefaultsTest, AHandEditBetweenAReadAndAChangeIsKeptOrSetAside) {
+    struct Case {
+        const char* name;
+        std::string edit;
+        nlohmann::json written;
+        bool setAside;
+    };
+    const std::vector<Case> cases = {
+        {"valid", R"({"appearancePreference": "dark", "myNote": "hand edit", "thresholdAlertsEnabled": true})",
+         {{"appearancePreference", "dark"}, {"myNote", "hand edit"}, {"thresholdAlertsEnabled", false}}, false},
+        {"a key taken out", R"({"myNote": "hand edit"})", {{"myNote", "hand edit"}, {"thresholdAlertsEnabled", false}},
+         false},
+        {"not JSON", R"({"appearancePreference": "dark", "myNote": "hand edit",})", {{"thresholdAlertsEnabled", false}},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        testing::writeFile(file, R"({"appearancePreference": "light", "window": {"x": 4}})");
+        UserDefaults defaults(file);
+        EXPECT_EQ(AppSettings::appearancePreference(defaults), AppearancePreference::light);
+        testing::writeFile(file, c.edit);
+
+        QSignalSpy notices(&defaults, &UserDefaults::noticeChanged);
+        EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+        EXPECT_EQ(nlohmann::json::parse(testing::readFile(file)), c.written);
+        EXPECT_EQ(defaults.string(AppSettings::appearancePreferenceKey),
+                  c.written.contains("appearancePreference") ? std::optional<std::string>("dark") : std::nullopt);
+
+        std::vector<std::filesystem::path> others;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+            if (entry.path() != file) others.push_back(entry.path());
+        ASSERT_EQ(others.size(), c.setAside ? 1u : 0u);
+        EXPECT_EQ(notices.count(), c.setAside ? 1 : 0);
+        if (!c.setAside) continue;
+        EXPECT_EQ(testing::readFile(others[0]), c.edit);
+        EXPECT_EQ(defaults.notice().value_or(""), "Brimwell could not read " + file.string() +
+                                                      " (not valid JSON). It was kept as " +
+                                                      others[0].filename().string() +
+                                                      ", and your settings are saved in a new file.");
+    }
+}
+
+// Settings kept in a dotfiles repository and linked into place.
+TEST_F(UserDefaultsTest, ALinkedFileIsReplacedWhereItLivesAndTheLinkStays) {
+    const std::filesystem::path dotfiles = scratch / "dotfiles";
+    const std::filesystem::path real = dotfiles / "brimwell" / "defaults.json";
+    struct Case {
+        const char* name;
+        std::filesystem::path link;   // what defaults.json points to
+        std::filesystem::path second; // when not empty: a link there, to real
+    };
+    const std::vector<Case> cases = {
+        {"relative", "../dotfiles/brimwell/defaults.json", {}},
+        {"absolute", real, {}},
+        {"a chain of two", dotfiles / "current.json", dotfiles / "current.json"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::remove_all(dotfiles);
+        testing::writeFile(real, R"({"appearancePreference": "dark", "myNote": "kept"})");
+        std::filesystem::permissions(real, std::filesystem::perms(0640));
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::create_symlink(c.link, file);
+        if (!c.second.empty()) std::filesystem::create_symlink("brimwell/defaults.json", c.second);
+
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(std::filesystem::read_symlink(file), c.link);
+        EXPECT_EQ(nlohmann::json::parse(testing::readFile(real)),
+                  nlohmann::json({{"appearancePreference", "dark"}, {"myNote", "kept"}, {"thresholdAlertsEnabled", false}}));
+        EXPECT_EQ(std::filesystem::status(real).permissions(), std::filesystem::perms(0640));
+        // Nothing left in either folder: the temporary file went beside the real one.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(real.parent_path()), {}), 1);
+        EXPECT_EQ(defaults.notice(), std::nullopt);
+    }
+}
+
+// A link whose file is gone (not yet made in the repository, or its folder not there) or
+// holds what cannot be read: the link stays, and nothing is made where the user did not ask.
+TEST_F(UserDefaultsTest, ALinkToNothingOrToAnUnreadableFileKeepsTheLink) {
+    const std::filesystem::path real = scratch / "dotfiles" / "brimwell" / "defaults.json";
+    const std::string broken = R"({"appearancePreference": "dark",)";
+    struct Case {
+        const char* name;
+        bool folderThere;
+        std::optional<std::string> content; // none: no file
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"no file yet", true, std::nullopt, true},
+        {"no folder", false, std::nullopt, false},
+        {"not JSON", true, broken, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        std::filesystem::remove_all(scratch / "dotfiles");
+        if (c.folderThere) std::filesystem::create_directories(real.parent_path());
+        if (c.content) testing::writeFile(real, *c.content);
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::create_symlink(real, file);
+
+        UserDefaults defaults(file);
+        EXPECT_EQ(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false), c.saved);
+        EXPECT_EQ(AppSettings::thresholdAlertsEnabled(defaults), false);
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(file)));
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()), {}), 1);
+        if (!c.saved) {
+            EXPECT_FALSE(std::filesystem::exists(scratch / "dotfiles"));
+            EXPECT_TRUE(defaults.notice().value_or("").starts_with("Your settings could not be saved: "))
+                << defaults.notice().value_or("");
+            continue;
+        }
+        EXPECT_EQ(nlohmann::json::parse(testing::readFile(real)), nlohmann::json({{"thresholdAlertsEnabled", false}}));
+        if (!c.content) {
+            EXPECT_EQ(defaults.notice(), std::nullopt);
+            continue;
+        }
+        // Set aside beside the file it was, so the repository keeps it; the notice names it whole.
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(real.parent_path()))
+            if (entry.path() != real) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(testing::readFile(aside[0]), broken);
+        EXPECT_NE(defaults.notice().value_or("").find("It was kept as " + aside[0].string() + ","), std::string::npos)
+            << defaults.notice().value_or("");
+    }
+}
+
+// Read back at every start: what is written stays readable and writable by its owner, and
+// otherwise keeps the permissions it had.
+TEST_F(UserDefaultsTest, TheFileStaysReadableAndWritableByItsOwner) {
+    struct Case {
+        std::optional<std::filesystem::perms> before; // none: no file
+        std::filesystem::perms after;
+    };
+    using std::filesystem::perms;
+    for (const auto& c : {Case{std::nullopt, perms(0600)}, Case{perms(0644), perms(0644)},
+                          Case{perms(0400), perms(0600)}, Case{perms(0200), perms(0600)},
+                          Case{perms(0000), perms(0600)}, Case{perms(0444), perms(0644)}}) {
+        SCOPED_TRACE(c.before ? static_cast<int>(*c.before) : -1);
+        std::filesystem::remove_all(file.parent_path());
+        if (c.before) {
+            testing::writeFile(file, "{}");
+            std::filesystem::permissions(file, *c.before);
+        }
+        UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.setValue(AppSettings::thresholdAlertsEnabledKey, false));
+        EXPECT_EQ(std::filesystem::status(file).permissions(), c.after);
+    }
+}
+
+// A run killed between writing its temporary file and renaming it leaves the file behind.
+TEST_F(UserDefaultsTest, TheFirstReadRemovesTemporaryFilesOfKilledRuns) {
+    testing::writeFile(file, "{}");
+    const auto gone = file.parent_path() / ".defaults.2147483647.tmp"; // above any process identifier
+    const auto running = file.parent_path() / (".defaults." + std::to_string(::getppid()) + ".tmp");
+    testing::writeFile(gone, "{\"appearancePreference\": \"dar");
+    testing::writeFile(running, "{}");
+    UserDefaults defaults(file);
+    EXPECT_TRUE(std::filesystem::exists(gone)); // nothing is touched before it is needed
+    EXPECT_TRUE(AppSettings::thresholdAlertsEnabled(defaults));
+    EXPECT_FALSE(std::filesystem::exists(gone));
+    EXPECT_TRUE(std::filesystem::exists(running));
+}
+
 TEST_F(UserDefaultsTest, TheSetAsideNameCarriesTheUtcTime) {
     EXPECT_EQ(UserDefaults::unreadableCopyName(file, Date::since1970(1797286500.9)),
               "defaults.json.unreadable-20261214T221500Z");

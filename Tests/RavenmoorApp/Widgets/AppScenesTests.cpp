@@ -24,6 +24,7 @@ class AppScenesTest : public ::testing::Test {
 protected:
     testing::ScratchFolder scratch;
     UserDefaults defaults{scratch / "config" / "defaults.json"};
+    std::shared_ptr<testing::FakeNotifierLog> notifications = std::make_shared<testing::FakeNotifierLog>();
     std::unique_ptr<UsageStore> store;
     std::unique_ptr<AppearanceController> appearance;
     std::unique_ptr<AppScenes> scenes;
@@ -34,7 +35,7 @@ protected:
         o.support = scratch / "support";
         o.logsRoot = scratch / "projects";
         o.settingsURL = scratch / "claude" / "settings.json";
-        o.makeNotifier = [] { return std::make_unique<testing::FakeNotifier>(std::make_shared<testing::FakeNotifierLog>()); };
+        o.makeNotifier = [log = notifications] { return std::make_unique<testing::FakeNotifier>(log); };
         o.defaults = &defaults;
         o.clock = testing::fixedNow;
         store = std::make_unique<UsageStore>(PreviewData::overPace(testing::fixedNow(), testing::utcZone()),
@@ -89,6 +90,21 @@ TEST_F(AppScenesTest, PopoverActionsReachTheStore) {
     emit scenes->popover().exitSampleRequested();
     EXPECT_FALSE(store->isShowingSample());
     EXPECT_NE(scenes->popover().chipText(), "SAMPLE");
+}
+
+// A test banner the desktop turned down says why under the buttons until the next one is
+// shown.
+TEST_F(AppScenesTest, TheTestBannersFailureShowsInTheSettingsWindow) {
+    QLabel* failure = scenes->settings().testFailureLabel();
+    EXPECT_FALSE(failure->isVisibleTo(&scenes->settings()));
+    notifications->refusal = "Notifications are turned off";
+    emit scenes->settings().testNotificationRequested();
+    ASSERT_EQ(notifications->posted.size(), 1u);
+    EXPECT_TRUE(failure->isVisibleTo(&scenes->settings()));
+    EXPECT_EQ(failure->text(), "The test notification was not shown: Notifications are turned off.");
+    notifications->refusal.reset();
+    emit scenes->settings().testNotificationRequested();
+    EXPECT_FALSE(failure->isVisibleTo(&scenes->settings()));
 }
 
 TEST_F(AppScenesTest, AppearanceFollowsTheSettingsWindow) {

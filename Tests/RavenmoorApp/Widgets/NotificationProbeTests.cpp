@@ -87,6 +87,7 @@ TEST(NotificationProbe, Describe) {
     EXPECT_EQ(NotificationProbe::describe(NotificationAuthorization::notDetermined), "notDetermined");
     EXPECT_EQ(NotificationProbe::describe(NotificationAuthorization::provisional), "provisional");
     EXPECT_EQ(NotificationProbe::describe(NotificationAuthorization::ephemeral), "ephemeral");
+    EXPECT_EQ(NotificationProbe::describe(NotificationAuthorization::noService), "unknown(5)");
     EXPECT_EQ(NotificationProbe::describe(static_cast<NotificationAuthorization>(9)), "unknown(9)");
 }
 

@@ -70,6 +70,7 @@ TEST(SettingsView, PermissionRowAndErrors) {
     } cases[] = {
         {Auth::notDetermined, "Not yet granted", false, false},
         {Auth::denied, "Blocked in the desktop's settings", false, true},
+        {Auth::noService, "No notification service is running", false, true},
         {Auth::provisional, "Allowed", true, false},
         {Auth::authorized, "Allowed", true, false},
         {Auth::ephemeral, "Not yet granted", false, false},
@@ -165,11 +166,12 @@ TEST(SettingsView, EveryLabelReadsOnTheWindow) {
     const auto rgb = [](const QColor& c) {
         return Contrast::Rgb{double(c.red()), double(c.green()), double(c.blue())};
     };
+    view.setTestNotificationFailure("The test notification was not shown: no notification service is running.");
     for (auto appearance : {Appearance::dark, Appearance::light}) {
         view.setPalette(AppearanceController::palette(appearance));
         const Contrast::Rgb window = rgb(view.palette().color(QPalette::Window));
         for (State state : {State::notInstalled, State::installed, State::conflict})
-            for (Auth auth : {Auth::notDetermined, Auth::denied, Auth::authorized}) {
+            for (Auth auth : {Auth::notDetermined, Auth::denied, Auth::authorized, Auth::noService}) {
                 view.setState({state, "Install failed: no space left", auth, true, AppearancePreference::system});
                 for (const QLabel* label : view.findChildren<QLabel*>()) {
                     if (!label->isVisibleTo(&view) || label->text().isEmpty()) continue;
@@ -181,7 +183,7 @@ TEST(SettingsView, EveryLabelReadsOnTheWindow) {
                 }
             }
     }
-    EXPECT_GT(checked, 100); // the badges, captions and explanations of 18 states were all there
+    EXPECT_GT(checked, 100); // the badges, captions and explanations of 24 states were all there
 }
 
 TEST(AppearanceController, FollowsTheStoredChoiceOnEveryChange) {

@@ -91,6 +91,7 @@ public:
             sqlite3_close(owned_);
             throw error;
         }
+        sqlite3_busy_timeout(db_, SQLiteDB::busyTimeoutMs);
         sqlite3_exec(db_, "PRAGMA cache_size=-2048;", nullptr, nullptr, nullptr);
     }
     ~ReadConnection() {

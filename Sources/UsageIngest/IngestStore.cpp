@@ -463,6 +463,8 @@ IngestStore::IngestStore(const std::filesystem::path& path) {
     sizePageCache(*db_);
     db_->exec(kWalLimit);
     migrate(*db_);
+    compactPending_ = meta("compact_pending") == std::optional<std::string>("1");
+    compactIfPending();
 }
 
 IngestStore::IngestStore(InMemory) {
@@ -505,6 +507,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
                             const FirstListHandler& firstList) {
     std::lock_guard lock(mutex_);
     finishFirstSyncLocked();
+    compactIfPending();
     const bool reingest = meta("reingest_pending") == std::optional<std::string>("1");
 
     SyncRun run;

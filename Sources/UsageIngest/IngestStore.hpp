@@ -59,7 +59,8 @@ public:
 
     // Opens (creating it and its folder when missing) and migrates the database at `path`.
     // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
-    // when the file cannot be opened or migrated.
+    // when the file cannot be opened or migrated, NoRoomError when an upgrade of an earlier
+    // layout has no room on the disk (the file is then left as it was).
     explicit IngestStore(const std::filesystem::path& path);
     // A private in-memory database. Throws SQLiteError.
     explicit IngestStore(InMemory);
@@ -94,6 +95,10 @@ public:
     std::vector<Anchor> anchors();
     // How many events are stored, and the first and last event times. Throws SQLiteError.
     Span eventSpan();
+    // Says so while the compaction after an upgrade waits for room on the disk (it is tried
+    // again at each sync once there is room): "Shrinking usage.db after its upgrade needs 80 MB
+    // free on /home (35 MB free now)". Absent otherwise.
+    std::optional<std::string> roomNotice();
 
 private:
     struct FileStat {
@@ -110,6 +115,8 @@ private:
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
     static void migrate(SQLiteDB& db);
+    // Gives back the pages an upgrade freed, when that is still to do and there is room for it.
+    void compactIfPending();
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                    const std::string& declaration);
@@ -157,6 +164,8 @@ private:
     std::string path_; // the database file; empty for an in-memory one
     bool firstSyncUnfinished_ = false; // see finishFirstSync()
     bool responseIndexWarm_ = false;   // the unique index was read into the page cache
+    bool compactPending_ = false;      // an upgrade's freed pages are still in the file
+    std::optional<std::string> roomNotice_; // see roomNotice()
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

@@ -23,6 +23,7 @@ SQLiteDB::SQLiteDB(const std::string& path, int newPageSize, Locking locking) {
         handle_ = nullptr;
         throw SQLiteError(std::move(message), rc);
     }
+    sqlite3_busy_timeout(handle_, busyTimeoutMs);
     try {
         // Only an empty file takes a page size, and only before WAL is switched on.
         if (newPageSize > 0) exec("PRAGMA page_size=" + std::to_string(newPageSize) + ";");

@@ -23,10 +23,14 @@ public:
     // every call (serialized), or the caller, which then must never share it unguarded.
     enum class Locking { serialized, byCaller };
 
+    // How long a call waits for a lock another connection holds (a backup tool or the sqlite3
+    // shell reading the file, say) before it fails with SQLITE_BUSY.
+    static constexpr int busyTimeoutMs = 5000;
+
     // Opens or creates the database at `path` (":memory:" for a private in-memory one),
-    // read-write, with WAL, synchronous NORMAL and foreign keys on. A file created here gets
-    // pages of `newPageSize` bytes (a power of two from 512 to 65536; 0 keeps SQLite's
-    // default); an existing file keeps its own. Throws SQLiteError.
+    // read-write, with WAL, synchronous NORMAL, foreign keys on and the busy timeout above. A
+    // file created here gets pages of `newPageSize` bytes (a power of two from 512 to 65536;
+    // 0 keeps SQLite's default); an existing file keeps its own. Throws SQLiteError.
     explicit SQLiteDB(const std::string& path, int newPageSize = 0, Locking locking = Locking::serialized);
     ~SQLiteDB();
     SQLiteDB(const SQLiteDB&) = delete;

@@ -17,6 +17,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <cstring>
 #include <map>
 #include <cstdio>
@@ -733,6 +735,47 @@ TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {
     auto flag = conn.prepare("SELECT value FROM meta WHERE key='reingest_pending';");
     ASSERT_TRUE(flag->step());
     EXPECT_EQ(flag->columnText(0), std::optional<std::string_view>("1")) << "a failed reingest stays pending";
+}
+
+// Takes the write lock of `db` on a connection of its own, as another program would (a backup
+// tool, the sqlite3 shell), and gives it up after `hold`. Returns once the lock is held.
+std::thread holdWriteLock(const std::filesystem::path& db, std::chrono::milliseconds hold) {
+    std::promise<void> taken;
+    auto held = taken.get_future();
+    std::thread holder([path = db.string(), hold, taken = std::move(taken)]() mutable {
+        sqlite3* conn = nullptr;
+        sqlite3_open(path.c_str(), &conn);
+        const int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+        taken.set_value();
+        if (rc == SQLITE_OK) {
+            std::this_thread::sleep_for(hold);
+            sqlite3_exec(conn, "COMMIT;", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(conn);
+    });
+    held.wait();
+    return holder;
+}
+
+TEST_F(IngestFaultTest, AWriteLockHeldForASecondIsWaitedFor) {
+    writeFile(a, assistantLine("2025-01-04T10:00:00Z", "msg_1", "req_1", 10, 100));
+    { IngestStore(dbPath).sync({a}); }
+    std::optional<IngestStore> store;
+    {
+        auto holder = holdWriteLock(dbPath, std::chrono::seconds(1));
+        EXPECT_NO_THROW(store.emplace(dbPath));
+        holder.join();
+    }
+    ASSERT_TRUE(store);
+    appendFile(a, assistantLine("2025-01-04T10:01:00Z", "msg_2", "req_2", 1, 2));
+    {
+        auto holder = holdWriteLock(dbPath, std::chrono::seconds(1));
+        SyncStats stats;
+        EXPECT_NO_THROW(stats = store->sync({a}));
+        EXPECT_EQ(stats.eventsInserted, 1);
+        holder.join();
+    }
+    EXPECT_EQ(store->allEvents()->size(), 2u);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // texts in every row: moved to the current layout in place on first open, with nothing lost,
 // also when the move is cut short by a kill.
 #include "UsageIngest/IngestStore.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 
 #include "IngestTestLines.hpp"
 #include "SQLiteProbe.hpp"
@@ -188,6 +189,8 @@ TEST_F(IngestUpgradeTest, AnUpgradeOnAFullDiskOpensOnceTheMoveIsIn) {
                 _exit(store.allEvents()->toVector() == events ? 0 : 2);
             } catch (const SQLiteError&) {
                 _exit(1);
+            } catch (const NoRoomError&) {
+                _exit(1); // a write the disk refused: taken for want of room
             }
         }
         int status = 0;

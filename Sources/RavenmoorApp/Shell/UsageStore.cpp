@@ -75,6 +75,8 @@ struct UsageStore::Pass {
     std::optional<GaugeReading> gauge; // what gauge.json held, read beside the anchors
     std::optional<Readiness> readiness; // what the ingest found
     std::optional<std::string> error;
+    // What of the database waits for room on the disk; said while nothing failed.
+    std::optional<std::string> roomNotice;
     // A first sync handed its events over before storing them, with the anchors and the gauge:
     // the pass goes on with them while the database thread stores the rows.
     bool handedOver = false;
@@ -281,7 +283,10 @@ void UsageStore::runRefresh(std::function<void()> done) {
             const auto files = LogDiscovery(logsRoot).discover();
             pass->noFiles = files.empty();
             pass->store->sync(files, {}, firstList);
-            if (!handedOver) pass->events = pass->store->allEvents();
+            if (!handedOver) {
+                pass->events = pass->store->allEvents();
+                pass->roomNotice = pass->store->roomNotice();
+            }
         } catch (const std::exception& e) {
             if (handedOver) {
                 // The events shown were never stored; the next pass reads the logs again.
@@ -354,7 +359,8 @@ void UsageStore::publish(std::shared_ptr<Pass> pass, UsageSnapshot snapshot) {
     setSnapshot(std::move(snapshot));
     hasPublished_ = true;
     if (pass->readiness) setReadiness(*pass->readiness);
-    if (const auto outcome = pass->ending.published()) setLastError(outcome->error);
+    // A failure to store outranks what waits for room on the disk.
+    if (const auto outcome = pass->ending.published()) setLastError(outcome->error ? outcome->error : pass->roomNotice);
     notifier_->handle(snapshot_);
     emit passFinished();
     pass->done();

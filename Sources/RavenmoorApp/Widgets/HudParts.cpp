@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 
+#include "RavenmoorApp/Logic/ErrorLine.hpp"
 #include "RavenmoorApp/Paint/HUDSurface.hpp"
 #include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/PaintKit.hpp"
@@ -111,6 +112,22 @@ QFont TextLine::shownFont() const {
     return smaller;
 }
 
+QString TextLine::shownText() const {
+    const QFontMetricsF metrics(shownFont());
+    switch (fit_) {
+    case Fit::whole:
+        return text_;
+    case Fit::pathsInMiddle:
+        return QString::fromStdString(ErrorLine::fit(text_.toStdString(), width(), [&](std::string_view text) {
+            return metrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        }));
+    case Fit::elide:
+    case Fit::shrinkThenElide:
+        break;
+    }
+    return metrics.elidedText(text_, Qt::ElideRight, width());
+}
+
 void TextLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -118,7 +135,7 @@ void TextLine::paintEvent(QPaintEvent*) {
     painter.setFont(font);
     painter.setPen(color_);
     const QFontMetricsF metrics(font);
-    const QString shown = fit_ == Fit::whole ? text_ : metrics.elidedText(text_, Qt::ElideRight, width());
+    const QString shown = shownText();
     if (roomBelowBaseline_ <= 0) {
         painter.drawText(QRectF(rect()), static_cast<int>(alignment_ | Qt::TextSingleLine), shown);
         return;

@@ -36,11 +36,13 @@ QLabel* plainLabel(const QFont& font, Wrap wrap, QWidget* parent);
 void setTextColor(QWidget* widget, const QColor& color);
 
 // One line of text drawn as plain text. `fit` says what happens when the line is too wide:
-// nothing (the widget asks for the whole width and is never cut), eliding at the end, or
-// shrinking the font to `minimumScale` first and eliding after that.
+// nothing (the widget asks for the whole width and is never cut), eliding at the end,
+// shrinking the font to `minimumScale` first and eliding after that, or, for an error that
+// names a file, shortening its paths in their middle so that its reason stays whole
+// (ErrorLine::fit).
 class TextLine : public QWidget {
 public:
-    enum class Fit { whole, elide, shrinkThenElide };
+    enum class Fit { whole, elide, shrinkThenElide, pathsInMiddle };
 
     TextLine(const QFont& font, Fit fit, QWidget* parent = nullptr);
 
@@ -57,6 +59,8 @@ public:
     // sizes whose bottoms a layout aligns share one baseline. See alignBaselines().
     void setRoomBelowBaseline(double points);
     const QString& text() const { return text_; }
+    // The text as it is drawn at the widget's width.
+    QString shownText() const;
     const QFont& textFont() const { return font_; }
     // The y of the text's baseline in the widget.
     double baseline() const;

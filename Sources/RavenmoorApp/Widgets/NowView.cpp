@@ -80,7 +80,7 @@ NowView::NowView(QWidget* parent)
 
     auto* footer = new QHBoxLayout;
     footer->setSpacing(0);
-    status_ = new TextLine(HUDType::chakraFont(10.5, QFont::Normal), TextLine::Fit::elide, this);
+    status_ = new TextLine(HUDType::chakraFont(10.5, QFont::Normal), TextLine::Fit::pathsInMiddle, this);
     status_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     footer->addWidget(status_, 0, Qt::AlignVCenter);
     footer->addSpacing(5);
@@ -165,7 +165,7 @@ void NowView::setState(const PopoverState& state) {
     if (state.lastError) {
         status_->setFont(HUDType::chakraFont(9, QFont::Normal));
         status_->setText(q(*state.lastError));
-        // A long error takes the free space and is cut at its end.
+        // A long error takes the free space; a path in it gives way before its reason does.
         status_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     } else {
         status_->setFont(HUDType::chakraFont(10.5, QFont::Normal));
@@ -234,6 +234,7 @@ QString NowView::chipText() const {
 }
 
 QString NowView::statusText() const { return status_->text(); }
+QString NowView::statusShown() const { return status_->shownText(); }
 QString NowView::warmingText() const { return warmingText_->text(); }
 QAbstractButton* NowView::refreshButton() const { return refresh_; }
 QAbstractButton* NowView::exitButton() const { return exit_; }

@@ -64,6 +64,8 @@ public:
     PopoverModel::Body body() const { return body_; }
     QString chipText() const;
     QString statusText() const;
+    // The status line as drawn at its width: a long error shortened.
+    QString statusShown() const;
     WindowCard* sessionCard() const { return session_; }
     WindowCard* weekWindowCard() const { return weekWindow_; }
     WeekMiniCard* weekCard() const { return weekMini_; }

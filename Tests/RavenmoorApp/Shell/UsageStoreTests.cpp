@@ -7,6 +7,8 @@
 #include "Support/ShellTestMain.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
+#include "UsageIngest/PathLayout.hpp"
+#include "Platform/DiskSpace.hpp"
 
 #include <QSignalSpy>
 
@@ -481,6 +483,55 @@ TEST_F(UsageStoreTest, TheLoopKeepsTryingADatabaseThatCouldNotOpen) {
     ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() && probe->calls > 0 && !store.isRefreshInFlight(); }));
     EXPECT_EQ(store.lastError(), std::nullopt);
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::noLogsFound);
+}
+
+// The room the steps of a database upgrade need, told by a stand-in: an upgrade without it is
+// said and not started, and tried again by the loop; a compaction without it is said while
+// the passes go on, until one finds the room.
+TEST_F(UsageStoreTest, AnUpgradeOnAFullDiskSaysWhatItNeedsUntilThereIsRoom) {
+    std::atomic<std::uint64_t> room{0};
+    platform::setDiskSpaceSource([&](const std::filesystem::path&) {
+        return std::optional<platform::DiskSpace>(platform::DiskSpace{room.load(), "/test-disk"});
+    });
+    struct SystemBack {
+        ~SystemBack() { platform::setDiskSpaceSource({}); }
+    } systemBack;
+    testing::writeFile(logs / "p" / "a.jsonl", assistantLine(1, "1") + assistantLine(2, "2"));
+    const auto db = support / "usage.db";
+    {
+        IngestStore created(db);
+        created.sync({logs / "p" / "a.jsonl"});
+    }
+    testing::toPathLayout(db);
+    auto o = options();
+    o.loopInterval = 150ms;
+    {
+        UsageStore store(std::move(o));
+        ASSERT_TRUE(spinUntil([&] { return store.lastError().has_value(); }));
+        EXPECT_TRUE(store.lastError()->starts_with("Upgrading usage.db needs ")) << *store.lastError();
+        EXPECT_TRUE(store.lastError()->ends_with(" MB free on /test-disk (0 MB free now)")) << *store.lastError();
+        EXPECT_FALSE(store.hasDatabase());
+        room = 10'000'000'000;
+        ASSERT_TRUE(spinUntil([&] { return store.hasDatabase() && probe->calls > 0 && !store.isRefreshInFlight(); }));
+        EXPECT_EQ(store.lastError(), std::nullopt);
+        EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    }
+
+    // An upgrade whose compaction found no room: pages freed, and the flag.
+    SQLiteDB(db.string())
+        .exec("CREATE TABLE old AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
+              "SELECT randomblob(4000) FROM n; DROP TABLE old;"
+              "INSERT INTO meta(key,value) VALUES('compact_pending','1');");
+    room = 0;
+    UsageStore store(options());
+    ASSERT_TRUE(spinUntil([&] { return probe->calls > 1 && !store.isRefreshInFlight(); }));
+    ASSERT_TRUE(store.lastError());
+    EXPECT_TRUE(store.lastError()->starts_with("Shrinking usage.db after its upgrade needs ")) << *store.lastError();
+    EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+    room = 10'000'000'000;
+    store.refresh();
+    ASSERT_TRUE(spinUntil([&] { return probe->calls > 2 && !store.isRefreshInFlight(); }));
+    EXPECT_EQ(store.lastError(), std::nullopt);
 }
 
 TEST_F(UsageStoreTest, RefreshButtonIsIgnoredDuringItsHoldAndOnlyMarksAPassInFlight) {

@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QSignalSpy>
@@ -161,6 +162,40 @@ TEST_F(NowViewTest, ErrorsRefreshingAndDataTextsArePlain) {
     QSignalSpy refreshAsked(&view, &NowView::refreshRequested);
     QTest::mouseClick(view.refreshButton(), Qt::LeftButton);
     EXPECT_EQ(refreshAsked.count(), 1);
+}
+
+// An error that names a long path (the support folder is deep) shows its reason and the
+// file's name: the path gives way in its middle, the line fits the footer, and the buttons
+// stay where they are.
+TEST_F(NowViewTest, ALongPathInAnErrorGivesWayBeforeItsReason) {
+    auto state = live(Readiness::warmingUp);
+    const std::string folder = "/home/someone-with-a-long-name/Library/Application Support/Brimwell";
+    const struct {
+        std::string error;
+        const char* inside; // the file's name, or the reason
+        const char* end;    // the reason, or the file's name
+    } cases[] = {
+        {"cannot open " + folder + "/usage.db: not a regular file", "/usage.db", ": not a regular file"},
+        {"filesystem error: cannot create directories: Not a directory [" + folder + "]", "Not a directory [",
+         "/Brimwell]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        state.lastError = c.error;
+        view.setState(state);
+        const std::string shown = view.statusShown().toStdString();
+        EXPECT_EQ(view.statusText().toStdString(), c.error);
+        EXPECT_NE(shown, c.error) << "too long for the footer to show whole";
+        EXPECT_NE(shown.find(c.inside), std::string::npos) << shown;
+        EXPECT_TRUE(shown.ends_with(c.end)) << shown;
+        const TextLine* line = nullptr;
+        for (QWidget* child : view.findChildren<QWidget*>())
+            if (const auto* l = dynamic_cast<TextLine*>(child); l && l->text().toStdString() == c.error) line = l;
+        ASSERT_NE(line, nullptr);
+        EXPECT_LE(QFontMetricsF(line->textFont()).horizontalAdvance(QString::fromStdString(shown)), line->width());
+        EXPECT_GE(view.dashboardButton()->x() - (line->x() + line->width()), 8);
+        EXPECT_EQ(view.width(), 344);
+    }
 }
 
 // The footer is centred on one line: the refresh arrow sits in the middle of its 16-point

@@ -1,0 +1,106 @@
+#include "UsageIngest/StoreRoom.hpp"
+
+#include "Platform/DiskSpace.hpp"
+
+#include <sqlite3.h>
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace brimwell::StoreRoom {
+
+namespace {
+
+// Per database file and step: the room a step that failed for want of it is given again
+// only above. Kept for the process, not in the file: a failed step leaves nothing written.
+struct Memory {
+    std::mutex mutex;
+    std::map<std::pair<std::string, Step>, std::uint64_t> needs;
+};
+
+Memory& memory() {
+    static Memory m;
+    return m;
+}
+
+std::optional<std::uint64_t> rememberedNeed(const std::string& file, Step step) {
+    std::lock_guard lock(memory().mutex);
+    auto it = memory().needs.find({file, step});
+    if (it == memory().needs.end()) return std::nullopt;
+    return it->second;
+}
+
+void remember(const std::string& file, Step step, std::optional<std::uint64_t> need) {
+    std::lock_guard lock(memory().mutex);
+    if (need) memory().needs[{file, step}] = *need;
+    else memory().needs.erase({file, step});
+}
+
+// A full disk shows as SQLITE_FULL where SQLite sees ENOSPC on a write; a quota or a file
+// size limit comes through as an I/O error, whose system reason SQLite does not always keep.
+// These steps do little but write, so an I/O error in one is taken for a write the disk
+// refused: at worst a failing disk is not written over again until it has more room.
+bool forWantOfRoom(const SQLiteError& error) {
+    const int primary = error.code() & 0xff;
+    return primary == SQLITE_FULL || primary == SQLITE_IOERR;
+}
+
+std::string fileNameOf(const std::string& file) { return std::filesystem::path(file).filename().string(); }
+
+} // namespace
+
+std::uint64_t scalar(SQLiteDB& db, const char* sql) {
+    auto stmt = db.prepare(sql);
+    stmt->step();
+    return static_cast<std::uint64_t>(stmt->columnInt64(0));
+}
+
+std::uint64_t bytesInUse(SQLiteDB& db) {
+    const std::uint64_t pages = scalar(db, "PRAGMA page_count;");
+    const std::uint64_t free = scalar(db, "PRAGMA freelist_count;");
+    return (pages - std::min(pages, free)) * scalar(db, "PRAGMA page_size;");
+}
+
+void giveBack(SQLiteDB& db) {
+    try {
+        db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
+    } catch (const SQLiteError&) {
+    }
+}
+
+void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()>& work) {
+    const char* name = sqlite3_db_filename(db.handle(), "main");
+    const std::string file = name ? name : "";
+    const auto space = file.empty() ? std::nullopt : platform::diskSpace(file);
+    if (!space) return work();
+    need = std::max(need, rememberedNeed(file, step).value_or(0));
+    if (space->available < need) throw NoRoomError(text(step, fileNameOf(file), need, space->available, space->mountPoint));
+    try {
+        work();
+    } catch (const SQLiteError& error) {
+        giveBack(db);
+        if (!forWantOfRoom(error)) throw;
+        // It needed more than there was; how much more is not known, so at least its own
+        // estimate more.
+        const std::uint64_t more = space->available + need;
+        remember(file, step, more);
+        const auto now = platform::diskSpace(file).value_or(*space);
+        throw NoRoomError(text(step, fileNameOf(file), more, now.available, now.mountPoint));
+    } catch (...) {
+        giveBack(db);
+        throw;
+    }
+    remember(file, step, std::nullopt);
+}
+
+std::string text(Step step, const std::string& fileName, std::uint64_t need, std::uint64_t available,
+                 const std::filesystem::path& mountPoint) {
+    constexpr std::uint64_t mb = 1'000'000;
+    const std::string what = step == Step::upgrade ? "Upgrading " + fileName : "Shrinking " + fileName + " after its upgrade";
+    return what + " needs " + std::to_string((need + mb - 1) / mb) + " MB free on " + mountPoint.string() + " (" +
+           std::to_string(available / mb) + " MB free now)";
+}
+
+} // namespace brimwell::StoreRoom

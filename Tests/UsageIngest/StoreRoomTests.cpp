@@ -1,0 +1,217 @@
+// The store's steps that write the whole database again (the upgrade of an earlier layout,
+// the compaction after it) on a disk with little room, its room told by a stand-in.
+#include "UsageIngest/StoreRoom.hpp"
+
+#include "IngestTestLines.hpp"
+#include "PathLayout.hpp"
+#include "SQLiteProbe.hpp"
+#include "Platform/DiskSpace.hpp"
+#include "Support/ScratchFolder.hpp"
+#include "UsageIngest/IngestStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace brimwell {
+namespace {
+
+using testing::assistantLine;
+using testing::ScratchFolder;
+using testing::scalar;
+using testing::writeFile;
+
+constexpr std::uint64_t MB = 1'000'000;
+
+std::uint64_t fileSize(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    return error ? 0 : size;
+}
+
+// The bytes of the database's pages in use, as a probe of its own reads them.
+std::uint64_t bytesInUse(const std::filesystem::path& db) {
+    return std::stoull(*scalar(db, "SELECT (page_count - freelist_count) * page_size FROM pragma_page_count, "
+                                   "pragma_freelist_count, pragma_page_size;"));
+}
+
+class StoreRoomTest : public ::testing::Test {
+protected:
+    ScratchFolder dir;
+    std::filesystem::path dbPath = dir / "usage.db";
+    std::filesystem::path a = dir / "projects/p/a.jsonl";
+    std::atomic<std::uint64_t> room{10'000 * MB};
+
+    void SetUp() override {
+        platform::setDiskSpaceSource([this](const std::filesystem::path&) {
+            return std::optional<platform::DiskSpace>(platform::DiskSpace{room.load(), "/test-disk"});
+        });
+        std::string lines;
+        for (int i = 0; i < 2'000; ++i) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2025-01-%02dT%02d:%02d:00Z", 1 + i / 1440, i / 60 % 24, i % 60);
+            lines += assistantLine(time, "msg_" + std::to_string(i), "req_" + std::to_string(i), i, 1);
+        }
+        writeFile(a, lines);
+    }
+    void TearDown() override { platform::setDiskSpaceSource({}); }
+};
+
+TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
+    struct Case {
+        StoreRoom::Step step;
+        std::uint64_t need, available;
+        const char* text;
+    };
+    const Case cases[] = {
+        {StoreRoom::Step::upgrade, 120 * MB, 35 * MB, "Upgrading usage.db needs 120 MB free on /home (35 MB free now)"},
+        // The need is rounded up and the room down, so that the one never seems to cover the other.
+        {StoreRoom::Step::upgrade, 120 * MB + 1, 36 * MB - 1, "Upgrading usage.db needs 121 MB free on /home (35 MB free now)"},
+        {StoreRoom::Step::upgrade, 1, 0, "Upgrading usage.db needs 1 MB free on /home (0 MB free now)"},
+        {StoreRoom::Step::compaction, 80 * MB, 2 * MB,
+         "Shrinking usage.db after its upgrade needs 80 MB free on /home (2 MB free now)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
+}
+
+TEST_F(StoreRoomTest, AFailedStepGivesItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
+    struct Case {
+        const char* name;
+        int code; // what the step fails with
+        bool forWantOfRoom;
+    };
+    const Case cases[] = {
+        {"full", 13, true},        // SQLITE_FULL
+        {"write", 10, true},       // SQLITE_IOERR, as a quota or a file size limit gives it
+        {"constraint", 19, false}, // a failure of another kind
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = dir / (std::string(c.name) + ".db");
+        SQLiteDB db(file.string());
+        db.exec("CREATE TABLE t(x BLOB);");
+        room = 100 * MB;
+        int runs = 0;
+        bool fail = true;
+        // Writes 8 MB (more than the page cache holds, so most of it reaches the log) and then
+        // fails, as a step does when the disk refuses a write.
+        auto step = [&] {
+            ++runs;
+            db.exec("BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 2000) "
+                    "INSERT INTO t SELECT randomblob(4000) FROM n;");
+            if (!fail) return db.exec("COMMIT;");
+            ASSERT_GT(fileSize(file.string() + "-wal"), 1 * MB);
+            db.exec("ROLLBACK;");
+            throw SQLiteError("database or disk is full", c.code);
+        };
+        const std::string waiting = std::string("Upgrading ") + c.name + ".db needs 150 MB free on /test-disk (100 MB free now)";
+        try {
+            StoreRoom::run(db, StoreRoom::Step::upgrade, 50 * MB, step);
+            ADD_FAILURE() << "the step did not fail";
+        } catch (const NoRoomError& error) {
+            EXPECT_TRUE(c.forWantOfRoom);
+            // It needed more than the 100 MB it had; at least its own 50 MB more, then.
+            EXPECT_EQ(error.what(), waiting);
+        } catch (const SQLiteError& error) {
+            EXPECT_FALSE(c.forWantOfRoom);
+            EXPECT_EQ(error.code(), c.code);
+        }
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the log is given back";
+
+        // With the same room: a step that failed for want of it is not run again.
+        if (c.forWantOfRoom) {
+            try {
+                StoreRoom::run(db, StoreRoom::Step::upgrade, 50 * MB, step);
+                ADD_FAILURE() << "the step ran again";
+            } catch (const NoRoomError& error) {
+                EXPECT_EQ(error.what(), waiting);
+            }
+            EXPECT_EQ(runs, 1);
+            room = 150 * MB - 1;
+            EXPECT_THROW(StoreRoom::run(db, StoreRoom::Step::upgrade, 50 * MB, step), NoRoomError);
+            EXPECT_EQ(runs, 1);
+        }
+        // Once there is more room it runs; done, it asks only for its own need again.
+        room = 150 * MB;
+        fail = false;
+        StoreRoom::run(db, StoreRoom::Step::upgrade, 50 * MB, step);
+        EXPECT_EQ(runs, 2);
+        room = 50 * MB;
+        StoreRoom::run(db, StoreRoom::Step::upgrade, 50 * MB, step);
+        EXPECT_EQ(runs, 3);
+    }
+}
+
+TEST_F(StoreRoomTest, AnUpgradeWithoutRoomLeavesTheFileAsItWasAndSaysSo) {
+    std::vector<UsageEvent> events;
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+        events = store.allEvents()->toVector();
+    }
+    testing::toPathLayout(dbPath);
+    const auto need = bytesInUse(dbPath);
+    const auto before = testing::readFile(dbPath);
+
+    room = need - 1;
+    try {
+        IngestStore store(dbPath);
+        ADD_FAILURE() << "the store opened";
+    } catch (const NoRoomError& error) {
+        EXPECT_EQ(error.what(), "Upgrading usage.db needs " + std::to_string((need + MB - 1) / MB) +
+                                    " MB free on /test-disk (" + std::to_string((need - 1) / MB) + " MB free now)");
+    }
+    EXPECT_EQ(testing::readFile(dbPath), before);
+    EXPECT_EQ(fileSize(dbPath.string() + "-wal"), 0u);
+
+    room = need;
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.allEvents()->toVector(), events);
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM pragma_table_info('usage_event') WHERE name='file_path';"), "0");
+    EXPECT_EQ(fileSize(dbPath.string() + "-wal"), 0u) << "the moved rows are in the file";
+}
+
+TEST_F(StoreRoomTest, ACompactionWaitsForRoomWithTheDatabaseInUse) {
+    std::vector<UsageEvent> events;
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+        events = store.allEvents()->toVector();
+    }
+    // As an upgrade leaves a file whose compaction could not run: pages freed, and the flag.
+    SQLiteDB(dbPath.string())
+        .exec("CREATE TABLE old AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+              "SELECT randomblob(4000) FROM n; DROP TABLE old;"
+              "INSERT INTO meta(key,value) VALUES('compact_pending','1');");
+    ASSERT_NE(scalar(dbPath, "PRAGMA freelist_count;"), "0");
+    const auto need = 2 * bytesInUse(dbPath);
+    const std::string waiting = "Shrinking usage.db after its upgrade needs " + std::to_string((need + MB - 1) / MB) +
+                                " MB free on /test-disk (" + std::to_string((need - 1) / MB) + " MB free now)";
+
+    room = need - 1;
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.roomNotice(), waiting);
+    EXPECT_NE(scalar(dbPath, "PRAGMA freelist_count;"), "0") << "not compacted";
+    EXPECT_EQ(store.allEvents()->toVector(), events);
+    testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
+    events = store.allEvents()->toVector();
+    EXPECT_EQ(store.roomNotice(), waiting);
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1");
+
+    // The next sync with room compacts, and the store goes on with the same events.
+    room = 10'000 * MB;
+    EXPECT_EQ(store.sync({a}).eventsInserted, 0);
+    EXPECT_EQ(store.roomNotice(), std::nullopt);
+    EXPECT_EQ(store.allEvents()->toVector(), events);
+    EXPECT_EQ(scalar(dbPath, "PRAGMA freelist_count;"), "0");
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM meta WHERE key='compact_pending';"), "0");
+    testing::appendFile(a, assistantLine("2025-02-01T00:01:00Z", "msg_newer", "req_newer", 1, 1));
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
+    EXPECT_EQ(store.allEvents()->size(), events.size() + 1);
+}
+
+} // namespace
+} // namespace brimwell

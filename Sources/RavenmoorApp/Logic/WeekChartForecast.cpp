@@ -132,16 +132,85 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
     return out;
 }
 
-bool overLabelFits(const Box& labelBox, const ForecastLayout& layout) {
-    if (layout.runOut) {
-        // The 9-point dot with its 2-point ring, and 2 points of air around the text.
-        const double reach = 4.5 + 1 + 2;
-        const PointD dot = layout.runOut->dot;
-        const bool clearOfDot = labelBox.right() <= dot.x - reach || labelBox.x >= dot.x + reach ||
-                                labelBox.bottom() <= dot.y - reach || labelBox.y >= dot.y + reach;
-        if (!clearOfDot) return false;
+namespace {
+
+// Whether the segment a–b passes through `box` (its edges included): the segment clipped to
+// the box's slab in x and then in y leaves something.
+bool crosses(PointD a, PointD b, const Box& box) {
+    if (std::max(a.x, b.x) < box.x || std::min(a.x, b.x) > box.right() || std::max(a.y, b.y) < box.y ||
+        std::min(a.y, b.y) > box.bottom())
+        return false;
+    double t0 = 0, t1 = 1;
+    const auto clip = [&](double from, double delta, double low, double high) {
+        if (delta == 0) return from >= low && from <= high;
+        double ta = (low - from) / delta, tb = (high - from) / delta;
+        if (ta > tb) std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+        return t0 <= t1;
+    };
+    return clip(a.x, b.x - a.x, box.x, box.right()) && clip(a.y, b.y - a.y, box.y, box.bottom());
+}
+
+bool crosses(const Polyline& line, const Box& box) {
+    if (line.size() == 1) return box.contains(line[0].x, line[0].y);
+    for (std::size_t i = 1; i < line.size(); ++i)
+        if (crosses(line[i - 1], line[i], box)) return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<Box> placeOverLabel(const ForecastLayout& layout, const Box& top, double width, double height) {
+    if (!layout.overLabel || !(width > 0) || !(height > 0)) return std::nullopt;
+    const double left = std::max(layout.nowX, top.x) + labelAir;
+    const double right = std::min(layout.endX, top.right()) - labelAir;
+    const double upper = top.y + labelAir;
+    const double lower = layout.limitY - labelAir;
+    if (right - left < width || lower - upper < height) return std::nullopt;
+
+    const auto clear = [&](const Box& b) {
+        const Box around{b.x - labelAir, b.y - labelAir, b.width + 2 * labelAir, b.height + 2 * labelAir};
+        if (crosses(layout.likely, around) || crosses(layout.cone, around)) return false;
+        // The cone is closed: its last point joins its first.
+        if (layout.cone.size() > 2 && crosses(layout.cone.back(), layout.cone.front(), around)) return false;
+        if (layout.runOut) {
+            const double ring = 4.5 + 1; // the 9-point dot and half its 2-point ring
+            const PointD dot = layout.runOut->dot;
+            const double dx = dot.x - std::clamp(dot.x, around.x, around.right());
+            const double dy = dot.y - std::clamp(dot.y, around.y, around.bottom());
+            if (dx * dx + dy * dy < ring * ring) return false;
+        }
+        return true;
+    };
+
+    // Every spot on a two-point grid, nearest to where the label belongs first.
+    const PointD want{layout.overLabel->centre.x - width / 2, layout.overLabel->centre.y - height / 2};
+    if (want.x >= left && want.x + width <= right && want.y >= upper && want.y + height <= lower &&
+        clear(Box{want.x, want.y, width, height}))
+        return Box{want.x, want.y, width, height};
+    struct Spot {
+        double x, y, distance;
+    };
+    std::vector<Spot> spots;
+    for (double y = upper; y + height <= lower; y += 2)
+        for (double x = left; x + width <= right; x += 2)
+            spots.push_back({x, y, (x - want.x) * (x - want.x) + (y - want.y) * (y - want.y)});
+    std::stable_sort(spots.begin(), spots.end(), [](const Spot& a, const Spot& b) { return a.distance < b.distance; });
+    for (const Spot& spot : spots) {
+        const Box b{spot.x, spot.y, width, height};
+        if (clear(b)) return b;
     }
-    return labelBox.bottom() <= layout.limitY;
+    return std::nullopt;
+}
+
+Box runOutPlate(const RunOutMarker& marker, double nowX, double width, double height) {
+    Box plate{marker.plateRight - width - 17, marker.textMidY - height / 2 - 2.5, width + 17, height + 5};
+    // Left of now the burned-so-far line climbs towards the limit (through the dot itself when
+    // the moment is past), and the now line is drawn over whatever stands across it: the plate
+    // keeps to the future, a point clear of the line and a half wide.
+    if (plate.x < nowX + 2) plate.x = std::max(marker.dot.x, nowX) + 8;
+    return plate;
 }
 
 NowAndReset nowAndReset(const WeekSeries& s, const Frame& f) {

@@ -38,6 +38,12 @@ struct RunOutMarker {
     bool operator==(const RunOutMarker&) const = default;
 };
 
+// The plate behind the run-out text of `width` × `height` points, the text 10 points in from
+// its left edge and 7 from its right, 2.5 from top and bottom: left of the dot when it fits
+// between the now line (at `nowX`) and the dot, else right of both. Left of now it would meet
+// the burned-so-far line, and the now line drawn over it.
+Box runOutPlate(const RunOutMarker& marker, double nowX, double width, double height);
+
 // One value label at the top panel's right edge, after the overlap rule and the clamp.
 struct Readout {
     enum class Role { landing, ghost }; // landing: tint, bold; ghost: primary, semibold
@@ -80,11 +86,14 @@ struct ForecastLayout {
 ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional<double> whatIfFactor,
                               const platform::TimeZone& zone);
 
-// Whether the "+N% over" label, drawn in `labelBox` (its text's box as the painter measured it
-// around overLabel's centre), may stand: it gives way, as the reset labels give way to "NOW",
-// when the box comes within 2 points of the run-out dot (its ring included) or reaches down
-// across the limit line. A crossing late in the week puts the dot right under it.
-bool overLabelFits(const Box& labelBox, const ForecastLayout& layout);
+// Where the "+N% over" label stands, its text `width` × `height` points as the painter
+// measured it: the free spot nearest to overLabel's centre, at least labelAir points clear of
+// the likely line, the cone's edges, the run-out dot (its ring included), the top panel's top
+// and the limit line, between now and the window's end. A spent week clips the likely line to
+// the panel's top edge, where the centre lies; a late crossing runs the line through it. Absent
+// when there is no label or no spot is free.
+inline constexpr double labelAir = 4;
+std::optional<Box> placeOverLabel(const ForecastLayout& layout, const Box& top, double width, double height);
 
 // The "NOW" and boundary marks of the window: "RESET?" and dashed faint lines when the
 // boundary is estimated, "RESET" and solid lines otherwise.

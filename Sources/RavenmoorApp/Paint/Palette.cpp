@@ -29,7 +29,7 @@ const Palette::Pair Palette::critHotPair{{255, 138, 110}, {214, 84, 60}, 1};
 const Palette::Pair Palette::inkPair{{230, 237, 255}, {16, 20, 30}, 1};
 const Palette::Pair Palette::dimPair{{150, 166, 200}, {88, 100, 122}, 1};
 // The faintest text still reads at 4.5:1 on every surface of its scheme.
-const Palette::Pair Palette::faintPair{{112, 127, 161}, {102, 110, 126}, 1};
+const Palette::Pair Palette::faintPair{{116, 131, 165}, {102, 110, 126}, 1};
 
 QColor Palette::dynamic(std::array<double, 3> dark, std::array<double, 3> light, Appearance appearance) {
     const auto& t = appearance == Appearance::dark ? dark : light;
@@ -51,7 +51,13 @@ QColor qcolor(Contrast::Rgb c) { return QColor(int(c.r), int(c.g), int(c.b)); }
 
 } // namespace
 
-QColor Palette::textGround(Appearance a) { return a == Appearance::dark ? cardRaised(a) : ground(a); }
+QColor Palette::textGround(Appearance a) {
+    // The window ground where its three glows meet at full strength: darker than any card in
+    // the light scheme and lighter than any in the dark one (the sheen included).
+    Contrast::Rgb under = rgb(ground(a));
+    for (const Glow& glow : nebula(a)) under = Contrast::over(rgb(glow.color), glow.color.alphaF(), under);
+    return QColor(int(std::lround(under.r)), int(std::lround(under.g)), int(std::lround(under.b)));
+}
 
 QColor Palette::readableOn(const QColor& text, const QColor& ground) {
     const Contrast::Rgb under = rgb(ground);
@@ -62,11 +68,17 @@ QColor Palette::readableOn(const QColor& text, const QColor& ground) {
                                        under, lightGround ? Contrast::Rgb{0, 0, 0} : Contrast::Rgb{255, 255, 255}));
 }
 
+QColor Palette::laidOver(const QColor& top, const QColor& ground) {
+    const Contrast::Rgb c = Contrast::over(rgb(top), top.alphaF(), rgb(ground));
+    return QColor(int(std::lround(c.r)), int(std::lround(c.g)), int(std::lround(c.b)));
+}
+
 QColor Palette::readable(const QColor& text, Appearance a) { return readableOn(text, textGround(a)); }
 
 QColor Palette::readableOnWash(const QColor& text, const QColor& wash, double opacity, Appearance a) {
-    const Contrast::Rgb ground = Contrast::over(rgb(wash), wash.alphaF() * opacity, rgb(textGround(a)));
-    return readableOn(text, QColor(int(std::lround(ground.r)), int(std::lround(ground.g)), int(std::lround(ground.b))));
+    QColor washed = wash;
+    washed.setAlphaF(static_cast<float>(wash.alphaF() * opacity));
+    return readableOn(text, laidOver(washed, textGround(a)));
 }
 
 QColor Palette::onFill(const QColor& fill) {

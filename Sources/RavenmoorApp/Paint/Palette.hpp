@@ -75,14 +75,15 @@ struct Palette {
     // fills and lines; as texts some of them need to be a little darker in the light scheme
     // (or lighter in the dark one), while their fills stay as they are.
 
-    // The surface a text is held against when its caller does not name one: of the window
-    // ground, the card and the raised card, the one closest to text colours (the raised card
-    // in the dark, the window ground in the light).
+    // The surface a text is held against when its caller does not name one: the window ground
+    // with all its glows laid over it, closer to text colours than any card or sheen.
     static QColor textGround(Appearance appearance);
     // `text` as drawn on the opaque `ground`: itself when it reads at 4.5:1 there (its alpha
     // laid over the ground), else its colour over the ground moved towards black on a light
     // ground or white on a dark one just far enough to read.
     static QColor readableOn(const QColor& text, const QColor& ground);
+    // `top` laid over the opaque `ground` by its alpha, as an opaque colour.
+    static QColor laidOver(const QColor& top, const QColor& ground);
     // readableOn the text ground of `appearance`.
     static QColor readable(const QColor& text, Appearance appearance);
     // `text` on a chip or button washed with `wash` at `opacity` over the text ground: the

@@ -213,6 +213,11 @@ void drawSessionBars(Canvas& c) {
     c.p.setBrush(Qt::NoBrush);
 }
 
+// The plates behind the chart's labels. What little of the cone, the over region and the
+// likely line shows through them leaves them lighter than the window ground under its glows
+// in the light scheme and darker in the dark, so a text that reads there reads on them.
+constexpr double plateOpacity = 0.88;
+
 void drawReadouts(Canvas& c, const std::vector<WeekChart::Readout>& readouts) {
     const double x = c.f.top.right();
     for (const auto& r : readouts) {
@@ -252,10 +257,14 @@ void drawForecast(Canvas& c) {
         const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
         const QString text = qs(l.overLabel->text);
         const QSizeF size = textSize(text, font);
-        const Box box{l.overLabel->centre.x - size.width() / 2, l.overLabel->centre.y - size.height() / 2,
-                      size.width(), size.height()};
-        if (WeekChart::overLabelFits(box, l))
-            drawAnchored(c.p, qp(l.overLabel->centre), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
+        if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height())) {
+            // On the over region, the cone and the line's glow the tint would not read: the
+            // label gets a plate like the run-out text's.
+            const double air = WeekChart::labelAir;
+            const QRectF plate = toRect(*box).adjusted(-air, -2.5, air, 2.5);
+            c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
+            drawAnchored(c.p, QPointF(box->midX(), box->midY()), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
+        }
     }
     if (l.unspentRegion) {
         const QPainterPath region = closed(*l.unspentRegion);
@@ -282,10 +291,9 @@ void drawForecast(Canvas& c) {
         const QString text = qs(l.runOut->text);
         const QSizeF size = textSize(text, font);
         const double w = std::min(size.width(), 400.0), h = std::min(size.height(), 40.0);
-        const double xr = l.runOut->plateRight;
-        const QRectF plate(xr - w - 17, l.runOut->textMidY - h / 2 - 2.5, w + 17, h + 5);
-        c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), 0.88));
-        drawAnchored(c.p, QPointF(l.runOut->textRight, l.runOut->textMidY), 1, 0.5, text, font,
+        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, w, h);
+        c.p.fillPath(PaintKit::continuousRoundedRect(toRect(plate), 4), withOpacity(Palette::bg(c.a), plateOpacity));
+        drawAnchored(c.p, QPointF(plate.right() - 7, l.runOut->textMidY), 1, 0.5, text, font,
                      Palette::readable(c.tint, c.a));
     }
     if (l.ghost) {

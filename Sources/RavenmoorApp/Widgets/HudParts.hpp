@@ -115,6 +115,7 @@ public:
     // the colour itself where that reads on the wash (Palette::readableOnWash).
     void setChip(const QString& label, const QColor& color, const QColor& textColor);
     const QString& label() const { return label_; }
+    const QColor& color() const { return color_; }
     const QColor& textColor() const { return textColor_; }
     QSize sizeHint() const override;
 
@@ -152,6 +153,7 @@ public:
     ChipButton(const QFont& font, double padX, double padY, QWidget* parent = nullptr);
     // The wash's colour, and the label's and glyph's (the colour itself when not given).
     void setColor(const QColor& color, const QColor& textColor = QColor());
+    const QColor& color() const { return color_; }
     const QColor& textColor() const { return textColor_.isValid() ? textColor_ : color_; }
     // A glyph `glyphSize` points square before the text, or none.
     void setGlyph(std::optional<Glyph> glyph, double glyphSize = 0);

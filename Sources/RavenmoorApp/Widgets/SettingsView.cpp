@@ -22,11 +22,13 @@ using State = StatusLineInstaller::State;
 
 enum class Tone { secondary, green, orange, red };
 
-// The tone's colour as a text on the window: the system's green, orange and red, darkened
-// where needed to read at 4.5:1.
+// The tone's colour as a text in a section: the system's green, orange and red, darkened
+// where needed to read at 4.5:1 on the section's frame, which the style draws a shade darker
+// than a light window (on a dark one the window itself is the lighter ground).
 QColor toneColor(Tone tone, const QPalette& palette) {
-    const QColor window = palette.color(QPalette::Window);
-    const bool dark = window.lightness() < 128;
+    const QColor plain = palette.color(QPalette::Window);
+    const bool dark = plain.lightness() < 128;
+    const QColor window = dark ? plain : plain.darker(104);
     QColor color;
     switch (tone) {
     case Tone::green: color = dark ? QColor(48, 209, 88) : QColor(36, 138, 61); break;
@@ -318,7 +320,9 @@ void SettingsView::applyColors() {
     if (state_.installState == State::notInstalled) {
         QPalette prominent;
         prominent.setColor(QPalette::Button, p.color(QPalette::Highlight));
-        prominent.setColor(QPalette::ButtonText, p.color(QPalette::HighlightedText));
+        // White does not read on the style's light rendering of the accent: the text takes
+        // whichever of the dark ground and white stands out more on it.
+        prominent.setColor(QPalette::ButtonText, Palette::onFill(p.color(QPalette::Highlight)));
         helperButton_->setPalette(prominent);
     } else {
         helperButton_->setPalette(QPalette());

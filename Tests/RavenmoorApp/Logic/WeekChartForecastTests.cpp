@@ -1,5 +1,8 @@
 #include "RavenmoorApp/Logic/WeekChartForecast.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "ChartFixtures.hpp"
@@ -102,40 +105,114 @@ TEST(WeekChartForecast, OverLabelNeedsEighteenPointsAndNoRegionWithOnePoint) {
     EXPECT_FALSE(l.overLabel);
 }
 
-// The label is centred 60 points left of the week's end, half-way between landing and limit;
-// a crossing late in the week puts the run-out dot right under it, and it gives way.
-TEST(WeekChartForecast, OverLabelGivesWayToTheRunOutDot) {
+// Whether any point of the polyline comes within `air` of the box: every segment walked in
+// steps of a tenth of a point.
+bool comesNear(const WeekChart::Polyline& line, const Box& box, double air) {
+    const Box around{box.x - air, box.y - air, box.width + 2 * air, box.height + 2 * air};
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        const PointD a = line[i - 1], b = line[i];
+        const int steps = std::max(1, int(std::hypot(b.x - a.x, b.y - a.y) * 10));
+        for (int k = 0; k <= steps; ++k) {
+            const double t = double(k) / steps;
+            if (around.contains(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t)) return true;
+        }
+    }
+    return false;
+}
+
+// The "+N% over" label moves to the free spot nearest to where it belongs (60 points left
+// of the week's end, half-way between landing and limit) and stands clear of the likely
+// line, the cone's edges, the run-out dot, the panel's top and the limit line; it is left
+// out only when no such spot is left.
+TEST(WeekChartForecast, OverLabelStandsClearOfTheForecast) {
     const double labelWidth = 62, labelHeight = 14; // "+14% over" in the chart's face
+    const double air = WeekChart::labelAir - 0.01;
     struct Case {
-        double crossingHour; // of the 168-hour week
-        double landing;
-        bool fits;
-    } cases[] = {
-        {120, 1.14, true},  // Friday: the dot is far to the left of the label
-        {150, 1.14, false}, // Sunday morning: the dot sits under the label's left end
-        {158, 1.14, false}, // under its middle
-        {158, 1.11, false}, // just over the 18 points the label needs at all
-        {165, 1.14, true},  // past its right end
-        {158, 1.3, true},   // a higher landing lifts the label clear of the dot
+        const char* name;
+        WeekSeries series;
+        bool atItsCentre; // nothing in the way where it belongs
+        bool shown;
+    };
+    const auto spent = [] {
+        // The week was spent on Friday morning; the forecast lands at 185 %, far above the
+        // axis top, so the likely line runs along the panel's top edge where the label belongs.
+        auto s = capWeek(1.85);
+        s.usedNow = 1.0;
+        s.actual = {{at(0), 0}, {at(80), 1.0}, {at(84), 1.0}};
+        for (auto* curve : {&s.forecastLikely, &s.forecastHigh, &s.forecastLow}) curve->front().used = 1.0;
+        s.forecastLikely[1].used = 1.45;
+        s.crossing = at(80);
+        return s;
+    };
+    const auto crossingAt = [](double hour, double landing) {
+        auto s = capWeek(landing);
+        s.crossing = at(hour);
+        return s;
+    };
+    const auto steepLate = [] {
+        // The forecast crawls along under the limit and shoots up in the last hours: the
+        // line runs up through where the label belongs.
+        auto s = capWeek(1.16);
+        s.forecastLikely = {{at(84), 0.5}, {at(150), 0.95}, {at(160), 1.0}, {at(168), 1.16}};
+        s.forecastHigh = {{at(84), 0.5}, {at(168), 1.3}};
+        s.forecastLow = {{at(84), 0.5}, {at(168), 1.02}};
+        s.crossing = at(160);
+        return s;
+    };
+    const auto early = [] {
+        // Over the limit by Tuesday night and flat from Wednesday: the label's spot is free.
+        auto s = capWeek(1.2);
+        s.forecastLikely = {{at(84), 0.5}, {at(110), 1.2}, {at(168), 1.2}};
+        s.forecastHigh = {{at(84), 0.5}, {at(108), 1.25}, {at(168), 1.25}};
+        s.forecastLow.back().used = 1.0;
+        s.crossing = at(102.6);
+        return s;
+    };
+    const auto lateNow = [] {
+        // Eight hours before the reset there are 40 points between now and the end.
+        auto s = capWeek(1.3);
+        s.now = at(160);
+        s.usedNow = 0.95;
+        s.forecastLikely = {{at(160), 0.95}, {at(168), 1.3}};
+        s.forecastHigh = {{at(160), 0.95}, {at(168), 1.35}};
+        s.forecastLow = {{at(160), 0.95}, {at(168), 1.25}};
+        s.crossing = at(162);
+        return s;
+    };
+    const Case cases[] = {
+        {"free where it belongs", early(), true, true},
+        {"crossing on Friday", crossingAt(120, 1.14), false, true},
+        {"a higher landing", crossingAt(158, 1.3), false, true},
+        {"dot under the label's left end", crossingAt(150, 1.14), false, true},
+        {"dot under its middle", crossingAt(158, 1.14), false, true},
+        {"a spent week", spent(), false, true},
+        {"a late crossing", steepLate(), false, true},
+        {"no room between now and the end", lateNow(), false, false},
     };
     for (const auto& c : cases) {
-        auto s = capWeek(c.landing);
-        s.crossing = at(c.crossingHour);
-        const auto l = layout(s);
-        ASSERT_TRUE(l.overLabel && l.runOut) << c.crossingHour;
-        const PointD centre = l.overLabel->centre;
-        const Box box{centre.x - labelWidth / 2, centre.y - labelHeight / 2, labelWidth, labelHeight};
-        EXPECT_EQ(WeekChart::overLabelFits(box, l), c.fits)
-            << c.crossingHour << "h, landing " << c.landing << ": label " << box.x << "…" << box.right() << " × "
-            << box.y << "…" << box.bottom() << ", dot " << l.runOut->dot.x << ", " << l.runOut->dot.y;
+        const auto f = WeekChart::frame(c.series, 860, 340);
+        const auto l = layout(c.series);
+        ASSERT_TRUE(l.overLabel && l.runOut) << c.name;
+        const auto box = WeekChart::placeOverLabel(l, f.top, labelWidth, labelHeight);
+        EXPECT_EQ(box.has_value(), c.shown) << c.name;
+        if (!box) continue;
+        const Box nominal{l.overLabel->centre.x - labelWidth / 2, l.overLabel->centre.y - labelHeight / 2,
+                          labelWidth, labelHeight};
+        EXPECT_EQ(*box == nominal, c.atItsCentre) << c.name;
+        EXPECT_FALSE(comesNear(l.likely, *box, air)) << c.name;
+        auto cone = l.cone;
+        cone.push_back(cone.front());
+        EXPECT_FALSE(comesNear(cone, *box, air)) << c.name;
+        EXPECT_FALSE(comesNear({{f.top.x, l.limitY}, {f.top.right(), l.limitY}}, *box, air)) << c.name;
+        EXPECT_FALSE(comesNear({{f.top.x, f.top.y}, {f.top.right(), f.top.y}}, *box, air)) << c.name;
+        const PointD dot = l.runOut->dot;
+        const double dx = dot.x - std::clamp(dot.x, box->x, box->right());
+        const double dy = dot.y - std::clamp(dot.y, box->y, box->bottom());
+        EXPECT_GE(std::hypot(dx, dy), 5.5 + air) << c.name;
+        EXPECT_GE(box->x, l.nowX) << c.name;
+        EXPECT_LE(box->right(), std::min(l.endX, f.top.right())) << c.name;
+        EXPECT_LT(std::hypot(box->midX() - nominal.midX(), box->midY() - nominal.midY()), 200) << c.name;
     }
-    // Without a run-out marker only the limit line counts: a box reaching across it gives way.
-    auto s = capWeek(1.3);
-    s.crossing = at(120);
-    auto l = layout(s);
-    l.runOut.reset();
-    EXPECT_TRUE(WeekChart::overLabelFits(Box{0, l.limitY - 14, 60, 14}, l));
-    EXPECT_FALSE(WeekChart::overLabelFits(Box{0, l.limitY - 13, 60, 14}, l));
 }
 
 TEST(WeekChartForecast, TypicalWeeksHaveNoLimitElements) {
@@ -181,6 +258,39 @@ TEST(WeekChartForecast, RunOutLabelTense) {
         const auto l = layout(s);
         ASSERT_TRUE(l.runOut) << c.crossingHour;
         EXPECT_EQ(l.runOut->text, c.verb + TimeText::shortStamp(at(c.crossingHour), utc())) << c.crossingHour;
+    }
+}
+
+// The run-out text's plate stands left of the dot when it fits between now and the dot; else
+// right of both, clear of the now line drawn over it and of the burned-so-far line before now.
+TEST(WeekChartForecast, RunOutPlateStandsClearOfTheNowLine) {
+    const double width = 110, height = 13; // "runs out Sun 4:00 PM" in the chart's face
+    struct Case {
+        const char* name;
+        double nowHour, crossingHour;
+        bool leftOfTheDot;
+    } cases[] = {
+        {"crossing on Sunday", 84, 160, true},
+        {"crossing an hour after now", 84, 85, false},
+        {"crossing a day after now", 84, 108, false},  // the plate's 127 points reach back across now
+        {"crossing two days after now", 84, 132, true}, // clear of it
+        {"spent an hour ago", 84, 83, false},
+        {"spent a day ago", 84, 60, false},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(1.3);
+        s.now = at(c.nowHour);
+        s.crossing = at(c.crossingHour);
+        const auto l = layout(s);
+        ASSERT_TRUE(l.runOut) << c.name;
+        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, width, height);
+        EXPECT_EQ(plate.width, width + 17) << c.name;
+        EXPECT_EQ(plate.height, height + 5) << c.name;
+        EXPECT_DOUBLE_EQ(plate.midY(), l.runOut->textMidY) << c.name;
+        EXPECT_EQ(plate.right() <= l.runOut->dot.x, c.leftOfTheDot) << c.name;
+        EXPECT_GE(plate.x, l.nowX + 2) << c.name;
+        if (c.leftOfTheDot) EXPECT_DOUBLE_EQ(plate.right(), l.runOut->plateRight) << c.name;
+        else EXPECT_DOUBLE_EQ(plate.x, std::max(l.runOut->dot.x, l.nowX) + 8) << c.name;
     }
 }
 

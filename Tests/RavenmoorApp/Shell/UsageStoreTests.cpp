@@ -523,14 +523,16 @@ TEST_F(UsageStoreTest, AnUpgradeOnAFullDiskSaysWhatItNeedsUntilThereIsRoom) {
               "SELECT randomblob(4000) FROM n; DROP TABLE old;"
               "INSERT INTO meta(key,value) VALUES('compact_pending','1');");
     room = 0;
+    const int before = probe->calls; // the first store's passes count on the same probe
     UsageStore store(options());
-    ASSERT_TRUE(spinUntil([&] { return probe->calls > 1 && !store.isRefreshInFlight(); }));
+    ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight(); }));
     ASSERT_TRUE(store.lastError());
     EXPECT_TRUE(store.lastError()->starts_with("Shrinking usage.db after its upgrade needs ")) << *store.lastError();
     EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
     room = 10'000'000'000;
+    const int shrinking = probe->calls;
     store.refresh();
-    ASSERT_TRUE(spinUntil([&] { return probe->calls > 2 && !store.isRefreshInFlight(); }));
+    ASSERT_TRUE(spinUntil([&] { return probe->calls > shrinking && !store.isRefreshInFlight(); }));
     EXPECT_EQ(store.lastError(), std::nullopt);
 }
 

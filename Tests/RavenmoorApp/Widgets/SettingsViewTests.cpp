@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Widgets/SettingsView.hpp"
 
 #include "RavenmoorApp/Logic/Contrast.hpp"
+#include "RavenmoorApp/Paint/Palette.hpp"
 
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "RavenmoorApp/Widgets/AppearanceController.hpp"
@@ -44,8 +45,9 @@ TEST(SettingsView, HelperRowFollowsTheInstallState) {
         EXPECT_EQ(view.helperCaptionText(), c.caption);
         const QColor fill = view.helperButton()->palette().color(QPalette::Button);
         EXPECT_EQ(fill == view.palette().color(QPalette::Highlight), c.prominent) << c.button;
+        // Its text in the colour that reads on the fill, not the palette's white.
         EXPECT_EQ(view.helperButton()->palette().color(QPalette::ButtonText) ==
-                      view.palette().color(QPalette::HighlightedText),
+                      Palette::onFill(view.palette().color(QPalette::Highlight)),
                   c.prominent)
             << c.button;
     }

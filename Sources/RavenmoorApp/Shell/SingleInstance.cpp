@@ -72,6 +72,7 @@ SingleInstance::Claim SingleInstance::claim(int answerWithinMs) {
             ownsName_ = true;
             return {};
         }
+        const QDBusReply<QString> owner = daemon->serviceOwner(name_);
         const QDBusMessage call = QDBusMessage::createMethodCall(name_, objectPath, interfaceName, QStringLiteral("Show"));
         // With the event loop running while it waits, so the app that answers may live in this
         // process too (as in the tests).
@@ -83,6 +84,9 @@ SingleInstance::Claim SingleInstance::claim(int answerWithinMs) {
         const QDBusError error(reply);
         why = error.message().isEmpty() ? error.name() : error.message();
         if (!ownerLeft(error)) break;
+        // A call that ran out of time comes back as NoReply too, while its owner still runs:
+        // asked again, a busy app would wait out the time twice and then show itself twice.
+        if (owner.isValid() && daemon->serviceOwner(name_).value() == owner.value()) break;
     }
     return {Claim::Outcome::unanswered,
             "Brimwell is already running for this home folder but did not answer: " + why.toStdString()};

@@ -93,6 +93,21 @@ TEST_F(SingleInstanceTest, AnOwnerThatDoesNotAnswerIsReported) {
     EXPECT_GT(claim.line.size(), std::string("Brimwell is already running for this home folder but did not answer: ").size());
 }
 
+// The running app is busy (still starting, or its window thread held up): the start waits
+// for it once, and the app, when it comes to, shows itself once.
+TEST_F(SingleInstanceTest, ABusyOwnerIsAskedOnce) {
+    SingleInstance busy(newConnection(), home);
+    ASSERT_EQ(busy.claim().outcome, Outcome::first);
+    SingleInstance start(newConnection(), home);
+    EXPECT_EQ(start.claim(300).outcome, Outcome::unanswered);
+    int shown = 0;
+    busy.setPresenter([&] {
+        ++shown;
+        return SingleInstance::Shown::popover;
+    });
+    EXPECT_EQ(shown, 1);
+}
+
 TEST(SingleInstanceName, ABusNameOfItsOwnPerCanonicalHome) {
     const QString a = SingleInstance::busName("/home/ana");
     EXPECT_TRUE(a.startsWith("io.brimwell.Brimwell.home_"));

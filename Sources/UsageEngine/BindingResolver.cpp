@@ -51,6 +51,22 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         const double secondsToEmpty = *projection.likelyEmpty - now;
         const std::string toEmpty = TimeText::duration(secondsToEmpty);
         const std::string toReset = it->state.resetsAt ? TimeText::duration(*it->state.resetsAt - now) : "\u2014";
+        // A window that has already run out is not announced as still to come ("in ~1m" is
+        // the duration's floor, not a minute to go), and a week that is spent cannot be made
+        // by easing off. The severity stays the breach's, so the pace alerts go on as before.
+        if (secondsToEmpty <= 0) {
+            switch (binding) {
+            case WindowKind::session5h:
+                return {"Session limit reached", Consequence::sessionPause, Severity::red,
+                        "A short pause until the 5-hour window resets in " + toReset + "."};
+            case WindowKind::weeklyAll:
+                return {"Weekly limit reached", Consequence::lockout, Severity::red,
+                        "Full lockout until reset in " + toReset + "."};
+            case WindowKind::weeklyOpus:
+                return {"Opus limit reached", Consequence::downgradeToSonnet, Severity::amber,
+                        "Sonnet-only until reset in " + toReset + ". Weekly lockout not projected."};
+            }
+        }
         switch (binding) {
         case WindowKind::session5h:
             return {"Session limit in ~" + toEmpty, Consequence::sessionPause,

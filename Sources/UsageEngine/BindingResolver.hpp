@@ -24,7 +24,8 @@ struct Input {
 WindowKind resolve(const std::vector<Input>& inputs);
 
 // The verdict on the first input of kind `binding`; the fixed "Nothing projected..." verdict
-// when there is none. `now` dates the durations in the texts.
+// when there is none. `now` dates the durations in the texts; a window whose likely empty
+// moment is at or before `now` reads as already reached, with the time to its reset.
 Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now);
 
 } // namespace brimwell::BindingResolver

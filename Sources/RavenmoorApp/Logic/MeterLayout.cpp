@@ -20,18 +20,13 @@ Reading readingOf(const WindowState& m) {
 
 } // namespace
 
-Reading reading(const UsageSnapshot& snapshot) {
-    const WindowState* meter = nullptr;
-    for (const WindowState& m : snapshot.meters) {
-        if (m.kind == WindowKind::session5h) {
-            meter = &m;
-            break;
-        }
-    }
-    if (meter) return readingOf(*meter);
-    if (const auto binding = snapshot.bindingMeter()) return readingOf(*binding);
-    return {};
+std::optional<WindowState> liveMeter(const UsageSnapshot& snapshot) {
+    for (const WindowState& m : snapshot.meters)
+        if (m.kind == WindowKind::session5h) return m;
+    return snapshot.bindingMeter();
 }
+
+Reading reading(const std::optional<WindowState>& meter) { return meter ? readingOf(*meter) : Reading{}; }
 
 Look look(const Reading& r, double height) {
     Look out;
@@ -89,11 +84,35 @@ Reading trayReading(const Reading& r) {
     return {rounded(r.tokensUsed), rounded(r.timeUsed), r.anchored};
 }
 
+Look trayLook(const Reading& exact, double height) {
+    Look out = look(trayReading(exact), height);
+    const Look words = look(exact, height);
+    out.severity = words.severity;
+    out.text = words.text;
+    return out;
+}
+
 TrayToolTip trayToolTip(const Reading& r) {
     TrayToolTip out{"Brimwell", "No usage reading yet"};
     if (!r.anchored) return out;
     const PaceRailsModel::Ratio rate = PaceRailsModel::ratio(r.tokensUsed, r.timeUsed);
     out.description = rate.accessibilityLabel + "\n" + PaceRailsModel::accessibilityLabel(r.tokensUsed, r.timeUsed);
+    return out;
+}
+
+TrayToolTip trayToolTip(const std::optional<WindowState>& meter, StatusLineInstaller::State install) {
+    TrayToolTip out = trayToolTip(reading(meter));
+    if (!meter || (meter->confidence.anchored && meter->resetsAt)) return out;
+    if (meter->confidence.anchored) {
+        out.description = "No reset time from Claude Code's status line yet\nThe burn rate shows once it reports one";
+        return out;
+    }
+    out.description = "No limit reading from Claude Code's status line yet\n";
+    switch (install) {
+    case StatusLineInstaller::State::installed: out.description += "Run a Claude Code session to get one"; break;
+    case StatusLineInstaller::State::conflict: out.description += "Reinstall its helper in Settings"; break;
+    case StatusLineInstaller::State::notInstalled: out.description += "Install its helper in Settings"; break;
+    }
     return out;
 }
 

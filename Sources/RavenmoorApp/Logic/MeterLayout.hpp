@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RavenmoorApp/Logic/Geometry.hpp"
+#include "UsageGauge/StatusLineInstaller.hpp"
 #include "UsageModel/UsageSnapshot.hpp"
 #include "UsageModel/Verdict.hpp"
 
@@ -24,8 +25,12 @@ struct Reading {
     bool operator==(const Reading&) const = default;
 };
 
-// The reading of a snapshot, as above. Never fails.
-Reading reading(const UsageSnapshot& snapshot);
+// The window the meter reads: the 5-hour one, else the binding one, else none.
+std::optional<WindowState> liveMeter(const UsageSnapshot& snapshot);
+
+// The reading of a window, or of a snapshot's live meter, as above. Never fails.
+Reading reading(const std::optional<WindowState>& meter);
+inline Reading reading(const UsageSnapshot& snapshot) { return reading(liveMeter(snapshot)); }
 
 inline constexpr double barWidth = 25;
 inline constexpr double barHeight = 9;
@@ -89,18 +94,27 @@ struct TrayToolTip {
     bool operator==(const TrayToolTip&) const = default;
 };
 
-// The tool tip of a reading: "Burn rate 1.2 times, Over pace" over "62% of tokens spent
-// against 50% of the window"; "No usage reading yet" when the meter is not anchored (the
-// image then shows the dash and an empty bar).
+// The tool tip of an anchored reading: "Burn rate 1.2 times, Over pace" over "62% of tokens
+// spent against 50% of the window"; "No usage reading yet" when the reading is not anchored.
 TrayToolTip trayToolTip(const Reading& reading);
-// The same for a snapshot's live meter.
-inline TrayToolTip trayToolTip(const UsageSnapshot& snapshot) { return trayToolTip(reading(snapshot)); }
+// The tool tip of the live meter (see liveMeter). Without a measured reading the image shows
+// the dash and an empty bar, and the words say what the picture lacks: no meter at all (the
+// placeholder before the first pass) is "No usage reading yet"; a meter that Claude Code's
+// status line has not calibrated says so and where its helper is, by `install`; a calibrated
+// one without a reset time says that the reset is what is missing.
+TrayToolTip trayToolTip(const std::optional<WindowState>& meter, StatusLineInstaller::State install);
 
 // The reading the tray picture is drawn from: both shares rounded to a thousandth (values
 // that are not finite kept). Passes read the clock a few milliseconds apart; unrounded, that
 // jitter tips antialiased edge pixels back and forth and the panel would be sent a "new"
 // picture nobody can see. A thousandth is a fifteenth of a pixel at 48 pixels high.
 Reading trayReading(const Reading& reading);
+
+// The look of the tray picture for an exact reading: the text and the colour are the pace
+// rule's on the exact shares, as the tool tip and the popover read them; only the bar's
+// geometry comes from the rounded `trayReading`. Two such looks are equal exactly when the
+// picture would not change, so comparing them decides whether to draw again.
+Look trayLook(const Reading& exact, double height);
 
 // The pixel heights the tray item publishes its picture at: the image's own 18 points at
 // one and two pixels per point, and the icon heights common panels ask for, so a host

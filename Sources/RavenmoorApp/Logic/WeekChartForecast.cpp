@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 
 namespace brimwell::WeekChart {
@@ -106,7 +107,8 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
         const double x = f.px(*s.crossing);
         const double y = f.topY(*s.limitLevel);
         const double xr = std::min(x - 8, f.top.right() - 6);
-        out.runOut = RunOutMarker{{x, y}, "runs out " + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16};
+        const char* verb = WeekCopy::ranOut(s) ? "ran out " : "runs out ";
+        out.runOut = RunOutMarker{{x, y}, verb + TimeText::shortStamp(*s.crossing, zone), xr - 7, xr, y + 16};
     }
 
     std::vector<Readout> readouts;

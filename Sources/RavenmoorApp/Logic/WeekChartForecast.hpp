@@ -25,9 +25,10 @@ struct CentredLabel {
     bool operator==(const CentredLabel&) const = default;
 };
 
-// The dot where the likely forecast reaches the limit and its "runs out …" text, whose right
-// edge sits at textRight, vertically centred on textMidY. The plate around the text is laid
-// out by the paint function once it has measured the text.
+// The dot where the likely forecast reaches the limit and its "runs out …" text ("ran out …"
+// once that moment has passed), whose right edge sits at textRight, vertically centred on
+// textMidY. The plate around the text is laid out by the paint function once it has
+// measured the text.
 struct RunOutMarker {
     PointD dot;
     std::string text;

@@ -30,6 +30,23 @@ bool reachedLimit(const WeekSeries& s) { return s.isCalibrated() && limit(s) > 0
 // Whether the week runs out before its reset: it has reached the cap, or its landing is above it.
 bool runsOut(const WeekSeries& s) { return reachedLimit(s) || landing(s) > limit(s); }
 
+// The dashboard's run-out headline: a moment at or before now has passed and reads so.
+std::string runOutHeadline(const WeekSeries& s, Date crossing, const platform::TimeZone& zone) {
+    return (ranOut(s) ? "You ran out " : "You run out ") + TimeText::dayAndTime(crossing, zone);
+}
+
+// The week so far in typical weeks, as a value and its unit. With no earlier week behind the
+// norm the typical week is this week itself, and the figure would always read 1.00.
+std::pair<std::string, std::string> ofTypical(const WeekSeries& s) {
+    if (!s.norm.hasTypicalCurve()) return {kUnknown, ""};
+    return {NumberText::fixed(s.usedNow, 2), kTimes};
+}
+
+Stat typicalSoFar(const WeekSeries& s) {
+    const auto [value, unit] = ofTypical(s);
+    return {value, unit, "of a typical week so far", std::nullopt};
+}
+
 std::string timeLeft(const WeekSeries& s) {
     return resetKnown(s) ? TimeText::duration(s.windowEnd - s.now) : kUnknown;
 }
@@ -78,7 +95,7 @@ Content typicalContent(const WeekSeries& s) {
         c.body = "Connect the usage helper in Settings to see this against your account's real limits.";
         c.stats = {
             {kUnknown, "", "projected vs a typical week", std::nullopt},
-            {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+            typicalSoFar(s),
             {elapsedValue, elapsedUnit, "of the week elapsed", std::nullopt},
             {kUnknown, "", "until reset (estimated)", std::nullopt},
         };
@@ -94,7 +111,7 @@ Content typicalContent(const WeekSeries& s) {
     }
     c.stats = {
         {NumberText::fixed(s.intensity, 2) + kTimes, "", "projected vs a typical week", Standing::close},
-        {NumberText::fixed(s.usedNow, 2), kTimes, "of a typical week so far", std::nullopt},
+        typicalSoFar(s),
         {percent(elapsedFraction(s)), "%", "of the week elapsed", std::nullopt},
         {timeLeft(s), "", "until reset (estimated)", std::nullopt},
     };
@@ -125,14 +142,14 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
         c.stats[2].value = kUnknown;
         c.stats[3].value = kUnknown; // the week against a typical one is a forecast's, and there is none
         c.stats[5] = {kUnknown, "", "projected by reset", std::nullopt};
-        c.headline = s.crossing && reachedLimit(s) ? "You run out " + TimeText::dayAndTime(*s.crossing, zone)
+        c.headline = s.crossing && reachedLimit(s) ? runOutHeadline(s, *s.crossing, zone)
                                                    : "This week's reset is not known yet";
         c.body = kNoResetBody;
         return c;
     }
 
     if (s.crossing && runsOut(s)) {
-        c.headline = "You run out " + TimeText::dayAndTime(*s.crossing, zone);
+        c.headline = runOutHeadline(s, *s.crossing, zone);
         c.body = "That is " + TimeText::duration(s.windowEnd - *s.crossing) + " short of the reset.";
         if (s.whatIf) {
             const auto suggested = suggestion(s);
@@ -163,6 +180,8 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
 }
 
 } // namespace
+
+bool ranOut(const WeekSeries& series) { return series.crossing && *series.crossing <= series.now; }
 
 bool resetKnown(const WeekSeries& series) { return !(series.windowEnd == series.now); }
 
@@ -196,7 +215,8 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
                      : s.intensityIsMeaningful ? "Running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week"
                                                : "Warming up";
         c.badge = "No gauge";
-        c.stats = {{NumberText::fixed(s.usedNow, 2) + kTimes, "of typical"}, {elapsed, "elapsed"}};
+        const auto [typical, times] = ofTypical(s);
+        c.stats = {{typical + times, "of typical"}, {elapsed, "elapsed"}};
         c.standing = Standing::comfortable;
         return c;
     }
@@ -208,7 +228,9 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
         c.headline = "Reset not known yet";
         c.badge = "No reset";
     } else if (runsOut(s)) {
-        c.headline = s.crossing ? "Runs out " + TimeText::shortStamp(*s.crossing, zone) : "Over the cap by reset";
+        c.headline = !s.crossing ? "Over the cap by reset"
+                     : ranOut(s) ? "Ran out " + TimeText::shortStamp(*s.crossing, zone)
+                                 : "Runs out " + TimeText::shortStamp(*s.crossing, zone);
         c.badge = c.standing == Standing::over ? "Over pace" : "Cutting it fine";
     } else if (land < 0.65 * limit(s) && s.norm.supportsUnderUseClaims()) {
         c.headline = "Lands " + percent(land) + "%, room to spare";

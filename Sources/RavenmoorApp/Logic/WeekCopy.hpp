@@ -74,6 +74,10 @@ Tint tint(const WeekSeries& series);
 // the week has no time left, no reset time and no share of it elapsed.
 bool resetKnown(const WeekSeries& series);
 
+// Whether the week's run-out moment (`crossing`) is at or before its `now`: it has passed,
+// and the texts that name it speak of it in the past tense.
+bool ranOut(const WeekSeries& series);
+
 // Share of the window elapsed at `now`, unclamped; the window counts at least one second.
 double elapsedFraction(const WeekSeries& series);
 

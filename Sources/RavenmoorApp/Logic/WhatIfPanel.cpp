@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 #include "UsageModel/ShareMaps.hpp"
 
@@ -131,6 +132,10 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, cons
         p.resultText = "lands \u2248" + DashText::fixed(p.landing, 2) + "\u00D7 typical";
     if (!s.limitLevel) {
         p.tone = ResultTone::warn;
+    } else if (WeekCopy::ranOut(s)) {
+        // A week that has already run out stays out whatever the rest of it would cost.
+        p.tone = ResultTone::crit;
+        p.outcome = "ran out " + TimeText::dayAndTime(*s.crossing, zone);
     } else if (p.landing <= *s.limitLevel) {
         p.tone = ResultTone::good;
         p.outcome = "inside the cap";

@@ -144,9 +144,8 @@ QImage trayPicture(const MeterLayout::Look& look, int pixelHeight) {
     return image;
 }
 
-QImage trayIcon(const MeterLayout::Reading& reading, int side) {
+QImage trayIcon(const MeterLayout::Look& look, int side) {
     side = std::clamp(side, 1, 1024);
-    const MeterLayout::Look look = MeterLayout::look(reading, stripCaseHeight);
     const double tw = textWidth(QString::fromStdString(look.text));
     const MeterLayout::TrayFit fit = MeterLayout::trayFit(MeterLayout::imageWidth(tw), std::ceil(tw), stripCaseHeight, side);
     QImage icon = transparentImage(side, side);

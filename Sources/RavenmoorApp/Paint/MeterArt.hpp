@@ -46,11 +46,11 @@ QImage menuBarImage(const UsageSnapshot& snapshot, double height, double deviceP
 QImage trayPicture(const MeterLayout::Look& look, int pixelHeight);
 
 // A square tray icon of `side` pixels, for the old X11 tray that only holds squares: the
-// status-item image at 18 points letterboxed into it, or its text alone when the whole
-// meter would shrink the text below legibility.
-QImage trayIcon(const MeterLayout::Reading& reading, int side);
+// status-item image `look` (laid out at 18 points) letterboxed into it, or its text alone
+// when the whole meter would shrink the text below legibility.
+QImage trayIcon(const MeterLayout::Look& look, int side);
 inline QImage trayIcon(const UsageSnapshot& snapshot, int side) {
-    return trayIcon(MeterLayout::reading(snapshot), side);
+    return trayIcon(MeterLayout::look(MeterLayout::reading(snapshot), MeterLayout::trayPointHeight), side);
 }
 
 // Writes the 480 × 156 pixel sample strip (three bars: green, amber, red) to `path`.

@@ -68,7 +68,9 @@ AppScenes::AppScenes(UsageStore& store, UserDefaults& defaults, AppearanceContro
     connect(&defaults_, &UserDefaults::noticeChanged, settings_.get(),
             [this] { settings_->setSettingsNotice(defaults_.notice()); });
     tray_->setSnapshot(store_.snapshot());
+    tray_->setInstallState(store_.installState());
     connect(&store_, &UsageStore::snapshotChanged, this, [this] { tray_->setSnapshot(store_.snapshot()); });
+    connect(&store_, &UsageStore::installStateChanged, this, [this] { tray_->setInstallState(store_.installState()); });
     connect(tray_.get(), &TrayItem::activated, this, [this](std::optional<QPoint> at) {
         if (at) lastTrayClick_ = at;
         togglePopover(at);

@@ -62,15 +62,9 @@ SniPixmap TrayItem::toSniPixmap(const QImage& image) {
 }
 
 void TrayItem::setSnapshot(const UsageSnapshot& snapshot) {
-    const MeterLayout::Reading exact = MeterLayout::reading(snapshot);
-    const MeterLayout::TrayToolTip tip = MeterLayout::trayToolTip(exact);
-    if (tip != tooltip_) {
-        tooltip_ = tip;
-        item_.setToolTip(QString::fromStdString(tip.title), QString::fromStdString(tip.description));
-        if (square_) square_->setToolTip(QString::fromStdString(tip.title + "\n" + tip.description));
-    }
-    reading_ = MeterLayout::trayReading(exact);
-    const MeterLayout::Look look = MeterLayout::look(reading_, MeterLayout::trayPointHeight);
+    meter_ = MeterLayout::liveMeter(snapshot);
+    updateToolTip();
+    const MeterLayout::Look look = MeterLayout::trayLook(MeterLayout::reading(meter_), MeterLayout::trayPointHeight);
     // Every pass publishes a new snapshot; most leave the meter as it was.
     if (look_ && *look_ == look) return;
     look_ = look;
@@ -99,9 +93,22 @@ void TrayItem::setSnapshot(const UsageSnapshot& snapshot) {
     if (!previous.isEmpty()) QFile::remove(previous);
 }
 
+void TrayItem::setInstallState(StatusLineInstaller::State state) {
+    installState_ = state;
+    updateToolTip();
+}
+
+void TrayItem::updateToolTip() {
+    const MeterLayout::TrayToolTip tip = MeterLayout::trayToolTip(meter_, installState_);
+    if (tip == tooltip_) return;
+    tooltip_ = tip;
+    item_.setToolTip(QString::fromStdString(tip.title), QString::fromStdString(tip.description));
+    if (square_) square_->setToolTip(QString::fromStdString(tip.title + "\n" + tip.description));
+}
+
 void TrayItem::updateSquareIcon() {
     QIcon icon;
-    for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(MeterArt::trayIcon(reading_, side)));
+    for (int side : {16, 22, 24, 32, 48, 64}) icon.addPixmap(QPixmap::fromImage(MeterArt::trayIcon(*look_, side)));
     square_->setIcon(icon);
     square_->setToolTip(QString::fromStdString(tooltip_.title + "\n" + tooltip_.description));
 }

@@ -41,6 +41,9 @@ public:
 
     // Shows the live meter of `snapshot` (its 5-hour window, else the binding one).
     void setSnapshot(const UsageSnapshot& snapshot);
+    // The status-line helper's install state, which the tool tip names while the meter has
+    // no limit reading (not installed until told).
+    void setInstallState(StatusLineInstaller::State state);
 
     // The item as the bus sees it, and how many times its pictures were drawn.
     const StatusNotifierItem& statusNotifierItem() const { return item_; }
@@ -60,11 +63,13 @@ private:
     void onStatusNotifierHost(StatusNotifierItem::HostState state);
     void setHost(Host host);
     void updateSquareIcon();
+    void updateToolTip();
 
     StatusNotifierItem item_;
     QSystemTrayIcon* square_ = nullptr;
     std::optional<MeterLayout::Look> look_;
-    MeterLayout::Reading reading_; // as drawn: rounded
+    std::optional<WindowState> meter_;
+    StatusLineInstaller::State installState_ = StatusLineInstaller::State::notInstalled;
     MeterLayout::TrayToolTip tooltip_;
     Host host_ = Host::unknown;
     int drawCount_ = 0;

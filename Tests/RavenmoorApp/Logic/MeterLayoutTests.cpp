@@ -147,7 +147,75 @@ TEST(MeterLayout, TrayToolTipWords) {
         EXPECT_EQ(tip.description, c.description) << c.reading.tokensUsed << " / " << c.reading.timeUsed;
     }
     // A snapshot without any meter reads as the idle picture.
-    EXPECT_EQ(MeterLayout::trayToolTip(UsageSnapshot::warmingUp(Date{})).description, "No usage reading yet");
+    EXPECT_EQ(MeterLayout::trayToolTip(MeterLayout::liveMeter(UsageSnapshot::warmingUp(Date{})),
+                                       StatusLineInstaller::State::notInstalled)
+                  .description,
+              "No usage reading yet");
+}
+
+// Without a measured reading the tool tip says what is missing and where it comes from,
+// beside the popover's tokens, rather than that there is no reading at all.
+TEST(MeterLayout, TrayToolTipWithoutAMeasuredReading) {
+    using Install = StatusLineInstaller::State;
+    WindowState calibratedNoReset = meter(WindowKind::session5h, 0.4, 0.5, true);
+    calibratedNoReset.resetsAt.reset();
+    struct Case {
+        std::optional<WindowState> meter;
+        Install install;
+        const char* description;
+    };
+    const Case cases[] = {
+        {std::nullopt, Install::installed, "No usage reading yet"},
+        {meter(WindowKind::session5h, 0.4, 0.5, false), Install::notInstalled,
+         "No limit reading from Claude Code's status line yet\nInstall its helper in Settings"},
+        {meter(WindowKind::session5h, 0.4, 0.5, false), Install::conflict,
+         "No limit reading from Claude Code's status line yet\nReinstall its helper in Settings"},
+        {meter(WindowKind::weeklyAll, 0.4, 0.5, false), Install::installed,
+         "No limit reading from Claude Code's status line yet\nRun a Claude Code session to get one"},
+        {calibratedNoReset, Install::notInstalled,
+         "No reset time from Claude Code's status line yet\nThe burn rate shows once it reports one"},
+        {meter(WindowKind::session5h, 0.62, 0.5, true), Install::notInstalled,
+         "Burn rate 1.2 times, Over pace\n62% of tokens spent against 50% of the window"},
+    };
+    for (const Case& c : cases) {
+        const auto tip = MeterLayout::trayToolTip(c.meter, c.install);
+        EXPECT_EQ(tip.title, "Brimwell");
+        EXPECT_EQ(tip.description, c.description);
+    }
+}
+
+// The picture's words and colour are the pace rule's on the exact shares, as the tool tip
+// and the popover read them; at a rounding edge the rounded shares would say otherwise
+// (0.63 over 0.6 is exactly 1.05, which prints as 1.1 but is not over 1.05).
+TEST(MeterLayout, TrayLookReadsTheExactShares) {
+    struct Case {
+        Reading exact;
+        const char* text;
+        Severity severity;
+    };
+    const Case cases[] = {
+        {{0.63, 0.6000004, true}, "1.0\u00D7", Severity::green},
+        {{0.6300004, 0.6, true}, "1.1\u00D7", Severity::amber},
+        {{0.3749996, 0.3, true}, "1.2\u00D7", Severity::amber}, // rounded: 1.25, still amber
+        {{0.3750004, 0.3, true}, "1.3\u00D7", Severity::red},   // rounded: 1.25, amber
+        {{0.1, 0.0599996, true}, "1.0\u00D7", Severity::green}, // warm-up; rounded: 1.7, red
+        {{0.62, 0.5, false}, "\u2013", Severity::green},
+    };
+    for (const Case& c : cases) {
+        const auto look = MeterLayout::trayLook(c.exact, MeterLayout::trayPointHeight);
+        EXPECT_EQ(look.text, c.text) << c.exact.tokensUsed << " / " << c.exact.timeUsed;
+        if (c.exact.anchored) {
+            EXPECT_EQ(look.severity, c.severity) << c.exact.tokensUsed << " / " << c.exact.timeUsed;
+            const auto tip = MeterLayout::trayToolTip(c.exact);
+            EXPECT_EQ(tip.description.rfind("Burn rate " + std::string(c.text).substr(0, 3) + " times", 0), 0u)
+                << tip.description;
+        }
+        // The bar is laid out from the rounded shares, so clock jitter leaves the look as it was.
+        const Reading jittered{c.exact.tokensUsed, c.exact.timeUsed + 1e-8, c.exact.anchored};
+        const auto again = MeterLayout::trayLook(jittered, MeterLayout::trayPointHeight);
+        EXPECT_EQ(again.elapsedFill, look.elapsedFill);
+        EXPECT_EQ(again.notch, look.notch);
+    }
 }
 
 // The tray draws from shares rounded to a thousandth, so clock jitter between passes cannot

@@ -242,6 +242,25 @@ TEST(WeekChartForecast, RunOutMarker) {
     EXPECT_DOUBLE_EQ(l.runOut->textMidY, f.topY(1.0) + 16);
 }
 
+// A run-out moment that has passed is told in the past tense; one still ahead as before.
+TEST(WeekChartForecast, RunOutLabelTense) {
+    struct Case {
+        double crossingHour; // now is hour 84
+        double usedNow;
+        const char* verb;
+    };
+    const Case cases[] = {
+        {60, 1.0, "ran out "}, {84, 1.0, "ran out "}, {84.01, 0.5, "runs out "}, {160, 0.5, "runs out "}};
+    for (const auto& c : cases) {
+        auto s = capWeek(1.2);
+        s.usedNow = c.usedNow;
+        s.crossing = at(c.crossingHour);
+        const auto l = layout(s);
+        ASSERT_TRUE(l.runOut) << c.crossingHour;
+        EXPECT_EQ(l.runOut->text, c.verb + TimeText::shortStamp(at(c.crossingHour), utc())) << c.crossingHour;
+    }
+}
+
 // The run-out text's plate stands left of the dot when it fits between now and the dot; else
 // right of both, clear of the now line drawn over it and of the burned-so-far line before now.
 TEST(WeekChartForecast, RunOutPlateStandsClearOfTheNowLine) {

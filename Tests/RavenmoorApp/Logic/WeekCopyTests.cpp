@@ -175,11 +175,11 @@ TEST(WeekCopy, AWeekAtItsCapHasRunOut) {
         s.usedNow = c.usedNow;
         s.crossing = reached;
         const auto content = WeekCopy::content(s, utc());
-        EXPECT_EQ(content.headline, "You run out Wednesday at 3:30 PM") << c.usedNow;
+        EXPECT_EQ(content.headline, "You ran out Wednesday at 3:30 PM") << c.usedNow;
         EXPECT_EQ(content.body, "That is 4d 17h short of the reset.") << c.usedNow;
         EXPECT_EQ(content.stats[5].standing, Standing::over) << c.usedNow;
         const auto compact = WeekCopy::compact(s, utc());
-        EXPECT_EQ(compact.headline, "Runs out Wed 3:30 PM") << c.usedNow;
+        EXPECT_EQ(compact.headline, "Ran out Wed 3:30 PM") << c.usedNow;
         EXPECT_EQ(compact.badge, "Over pace") << c.usedNow;
         EXPECT_EQ(compact.standing, Standing::over) << c.usedNow;
         EXPECT_EQ(WeekCopy::tint(s), WeekCopy::Tint::crit) << c.usedNow;
@@ -190,6 +190,57 @@ TEST(WeekCopy, AWeekAtItsCapHasRunOut) {
     typical.crossing = reached;
     EXPECT_EQ(WeekCopy::compact(typical, utc()).badge, "No gauge");
     EXPECT_EQ(WeekCopy::standing(typical), Standing::over); // the plain landing of 3.0
+}
+
+// The run-out moment in the tense of the moment it is read: passed (at or before now) or
+// still ahead. Now is Thursday 9:00 AM.
+TEST(WeekCopy, ARunOutMomentReadsInItsTense) {
+    struct Case {
+        double hoursFromNow;
+        double usedNow;
+        const char* headline;
+        const char* compactHeadline;
+    } cases[] = {
+        {-36, 1.0, "You ran out Tuesday at 9:00 PM", "Ran out Tue 9:00 PM"},
+        {0, 1.0, "You ran out Thursday at 9:00 AM", "Ran out Thu 9:00 AM"},
+        {0.5, 0.98, "You run out Thursday at 9:30 AM", "Runs out Thu 9:30 AM"},
+        {58, 0.5, "You run out Saturday at 7:00 PM", "Runs out Sat 7:00 PM"},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(1.2);
+        s.usedNow = c.usedNow;
+        s.crossing = s.now + c.hoursFromNow * 3600;
+        EXPECT_EQ(WeekCopy::ranOut(s), c.hoursFromNow <= 0) << c.hoursFromNow;
+        EXPECT_EQ(WeekCopy::content(s, utc()).headline, c.headline) << c.hoursFromNow;
+        EXPECT_EQ(WeekCopy::compact(s, utc()).headline, c.compactHeadline) << c.hoursFromNow;
+    }
+}
+
+// In a first week the typical week is the week itself: its share of a typical week cannot
+// be known yet and reads as a dash, on the dashboard's tile and the popover's card alike.
+TEST(WeekCopy, AFirstWeekHasNoShareOfATypicalWeek) {
+    struct Case {
+        WeeklyNorm::Basis basis;
+        const char* value;
+        const char* unit;
+    } cases[] = {
+        {WeeklyNorm::Basis::currentPace, "\u2014", ""},
+        {WeeklyNorm::Basis::none, "\u2014", ""},
+        {WeeklyNorm::Basis::single, "1.00", "\u00D7"},
+        {WeeklyNorm::Basis::median, "1.00", "\u00D7"},
+    };
+    for (const auto& c : cases) {
+        for (const bool resetKnown : {true, false}) {
+            auto s = typicalWeek();
+            s.usedNow = 1.0;
+            s.norm.basis = c.basis;
+            if (!resetKnown) s.windowEnd = s.now;
+            const WeekCopy::Stat tile{c.value, c.unit, "of a typical week so far", std::nullopt};
+            EXPECT_EQ(WeekCopy::content(s, utc()).stats[1], tile) << c.value << resetKnown;
+            const WeekCopy::CompactStat card{std::string(c.value) + c.unit, "of typical"};
+            EXPECT_EQ(WeekCopy::compact(s, utc()).stats[0], card) << c.value << resetKnown;
+        }
+    }
 }
 
 TEST(WeekCopy, TypicalWeeksContent) {
@@ -343,8 +394,8 @@ TEST(WeekCopy, AWeekWithoutAKnownResetHasNoTimeLeftNorElapsedShare) {
     capped.usedNow = 1.0;
     capped.coneLikelyEnd.used = 1.0;
     capped.crossing = capped.now - kDay;
-    EXPECT_EQ(WeekCopy::content(capped, utc()).headline, "You run out Wednesday at 9:00 AM");
-    EXPECT_EQ(WeekCopy::compact(capped, utc()).headline, "Runs out Wed 9:00 AM");
+    EXPECT_EQ(WeekCopy::content(capped, utc()).headline, "You ran out Wednesday at 9:00 AM");
+    EXPECT_EQ(WeekCopy::compact(capped, utc()).headline, "Ran out Wed 9:00 AM");
     EXPECT_EQ(WeekCopy::compact(capped, utc()).badge, "Over pace");
 }
 

@@ -161,6 +161,20 @@ TEST(WhatIfPanel, ResultLine) {
             EXPECT_EQ(p.outcome, "runs out " + TimeText::dayAndTime(*crossing, utc()));
         }
     }
+    // A week that has already run out: no choice brings it back inside the cap, and the
+    // moment it ran out is told as passed, not as the ghost's next step.
+    for (const double factor : {1.0, 0.2}) {
+        auto spent = capWeek(1.0);
+        spent.usedNow = 1.0;
+        spent.crossing = spent.now - 3600;
+        WhatIfSpace w;
+        w.byFamily = {{ModelClass::opus, 1.0}};
+        w.familyMultiplier = {{ModelClass::opus, 5}, {ModelClass::sonnet, 1}};
+        const Choice choice{factor == 1.0 ? ModelClass::opus : ModelClass::sonnet, std::nullopt};
+        const auto p = WhatIf::panel(spent, w, choice, utc());
+        EXPECT_EQ(p.tone, WhatIf::ResultTone::crit) << factor;
+        EXPECT_EQ(p.outcome, "ran out " + TimeText::dayAndTime(*spent.crossing, utc())) << factor;
+    }
     // Over the limit with a ghost that never reaches it (no forecast points): no outcome.
     auto s = capWeek(1.5);
     s.forecastLikely.clear();

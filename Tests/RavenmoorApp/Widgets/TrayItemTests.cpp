@@ -85,6 +85,32 @@ TEST(TrayItem, RedrawsOnlyWhenTheMeterChangesAndSaysTheReading) {
               "Burn rate 1.8 times, Overusing\n90% of tokens spent against 50% of the window");
 }
 
+// At a rounding edge the shares round alike but the rate's words do not: the picture follows
+// the words (as the tool tip does), so it is drawn again, and in the tool tip's colour.
+TEST(TrayItem, ARateThatTipsOverTheEdgeIsDrawnAgain) {
+    TrayItem tray(noBus());
+    tray.setSnapshot(withSessionMeter(0.63, 0.6000004, true)); // 1.0×, on pace
+    const int drawn = tray.drawCount();
+    tray.setSnapshot(withSessionMeter(0.6300004, 0.6, true)); // 1.1×, over pace
+    EXPECT_EQ(tray.drawCount(), drawn + 1);
+    EXPECT_TRUE(tray.statusNotifierItem().toolTip().description.startsWith("Burn rate 1.1 times, Over pace"));
+    const SniPixmap& one = tray.statusNotifierItem().icon()[1];
+    ASSERT_EQ(one.height, 18);
+    const QColor amber = MeterArt::paceColor(Severity::amber);
+    EXPECT_TRUE(testing::colorNear(testing::imageOf(one).pixelColor(5, 9), amber, 3)); // the token fill
+}
+
+// Without a limit reading the tool tip names what would give one, by the helper's state.
+TEST(TrayItem, ToolTipWithoutALimitReadingFollowsTheHelper) {
+    TrayItem tray(noBus());
+    tray.setSnapshot(withSessionMeter(0.4, 0.5, false));
+    EXPECT_EQ(tray.statusNotifierItem().toolTip().description,
+              "No limit reading from Claude Code's status line yet\nInstall its helper in Settings");
+    tray.setInstallState(StatusLineInstaller::State::installed);
+    EXPECT_EQ(tray.statusNotifierItem().toolTip().description,
+              "No limit reading from Claude Code's status line yet\nRun a Claude Code session to get one");
+}
+
 // Hosts that load by name get the 32-pixel picture as a file; a new picture gets a new
 // file and the old one goes, and so does the last one with the item.
 TEST(TrayItem, GivesHostsThatLoadByNameAPictureFile) {

@@ -84,9 +84,9 @@ public:
     // Every stored event, oldest first (equal times in storage order). Kept in memory after
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
     EventList allEvents();
-    // Builds what a first sync leaves for later: its file and unique indexes (the next sync or
-    // open builds them otherwise) and the move of its pages out of the WAL. Nothing to do after
-    // any other sync. Throws SQLiteError.
+    // Builds what a first sync leaves for later: its time, file and unique indexes (the next
+    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to
+    // do after any other sync. Throws SQLiteError.
     void finishFirstSync();
 
     // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.

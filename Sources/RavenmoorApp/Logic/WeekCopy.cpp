@@ -121,7 +121,10 @@ Content typicalContent(const WeekSeries& s) {
 Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     const double elapsed = elapsedFraction(s);
     const double rate = Pace::status(s.usedNow, elapsed).ratio;
-    const Standing pace = rate > 1.25 ? Standing::over : rate > 1.05 ? Standing::close : Standing::comfortable;
+    // A spent cap is over whatever the pace: 100 % late in the week paces at about 1.0.
+    const Standing pace = reachedLimit(s) || rate > 1.25 ? Standing::over
+                          : rate > 1.05                  ? Standing::close
+                                                         : Standing::comfortable;
     const std::string intensity = NumberText::fixed(s.intensity, 2) + kTimes;
     const std::string landingPercent = percent(landing(s));
 

@@ -93,6 +93,7 @@ TEST(WeekCopy, CapContentBurnRateTile) {
         {-0.1, 3.5, "0.0\u00D7", Standing::comfortable},
         {0.525, 3.5, "1.1\u00D7", Standing::comfortable}, // 1.05 is not above 1.05
         {0.63, 3.5, "1.3\u00D7", Standing::over},
+        {1.0, 6.7, "1.0\u00D7", Standing::over}, // the cap spent late in the week: not comfortable
     };
     for (const auto& c : cases) {
         auto s = capWeek(0.8);

@@ -154,7 +154,8 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     if (s.crossing && runsOut(s)) {
         c.headline = runOutHeadline(s, *s.crossing, zone);
         c.body = "That is " + TimeText::duration(s.windowEnd - *s.crossing) + " short of the reset.";
-        if (s.whatIf) {
+        // Once the week has run out no change gets it back inside; suggesting one says otherwise.
+        if (s.whatIf && !ranOut(s)) {
             const auto suggested = suggestion(s);
             if (!suggested.label.empty()) {
                 if (suggested.landing < limit(s)) {

@@ -171,10 +171,15 @@ TEST(WeekCopy, AWeekAtItsCapHasRunOut) {
     struct Case {
         double usedNow, landing;
     } cases[] = {{1.0, 1.0}, {1.0, 1.01}, {1.3, 1.3}};
+    // A cheaper model on offer changes nothing for a week already out.
+    WhatIfSpace haiku;
+    haiku.byFamily = {{ModelClass::opus, 1.0}};
+    haiku.familyMultiplier = {{ModelClass::opus, 5.0}, {ModelClass::haiku, 0.3}};
     for (const auto& c : cases) {
         auto s = capWeek(c.landing);
         s.usedNow = c.usedNow;
         s.crossing = reached;
+        s.whatIf = haiku;
         const auto content = WeekCopy::content(s, utc());
         EXPECT_EQ(content.headline, "You ran out Wednesday at 3:30 PM") << c.usedNow;
         EXPECT_EQ(content.body, "That is 4d 17h short of the reset.") << c.usedNow;

@@ -1,6 +1,7 @@
 // usage.db's schema, its migration and the meta key-value table.
 #include "UsageIngest/IngestStore.hpp"
 
+#include "UsageIngest/CopiesColumn.hpp"
 #include "UsageIngest/StoreRoom.hpp"
 
 namespace brimwell {

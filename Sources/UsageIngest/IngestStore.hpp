@@ -55,7 +55,7 @@ public:
     using EventList = std::shared_ptr<const EventSeries>;
     // Given a first sync's events (what allEvents() will return once the sync is committed)
     // and the anchors stored so far, before the events are stored.
-    using FirstListHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;
+    using FirstSyncHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;
 
     // Opens (creating it and its folder when missing) and migrates the database at `path`.
     // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
@@ -74,19 +74,19 @@ public:
     // thread while the store is busy, so it must not call back into the store. Throws
     // SQLiteError (after rolling everything back) when the database fails.
     // A first sync (one into an empty table) holds every event in memory before it stores
-    // them, and hands them to `firstList` on the calling thread first: storing a long history
+    // them, and hands them to `handOver` on the calling thread first: storing a long history
     // takes far longer than reading it, and a caller that shows them need not wait for that.
     // Like `progress`, it must not call back into the store. Should the sync fail after it, the
     // events it was given were never stored.
     SyncStats sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress = {},
-                   const FirstListHandler& firstList = {});
+                   const FirstSyncHandler& handOver = {});
 
     // Every stored event, oldest first (equal times in storage order). Kept in memory after
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
     EventList allEvents();
-    // Builds what a first sync leaves for later: its file and unique indexes (the next sync or
-    // open builds them otherwise) and the move of its pages out of the WAL. Nothing to do after
-    // any other sync. Throws SQLiteError.
+    // Builds what a first sync leaves for later: its time, file and unique indexes (the next
+    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to
+    // do after any other sync. Throws SQLiteError.
     void finishFirstSync();
 
     // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.
@@ -110,7 +110,6 @@ private:
     struct LogPlan;
     struct LogRead;
     struct StoredRow;
-    struct Staged;
 
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
@@ -120,15 +119,18 @@ private:
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                    const std::string& declaration);
-    // Rewrites the copies column of rows moved from the layout that named logs by path, so
-    // that each holder is named by its log's number. Throws SQLiteError.
-    static void renumberSharedCopies(SQLiteDB& db);
     static void setMeta(SQLiteDB& db, const std::string& key, const std::string& value);
     // The value of `key`; absent when there is none or it cannot be read.
     static std::optional<std::string> metaOf(SQLiteDB& db, const std::string& key);
     std::optional<std::string> meta(const std::string& key);
     void clearMeta(const std::string& key);
 
+    // Plans every listed log, reads those that changed on worker threads and stores what they
+    // hold in list order. Throws SQLiteError.
+    void readAndStore(SyncRun& run, const std::vector<std::filesystem::path>& files, const std::vector<FileStat>& stats,
+                      bool reingest, const ProgressHandler& progress);
+    // Hands a first sync's events over and stores them. Throws SQLiteError.
+    void storeFirstSync(SyncRun& run, const FirstSyncHandler& handOver);
     // What to do with one log, from its stored cursor. Throws SQLiteError.
     void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest, LogPlan& plan);
     // Reads what the plan asks for; touches no database state, so it may run on any thread.
@@ -136,11 +138,6 @@ private:
     // Writes one log's read into the database. Throws SQLiteError.
     void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
     void storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
-    // A first sync's event, held until every log is read; copies of a response merge here.
-    void stageEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
-    // Puts a first sync's events in time order, hands them to `firstList` and stores them,
-    // each row numbered by its place in that order. Throws SQLiteError.
-    EventList storeStaged(SyncRun& run, const FirstListHandler& firstList);
     std::vector<Anchor> readAnchors();
     void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
@@ -151,7 +148,7 @@ private:
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
     // Puts back what a first sync changed about the connection.
-    void endBulk();
+    void endFirstSync();
     void finishFirstSyncLocked();
     void ensureEventsLoaded();
     // Reads the unique index on the response key into the page cache, once while it stays

@@ -16,14 +16,7 @@ std::string messageOf(sqlite3* db, const char* fallback) {
 SQLiteDB::SQLiteDB(const std::string& path, int newPageSize, Locking locking) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                       (locking == Locking::serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
-    int rc = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string message = messageOf(handle_, "open failed");
-        sqlite3_close(handle_);
-        handle_ = nullptr;
-        throw SQLiteError(std::move(message), rc);
-    }
-    sqlite3_busy_timeout(handle_, busyTimeoutMs);
+    open(path, flags);
     try {
         // Only an empty file takes a page size, and only before WAL is switched on.
         if (newPageSize > 0) exec("PRAGMA page_size=" + std::to_string(newPageSize) + ";");
@@ -33,6 +26,20 @@ SQLiteDB::SQLiteDB(const std::string& path, int newPageSize, Locking locking) {
         handle_ = nullptr;
         throw;
     }
+}
+
+SQLiteDB::SQLiteDB(ReadOnly, const std::string& path) { open(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX); }
+
+void SQLiteDB::open(const std::string& path, int flags) {
+    const int rc = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        // A failed open still returns a handle to close.
+        std::string message = messageOf(handle_, "open failed");
+        sqlite3_close(handle_);
+        handle_ = nullptr;
+        throw SQLiteError(std::move(message), rc);
+    }
+    sqlite3_busy_timeout(handle_, busyTimeoutMs);
 }
 
 SQLiteDB::~SQLiteDB() {

@@ -32,6 +32,10 @@ public:
     // file created here gets pages of `newPageSize` bytes (a power of two from 512 to 65536;
     // 0 keeps SQLite's default); an existing file keeps its own. Throws SQLiteError.
     explicit SQLiteDB(const std::string& path, int newPageSize = 0, Locking locking = Locking::serialized);
+    // Opens the database at `path` read-only, for one thread at a time (no lock of SQLite's
+    // own), with the busy timeout above. Throws SQLiteError.
+    struct ReadOnly {};
+    SQLiteDB(ReadOnly, const std::string& path);
     ~SQLiteDB();
     SQLiteDB(const SQLiteDB&) = delete;
     SQLiteDB& operator=(const SQLiteDB&) = delete;
@@ -49,6 +53,9 @@ public:
     sqlite3* handle() const { return handle_; }
 
 private:
+    // Opens `path` with SQLite's `flags`; nothing is left open when it throws SQLiteError.
+    void open(const std::string& path, int flags);
+
     sqlite3* handle_ = nullptr;
 };
 

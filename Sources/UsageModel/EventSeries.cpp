@@ -2,37 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 namespace brimwell {
 
-EventSeries::Builder::Builder(std::size_t count, std::size_t threads) : size_(count) {
+EventSeries::Builder::Builder(std::size_t count, const Spread& spread) : size_(count) {
     chunks_.resize((count + chunkSize - 1) / chunkSize);
-    // A chunk a thread could not make is left empty for the loop below: an exception that
-    // leaves a thread, or one thrown while others still run, would end the process.
-    auto make = [&](std::size_t first, std::size_t step) noexcept {
-        try {
-            for (std::size_t c = first; c < chunks_.size(); c += step)
-                chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
-        } catch (...) {
-        }
-    };
-    threads = std::clamp<std::size_t>(threads, 1, std::max<std::size_t>(1, chunks_.size()));
-    std::vector<std::thread> helpers;
-    helpers.reserve(threads);
-    for (std::size_t started = 1; started < threads; ++started) {
-        try {
-            helpers.emplace_back(make, started, threads);
-        } catch (...) {
-            break;
-        }
+    auto make = [&](std::size_t c) { chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize)); };
+    if (spread) {
+        spread(chunks_.size(), make);
+    } else {
+        for (std::size_t c = 0; c < chunks_.size(); ++c) make(c);
     }
-    make(0, threads);
-    for (auto& helper : helpers) helper.join();
-    // Whatever a thread could not make (or could not start to make), made here, where a
-    // failure reaches the caller.
-    for (std::size_t c = 0; c < chunks_.size(); ++c)
-        if (!chunks_[c]) chunks_[c] = std::make_shared<Chunk>(std::min(chunkSize, count - c * chunkSize));
 }
 
 void EventSeries::Builder::push_back(const UsageEvent& event) {

@@ -3,6 +3,7 @@
 #include "UsageModel/UsageEvent.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -25,9 +26,13 @@ public:
     // element from one thread), without a second copy of the events.
     class Builder {
     public:
-        // `count` default events, their memory first touched on up to `threads` threads: a
-        // million events are 56 MB of fresh pages, whose faults cost more than filling them.
-        explicit Builder(std::size_t count, std::size_t threads = 1);
+        // Runs job(0) .. job(n-1) and returns once every one has ended, rethrowing a failure:
+        // one after another, or spread over the caller's threads (a WorkerPool's run).
+        using Spread = std::function<void(std::size_t n, const std::function<void(std::size_t)>& job)>;
+
+        // `count` default events, their memory first touched through `spread`: a million events
+        // are 56 MB of fresh pages, whose faults cost more than filling them.
+        explicit Builder(std::size_t count, const Spread& spread = {});
         // An empty list, grown one event at a time with push_back.
         Builder() = default;
         void push_back(const UsageEvent& event);

@@ -1,5 +1,7 @@
 #include "UsageModel/EventSeries.hpp"
 
+#include "Platform/WorkerPool.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -128,7 +130,9 @@ TEST(EventSeries, KnowsWhetherItsTimesAscend) {
     const rlimit limit{room, room};
     setrlimit(RLIMIT_AS, &limit);
     try {
-        EventSeries::Builder builder((std::size_t{1} << 30) / sizeof(UsageEvent), 4);
+        WorkerPool pool(3);
+        EventSeries::Builder builder((std::size_t{1} << 30) / sizeof(UsageEvent),
+                                     [&](std::size_t n, const std::function<void(std::size_t)>& job) { pool.run(n, job); });
     } catch (const std::bad_alloc&) {
         std::_Exit(0);
     }
@@ -140,9 +144,13 @@ TEST(EventSeries, KnowsWhetherItsTimesAscend) {
 TEST(EventSeries, ABuilderOutOfMemoryThrowsToItsCaller) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address-space limit";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer's own allocator runs out first under an address-space limit";
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
     GTEST_SKIP() << "AddressSanitizer's shadow memory cannot be mapped under an address-space limit";
+#elif __has_feature(thread_sanitizer)
+    GTEST_SKIP() << "ThreadSanitizer's own allocator runs out first under an address-space limit";
 #endif
 #endif
     GTEST_FLAG_SET(death_test_style, "threadsafe");

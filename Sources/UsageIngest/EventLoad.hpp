@@ -1,0 +1,23 @@
+#pragma once
+
+#include "UsageIngest/SQLiteDB.hpp"
+#include "UsageModel/EventSeries.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brimwell {
+
+// Every stored event, oldest first (equal times in storage order), with each one's rowid.
+struct LoadedEvents {
+    EventSeries events;
+    std::vector<std::int64_t> rowids; // with room for a quarter more, for later syncs' rows
+};
+
+// Reads every stored event through `db`. With many rows in a file database (`path`, empty for
+// an in-memory one) the reading spreads over threads, each but the calling one on a read-only
+// connection of its own; nothing may write meanwhile. Throws SQLiteError.
+LoadedEvents loadEvents(SQLiteDB& db, const std::string& path);
+
+} // namespace brimwell

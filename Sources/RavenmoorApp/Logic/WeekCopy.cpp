@@ -121,7 +121,10 @@ Content typicalContent(const WeekSeries& s) {
 Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     const double elapsed = elapsedFraction(s);
     const double rate = Pace::status(s.usedNow, elapsed).ratio;
-    const Standing pace = rate > 1.25 ? Standing::over : rate > 1.05 ? Standing::close : Standing::comfortable;
+    // A spent cap is over whatever the pace: 100 % late in the week paces at about 1.0.
+    const Standing pace = reachedLimit(s) || rate > 1.25 ? Standing::over
+                          : rate > 1.05                  ? Standing::close
+                                                         : Standing::comfortable;
     const std::string intensity = NumberText::fixed(s.intensity, 2) + kTimes;
     const std::string landingPercent = percent(landing(s));
 
@@ -151,7 +154,8 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     if (s.crossing && runsOut(s)) {
         c.headline = runOutHeadline(s, *s.crossing, zone);
         c.body = "That is " + TimeText::duration(s.windowEnd - *s.crossing) + " short of the reset.";
-        if (s.whatIf) {
+        // Once the week has run out no change gets it back inside; suggesting one says otherwise.
+        if (s.whatIf && !ranOut(s)) {
             const auto suggested = suggestion(s);
             if (!suggested.label.empty()) {
                 if (suggested.landing < limit(s)) {

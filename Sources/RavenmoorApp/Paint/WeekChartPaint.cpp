@@ -291,9 +291,9 @@ void drawForecast(Canvas& c) {
         const QString text = qs(l.runOut->text);
         const QSizeF size = textSize(text, font);
         const double w = std::min(size.width(), 400.0), h = std::min(size.height(), 40.0);
-        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, w, h);
+        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, c.f.top.right(), w, h);
         c.p.fillPath(PaintKit::continuousRoundedRect(toRect(plate), 4), withOpacity(Palette::bg(c.a), plateOpacity));
-        drawAnchored(c.p, QPointF(plate.right() - 7, l.runOut->textMidY), 1, 0.5, text, font,
+        drawAnchored(c.p, QPointF(plate.right() - 7, plate.midY()), 1, 0.5, text, font,
                      Palette::readable(c.tint, c.a));
     }
     if (l.ghost) {

@@ -262,35 +262,51 @@ TEST(WeekChartForecast, RunOutLabelTense) {
 }
 
 // The run-out text's plate stands left of the dot when it fits between now and the dot; else
-// right of both, clear of the now line drawn over it and of the burned-so-far line before now.
+// right of both, clear of the now line drawn over it and of the burned-so-far line before now;
+// late in the week, where the future is narrower than the text, left of now above the limit.
 TEST(WeekChartForecast, RunOutPlateStandsClearOfTheNowLine) {
     const double width = 110, height = 13; // "runs out Sun 4:00 PM" in the chart's face
+    enum Where { leftOfTheDot, rightOfBoth, aboveTheLimit };
     struct Case {
         const char* name;
         double nowHour, crossingHour;
-        bool leftOfTheDot;
+        Where where;
     } cases[] = {
-        {"crossing on Sunday", 84, 160, true},
-        {"crossing an hour after now", 84, 85, false},
-        {"crossing a day after now", 84, 108, false},  // the plate's 127 points reach back across now
-        {"crossing two days after now", 84, 132, true}, // clear of it
-        {"spent an hour ago", 84, 83, false},
-        {"spent a day ago", 84, 60, false},
+        {"crossing on Sunday", 84, 160, leftOfTheDot},
+        {"crossing an hour after now", 84, 85, rightOfBoth},
+        {"crossing a day after now", 84, 108, rightOfBoth},  // the plate's 127 points reach back across now
+        {"crossing two days after now", 84, 132, leftOfTheDot}, // clear of it
+        {"spent an hour ago", 84, 83, rightOfBoth},
+        {"spent a day ago", 84, 60, rightOfBoth},
+        {"spent, seven hours before the reset", 161, 160, aboveTheLimit},
+        {"crossing in the last hour", 166, 167, aboveTheLimit},
     };
     for (const auto& c : cases) {
         auto s = capWeek(1.3);
         s.now = at(c.nowHour);
         s.crossing = at(c.crossingHour);
+        const auto f = WeekChart::frame(s, 860, 340);
         const auto l = layout(s);
         ASSERT_TRUE(l.runOut) << c.name;
-        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, width, height);
+        const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, f.top.right(), width, height);
         EXPECT_EQ(plate.width, width + 17) << c.name;
         EXPECT_EQ(plate.height, height + 5) << c.name;
-        EXPECT_DOUBLE_EQ(plate.midY(), l.runOut->textMidY) << c.name;
-        EXPECT_EQ(plate.right() <= l.runOut->dot.x, c.leftOfTheDot) << c.name;
-        EXPECT_GE(plate.x, l.nowX + 2) << c.name;
-        if (c.leftOfTheDot) EXPECT_DOUBLE_EQ(plate.right(), l.runOut->plateRight) << c.name;
-        else EXPECT_DOUBLE_EQ(plate.x, std::max(l.runOut->dot.x, l.nowX) + 8) << c.name;
+        EXPECT_DOUBLE_EQ(plate.midY(), c.where == aboveTheLimit ? 2 * l.runOut->dot.y - l.runOut->textMidY
+                                                                : l.runOut->textMidY)
+            << c.name;
+        EXPECT_LE(plate.right(), f.top.right() - 6) << c.name;
+        switch (c.where) {
+        case leftOfTheDot: EXPECT_DOUBLE_EQ(plate.right(), l.runOut->plateRight) << c.name; break;
+        case rightOfBoth: EXPECT_DOUBLE_EQ(plate.x, std::max(l.runOut->dot.x, l.nowX) + 8) << c.name; break;
+        case aboveTheLimit:
+            EXPECT_DOUBLE_EQ(plate.right(), l.nowX - 2) << c.name;
+            EXPECT_LE(plate.bottom(), l.runOut->dot.y - 6.5) << c.name; // clear of the dot's ring
+            break;
+        }
+        if (c.where != aboveTheLimit) {
+            EXPECT_EQ(plate.right() <= l.runOut->dot.x, c.where == leftOfTheDot) << c.name;
+            EXPECT_GE(plate.x, l.nowX + 2) << c.name;
+        }
     }
 }
 

@@ -93,6 +93,7 @@ TEST(WeekCopy, CapContentBurnRateTile) {
         {-0.1, 3.5, "0.0\u00D7", Standing::comfortable},
         {0.525, 3.5, "1.1\u00D7", Standing::comfortable}, // 1.05 is not above 1.05
         {0.63, 3.5, "1.3\u00D7", Standing::over},
+        {1.0, 6.7, "1.0\u00D7", Standing::over}, // the cap spent late in the week: not comfortable
     };
     for (const auto& c : cases) {
         auto s = capWeek(0.8);
@@ -170,10 +171,15 @@ TEST(WeekCopy, AWeekAtItsCapHasRunOut) {
     struct Case {
         double usedNow, landing;
     } cases[] = {{1.0, 1.0}, {1.0, 1.01}, {1.3, 1.3}};
+    // A cheaper model on offer changes nothing for a week already out.
+    WhatIfSpace haiku;
+    haiku.byFamily = {{ModelClass::opus, 1.0}};
+    haiku.familyMultiplier = {{ModelClass::opus, 5.0}, {ModelClass::haiku, 0.3}};
     for (const auto& c : cases) {
         auto s = capWeek(c.landing);
         s.usedNow = c.usedNow;
         s.crossing = reached;
+        s.whatIf = haiku;
         const auto content = WeekCopy::content(s, utc());
         EXPECT_EQ(content.headline, "You ran out Wednesday at 3:30 PM") << c.usedNow;
         EXPECT_EQ(content.body, "That is 4d 17h short of the reset.") << c.usedNow;

@@ -526,8 +526,8 @@ TEST(TextContrast, EveryChartLabelReadsOnItsRenderedPixels) {
             if (l.runOut) {
                 const QFont font = HUDType::chakraFont(10, QFont::Bold);
                 const QSizeF size = DashPaint::textSize(QString::fromStdString(l.runOut->text), font);
-                const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, size.width(), size.height());
-                painted(l.runOut->text, {plate.right() - 7, l.runOut->textMidY}, 1, 0.5, font);
+                const Box plate = WeekChart::runOutPlate(*l.runOut, l.nowX, f.top.right(), size.width(), size.height());
+                painted(l.runOut->text, {plate.right() - 7, plate.midY()}, 1, 0.5, font);
             }
             if (l.overLabel) {
                 const QFont font = HUDType::chakraFont(10.5, QFont::Bold);

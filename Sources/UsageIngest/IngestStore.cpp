@@ -250,7 +250,7 @@ void IngestStore::finishFirstSync() {
 
 void IngestStore::finishFirstSyncLocked() {
     if (!firstSyncUnfinished_) return;
-    // The sync's cache pages, staging tables and the workers' results are freed by now, but
+    // The sync's cache pages, the events it held and the readers' results are freed by now, but
     // the C library keeps freed memory for reuse; a tray app holding the list for good should
     // not hold that beside it.
     sqlite3_db_release_memory(db_->handle());
@@ -298,7 +298,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
             db_->exec("ROLLBACK;");
         } catch (...) {
         }
-        if (firstSync) endFirstSync();
+        if (firstSync) putConnectionBack();
         throw;
     }
     if (reingest) clearMeta("reingest_pending");
@@ -308,7 +308,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         events_ = std::move(run.firstEvents);
         rowids_ = std::move(run.firstRowids);
         eventsLoaded_ = true;
-        endFirstSync();
+        putConnectionBack();
         firstSyncUnfinished_ = true;
     } else if (run.trackEvents) {
         try {
@@ -382,7 +382,7 @@ void IngestStore::storeFirstSync(SyncRun& run, const FirstSyncHandler& handOver)
     std::iota(run.firstRowids.begin(), run.firstRowids.end(), std::int64_t{1});
 }
 
-void IngestStore::endFirstSync() {
+void IngestStore::putConnectionBack() {
     try {
         sizePageCache(*db_);
         db_->exec("PRAGMA wal_autocheckpoint=1000;");

@@ -147,8 +147,9 @@ private:
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
     void forgetFile(SyncRun& run, std::string_view path);
-    // Puts back what a first sync changed about the connection.
-    void endFirstSync();
+    // Puts back what a first sync changed about the connection (its page cache and automatic
+    // checkpoints), once its transaction has ended; finishFirstSync() is the later step.
+    void putConnectionBack();
     void finishFirstSyncLocked();
     void ensureEventsLoaded();
     // Reads the unique index on the response key into the page cache, once while it stays

@@ -538,7 +538,7 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
     IngestStore::EventList handed;
     std::vector<Anchor> anchors;
     std::int64_t rowsThen = -1;
-    auto firstList = [&](const IngestStore::EventList& events, const std::vector<Anchor>& stored) {
+    auto handOver = [&](const IngestStore::EventList& events, const std::vector<Anchor>& stored) {
         calls += 1;
         handed = events;
         anchors = stored;
@@ -547,7 +547,7 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
         count->step();
         rowsThen = count->columnInt64(0);
     };
-    store.sync({a, b}, {}, firstList);
+    store.sync({a, b}, {}, handOver);
     ASSERT_EQ(calls, 1);
     EXPECT_EQ(rowsThen, 0);
     EXPECT_EQ(anchors, store.anchors());
@@ -564,7 +564,7 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
     // Only a sync into an empty table hands anything over; b's own copy of r1 was kept, so
     // rewriting b without it leaves a's.
     writeFile(b, assistantLine("2025-01-04T10:00:00Z", "", "", 4, 4));
-    store.sync({a, b}, {}, firstList);
+    store.sync({a, b}, {}, handOver);
     EXPECT_EQ(calls, 1);
     std::vector<std::int64_t> after;
     for (const UsageEvent& e : *store.allEvents()) after.push_back(e.output);
@@ -673,13 +673,13 @@ TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {
     breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
     IngestStore store(dbPath);
     int calls = 0;
-    auto firstList = [&](const IngestStore::EventList&, const std::vector<Anchor>&) { calls += 1; };
-    EXPECT_THROW(store.sync({a}, {}, firstList), SQLiteError);
+    auto handOver = [&](const IngestStore::EventList&, const std::vector<Anchor>&) { calls += 1; };
+    EXPECT_THROW(store.sync({a}, {}, handOver), SQLiteError);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(store.allEvents()->empty());
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
     // Still a first sync: the log is read whole again and handed over again.
-    store.sync({a}, {}, firstList);
+    store.sync({a}, {}, handOver);
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(store.allEvents()->size(), 2u);
     EXPECT_EQ(IngestStore(dbPath).allEvents()->size(), 2u);

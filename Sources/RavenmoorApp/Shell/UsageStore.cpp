@@ -267,7 +267,7 @@ void UsageStore::runRefresh(std::function<void()> done) {
         // A first sync over a long history stores its rows for far longer than it takes to read
         // the logs; the pass shows the events it read meanwhile. Nothing here touches the pass
         // once it is posted on.
-        auto firstList = [&](const IngestStore::EventList& events, const std::vector<Anchor>& anchors) {
+        auto handOver = [&](const IngestStore::EventList& events, const std::vector<Anchor>& anchors) {
             pass->events = events;
             pass->anchors = anchors;
             try {
@@ -282,7 +282,7 @@ void UsageStore::runRefresh(std::function<void()> done) {
         try {
             const auto files = LogDiscovery(logsRoot).discover();
             pass->noFiles = files.empty();
-            pass->store->sync(files, {}, firstList);
+            pass->store->sync(files, {}, handOver);
             if (!handedOver) {
                 pass->events = pass->store->allEvents();
                 pass->roomNotice = pass->store->roomNotice();

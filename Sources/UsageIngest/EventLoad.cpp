@@ -176,18 +176,26 @@ public:
 
     LoadedEvents operator()(std::size_t spread) {
         LoadedEvents loaded;
-        loaded.rowids = rowidsInOrder(spread);
+        auto byTime = rowidsByTimeSpread(spread);
+        loaded.rowids = joined(byTime);
+        Places places(ends_.minRowid, ends_.maxRowid, static_cast<std::int64_t>(loaded.rowids.size()));
+        for (std::size_t k = 0; k < loaded.rowids.size(); ++k) places.set(loaded.rowids[k], static_cast<std::uint32_t>(k));
+        // The parts go only once the places have their memory: freeing a block of megabytes
+        // makes glibc take blocks up to its size from the heap from then on, and the places (4 MB
+        // for a million events) would stay in the heap after they are freed.
+        byTime.clear();
         EventSeries::Builder events(loaded.rowids.size(),
                                     [&](std::size_t n, const std::function<void(std::size_t)>& job) { pool_.run(n, job); });
-        readInPlace(spread, loaded.rowids, events);
+        readInPlace(spread, std::move(places), events);
         loaded.events = std::move(events).finish();
         return loaded;
     }
 
 private:
     // The order first, from the time index alone: each row then goes straight to its place as
-    // the table is read, with no sort and no second copy of the list.
-    std::vector<std::int64_t> rowidsInOrder(std::size_t spread) {
+    // the table is read, with no sort and no second copy of the list. Each job reads one span
+    // of times, oldest first.
+    std::vector<std::vector<std::int64_t>> rowidsByTimeSpread(std::size_t spread) {
         std::vector<std::vector<std::int64_t>> byTime(spread);
         pool_.run(spread, [&](std::size_t j) {
             auto own = connectionFor(j);
@@ -197,6 +205,11 @@ private:
             if (j + 1 < spread) to = start + width * static_cast<double>(j + 1);
             byTime[j] = rowidsByTime(own ? *own : db_, from, to);
         });
+        return byTime;
+    }
+
+    // The spans' rowids in one list, oldest first.
+    static std::vector<std::int64_t> joined(const std::vector<std::vector<std::int64_t>>& byTime) {
         std::size_t rows = 0;
         for (const auto& part : byTime) rows += part.size();
         // Room for the rowids later syncs add at the end: a vector filled to its capacity would
@@ -204,17 +217,12 @@ private:
         // used is never touched, so it takes no memory.
         std::vector<std::int64_t> rowids;
         rowids.reserve(rows + rows / 4);
-        for (auto& part : byTime) {
-            rowids.insert(rowids.end(), part.begin(), part.end());
-            part = {};
-        }
+        for (const auto& part : byTime) rowids.insert(rowids.end(), part.begin(), part.end());
         return rowids;
     }
 
     // Reads the table in storage order, each row straight into its place.
-    void readInPlace(std::size_t spread, const std::vector<std::int64_t>& rowids, EventSeries::Builder& events) {
-        Places places(ends_.minRowid, ends_.maxRowid, static_cast<std::int64_t>(rowids.size()));
-        for (std::size_t k = 0; k < rowids.size(); ++k) places.set(rowids[k], static_cast<std::uint32_t>(k));
+    void readInPlace(std::size_t spread, Places places, EventSeries::Builder& events) {
         std::vector<std::size_t> placed(spread);
         pool_.run(spread, [&](std::size_t j) {
             auto own = connectionFor(j);

@@ -42,6 +42,14 @@ std::pair<std::string, std::string> ofTypical(const WeekSeries& s) {
     return {NumberText::fixed(s.usedNow, 2), kTimes};
 }
 
+// The week against a typical week. With no earlier week behind the norm and no weekday
+// profile learned beyond this week's own days, the typical week is this week itself: the
+// figure is only the week's own days over its finished ones.
+std::string intensityText(const WeekSeries& s) {
+    if (!s.norm.hasTypicalCurve() && !s.intensityIsMeaningful) return kUnknown;
+    return NumberText::fixed(s.intensity, 2) + kTimes;
+}
+
 Stat typicalSoFar(const WeekSeries& s) {
     const auto [value, unit] = ofTypical(s);
     return {value, unit, "of a typical week so far", std::nullopt};
@@ -101,6 +109,7 @@ Content typicalContent(const WeekSeries& s) {
         };
         return c;
     }
+    const std::string intensity = intensityText(s);
     if (s.intensityIsMeaningful) {
         c.headline = "This week is running " + NumberText::fixed(s.intensity, 2) + kTimes + " a typical week for you";
         c.body = "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a "
@@ -110,7 +119,8 @@ Content typicalContent(const WeekSeries& s) {
         c.body = "Connect the usage helper in Settings to see this against your account's real limits.";
     }
     c.stats = {
-        {NumberText::fixed(s.intensity, 2) + kTimes, "", "projected vs a typical week", Standing::close},
+        {intensity, "", "projected vs a typical week",
+         intensity == kUnknown ? std::nullopt : std::optional(Standing::close)},
         typicalSoFar(s),
         {percent(elapsedFraction(s)), "%", "of the week elapsed", std::nullopt},
         {timeLeft(s), "", "until reset (estimated)", std::nullopt},
@@ -125,7 +135,7 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
     const Standing pace = reachedLimit(s) || rate > 1.25 ? Standing::over
                           : rate > 1.05                  ? Standing::close
                                                          : Standing::comfortable;
-    const std::string intensity = NumberText::fixed(s.intensity, 2) + kTimes;
+    const std::string intensity = intensityText(s);
     const std::string landingPercent = percent(landing(s));
 
     Content c;
@@ -179,7 +189,8 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
         return c;
     }
     c.headline = "On track to finish the week around " + landingPercent + "%";
-    c.body = "Running " + intensity + " your usual pace with " + timeLeft(s) + " left.";
+    c.body = intensity == kUnknown ? timeLeft(s) + " left in the window."
+                                   : "Running " + intensity + " your usual pace with " + timeLeft(s) + " left.";
     return c;
 }
 

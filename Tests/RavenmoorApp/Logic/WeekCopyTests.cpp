@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 
+#include "UsageEngine/Aggregator.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -245,6 +247,74 @@ TEST(WeekCopy, AFirstWeekHasNoShareOfATypicalWeek) {
             EXPECT_EQ(WeekCopy::content(s, utc()).stats[1], tile) << c.value << resetKnown;
             const WeekCopy::CompactStat card{std::string(c.value) + c.unit, "of typical"};
             EXPECT_EQ(WeekCopy::compact(s, utc()).stats[0], card) << c.value << resetKnown;
+        }
+    }
+}
+
+// The week's pace against a typical week, through the engine. In a first week the typical
+// week is learned from this week's own finished days, so the figure is only the week over
+// itself (four steady days read 1.33) and reads as a dash; a week before it gives a real one.
+TEST(WeekCopy, AFirstWeekHasNoPaceAgainstATypicalWeek) {
+    enum class Reading { none, limitMessage, gauge };
+    struct Case {
+        const char* name;
+        bool weekBefore;
+        Reading reading;
+        const char* figure; // "projected vs a typical week" or "vs a typical week"
+        const char* headline;
+        const char* body;
+    } cases[] = {
+        {"first week, no reset", false, Reading::none, "\u2014", "This week's reset is not known yet",
+         "Connect the usage helper in Settings to see this against your account's real limits."},
+        {"first week, limit message", false, Reading::limitMessage, "\u2014",
+         "Warming up \u2014 not enough of the week has elapsed yet to gauge your pace",
+         "Connect the usage helper in Settings to see this against your account's real limits."},
+        {"first week, gauge", false, Reading::gauge, "\u2014", "On track to finish the week around 40%",
+         "3d 16h left in the window."},
+        {"a week before, limit message", true, Reading::limitMessage, "1.00\u00D7",
+         "This week is running 1.00\u00D7 a typical week for you",
+         "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a question "
+         "these logs cannot answer \u2014 the shape of the week is in them, the ceiling is not."},
+        {"a week before, gauge", true, Reading::gauge, "1.00\u00D7", "On track to finish the week around 70%",
+         "Running 1.00\u00D7 your usual pace with 3d 16h left."},
+    };
+    const Date start = Date::since1970(kStart);
+    const Date now = start + 3.3 * kDay;
+    for (const auto& c : cases) {
+        // Twenty turns a day at 11:00, up to today's.
+        std::vector<UsageEvent> events;
+        for (int day = c.weekBefore ? -8 : 0; day <= 3; ++day)
+            for (int turn = 0; turn < 20; ++turn)
+                events.push_back({start + day * kDay + 2 * 3600.0 + turn * 60.0, "s", "m", ModelClass::opus,
+                                  EffortLevel::high, 1000, 500, 2000, 10000});
+        std::vector<Anchor> anchors;
+        std::optional<GaugeReading> gauge;
+        if (c.reading == Reading::limitMessage)
+            anchors.push_back({now - 3600.0, AnchorSource::syntheticLog, WindowKind::weeklyAll, AnchorKind::ceiling,
+                               1.0, start + 7 * kDay});
+        if (c.reading == Reading::gauge)
+            gauge = GaugeReading{(now - 60.0).secondsSince1970(), "statusLine",
+                                 {{"seven_day", {40.0, (start + 7 * kDay).secondsSince1970()}}}};
+        const auto snapshot = Aggregator(CategoryWeights::priors(1e-7), utc())
+                                  .snapshot(events, anchors, gauge, now, IngestProgress::idle(), std::nullopt);
+        ASSERT_TRUE(snapshot.weekSeries) << c.name;
+        const auto content = WeekCopy::content(*snapshot.weekSeries, utc());
+        const bool gauged = c.reading == Reading::gauge;
+        const auto& figure = content.stats[gauged ? 3 : 0];
+        EXPECT_EQ(figure.value, c.figure) << c.name;
+        if (figure.value == "\u2014") {
+            EXPECT_EQ(figure.standing, std::nullopt) << c.name;
+        }
+        EXPECT_EQ(content.headline, c.headline) << c.name;
+        EXPECT_EQ(content.body, c.body) << c.name;
+        if (!gauged) {
+            // The popover's card says no more than the dashboard.
+            const bool warming = std::string_view(c.headline).starts_with("Warming up");
+            EXPECT_EQ(WeekCopy::compact(*snapshot.weekSeries, utc()).headline,
+                      c.reading == Reading::none ? "Reset not known yet"
+                      : warming                  ? "Warming up"
+                                                 : "Running 1.00\u00D7 a typical week")
+                << c.name;
         }
     }
 }

@@ -20,6 +20,9 @@ constexpr const char* statusLineKey = "statusLine";
 // Claude Code's settings are the user's file, not one of ours, so they get more room than
 // our own small files; a bound still keeps a stray huge file off the main thread.
 constexpr std::size_t settingsCap = std::size_t{16} << 20;
+// The scratch files the writes of settings.json and of the marker rename into place.
+constexpr std::string_view settingsScratchPrefix = ".settings.vrx.";
+constexpr std::string_view markerScratchPrefix = ".statusline-install.";
 
 // settings.json as read: its bytes (to put back exactly when a later step fails) and the
 // object they hold.
@@ -151,7 +154,7 @@ Settings readSettings(const fs::path& path) {
 
 void writeBytes(const fs::path& settingsURL, std::string_view bytes) {
     const fs::path target = FileReplace::followLinks(settingsURL);
-    FileReplace::replaceWhole(target, FileReplace::temporaryBeside(target, ".settings.vrx."), bytes);
+    FileReplace::replaceWhole(target, FileReplace::temporaryBeside(target, settingsScratchPrefix), bytes);
 }
 
 // Whole, indented, keys sorted (nlohmann objects keep their keys in order).
@@ -172,7 +175,7 @@ void writeMarker(const fs::path& appSupport, const fs::path& markerURL,
     if (error) {
         throw InstallerError("cannot create", appSupport, error);
     }
-    FileReplace::replaceOwnFile(markerURL, ".statusline-install.", json(marker).dump());
+    FileReplace::replaceOwnFile(markerURL, markerScratchPrefix, json(marker).dump());
 }
 
 // Puts settings.json back as it was before this install wrote it: its old bytes, or no
@@ -189,6 +192,9 @@ void restoreSettings(const fs::path& settingsURL, const Settings& before) {
     }
 }
 
+// ".brimwell-statusline.": the scratch copy of the helper is named after what it replaces.
+std::string shimScratchPrefix(const fs::path& destination) { return "." + destination.filename().string() + "."; }
+
 void copyShim(const fs::path& source, const fs::path& destination) {
     std::error_code error;
     fs::create_directories(destination.parent_path(), error);
@@ -197,10 +203,7 @@ void copyShim(const fs::path& source, const fs::path& destination) {
     }
     // Copied aside and renamed into place: Claude Code may start the helper at any moment
     // and must find the old copy or the new one, never a half-copied file.
-    std::string prefix = destination.filename().string();
-    prefix.insert(prefix.begin(), '.');
-    prefix.push_back('.');
-    const fs::path temporary = FileReplace::temporaryBeside(destination, prefix);
+    const fs::path temporary = FileReplace::temporaryBeside(destination, shimScratchPrefix(destination));
     fs::remove(temporary, error);
     if (!fs::copy_file(source, temporary, fs::copy_options::overwrite_existing, error)) {
         // The cleanup has its own code: it must not overwrite the reason of the failed copy.
@@ -223,6 +226,12 @@ StatusLineInstaller::StatusLineInstaller(std::optional<fs::path> settingsURL, st
     : settingsURL(settingsURL ? *settingsURL : AppPaths::home() / ".claude" / "settings.json"),
       appSupport(appSupport ? *appSupport : AppPaths::support()),
       signer(signer ? std::move(signer) : CodeSigner::platformDefault()) {}
+
+void StatusLineInstaller::removeScratchFilesOfGoneInstalls() const {
+    FileReplace::removeTemporariesOfGoneProcesses(settingsURL, settingsScratchPrefix);
+    FileReplace::removeTemporariesOfGoneProcesses(markerURL(), markerScratchPrefix);
+    FileReplace::removeTemporariesOfGoneProcesses(shimDestURL(), shimScratchPrefix(shimDestURL()));
+}
 
 fs::path StatusLineInstaller::shimDestURL() const { return appSupport / "bin" / AppPaths::shimName(); }
 

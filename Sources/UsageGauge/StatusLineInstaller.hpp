@@ -51,6 +51,11 @@ struct StatusLineInstaller {
     // settings.json.vrx-backup beside settings.json.
     std::filesystem::path backupURL() const;
 
+    // Removes what installs ended between writing and renaming (killed, or stopped at logout)
+    // left beside settings.json, the marker and the installed helper, for processes that are
+    // gone. Never throws except std::bad_alloc.
+    void removeScratchFilesOfGoneInstalls() const;
+
     // notInstalled without a readable marker saying installed; installed when the current
     // "statusLine" command runs the installed copy; conflict otherwise. Never throws: an
     // unreadable settings.json reads as one without a status line.

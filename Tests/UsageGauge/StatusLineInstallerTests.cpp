@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace fs = std::filesystem;
 using nlohmann::json;
 
@@ -47,6 +49,27 @@ TEST_F(StatusLineInstallerTest, FreshInstallCreatesSettingsAndUninstallDeletesTh
     EXPECT_FALSE(fs::exists(installer().markerURL()));
     EXPECT_TRUE(fs::exists(shim));
     EXPECT_EQ(installer().state(), State::notInstalled);
+}
+
+// A kill between writing and renaming leaves a scratch file that no later install reuses.
+TEST_F(StatusLineInstallerTest, ScratchFilesOfGoneInstallsAreRemovedAndOthersKept) {
+    const std::string gone = "2147483647"; // above any process identifier
+    const std::string running = std::to_string(::getppid());
+    const fs::path claude = home() / ".claude";
+    const fs::path bin = support() / "bin";
+    for (const auto& [folder, prefix] : {std::pair{claude, ".settings.vrx."}, std::pair{support(), ".statusline-install."},
+                                         std::pair{bin, ".brimwell-statusline."}}) {
+        testing::writeFile(folder / (prefix + gone + ".tmp"), "half");
+        testing::writeFile(folder / (prefix + running + ".tmp"), "half");
+    }
+    testing::writeFile(claude / (".other." + gone + ".tmp"), "not ours");
+
+    installer().removeScratchFilesOfGoneInstalls();
+    auto left = temporaries(claude);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".other." + gone + ".tmp", ".settings.vrx." + running + ".tmp"}));
+    EXPECT_EQ(temporaries(support()), std::vector<std::string>{".statusline-install." + running + ".tmp"});
+    EXPECT_EQ(temporaries(bin), std::vector<std::string>{".brimwell-statusline." + running + ".tmp"});
 }
 
 TEST_F(StatusLineInstallerTest, EarlierStatusLineIsWrappedAndRestoredExactly) {

@@ -146,6 +146,7 @@ void UsageStore::build(Options options) {
     // reading and renaming it leaves a scratch file that nothing else would ever remove.
     platform::removeScratchFilesOfGoneProcesses(options_.support, ".gauge.", ".tmp");
     installer_ = std::make_unique<StatusLineInstaller>(options_.settingsURL, options_.support);
+    installer_->removeScratchFilesOfGoneInstalls();
     notifier_ = new NotificationCoordinator(options_.makeNotifier(), options_.hasBundleIdentifier,
                                             options_.support / NotificationCoordinator::stateFileName, *options_.defaults, this);
     notificationAuthorization_ = notifier_->authorization();

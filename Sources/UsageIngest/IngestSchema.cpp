@@ -161,6 +161,9 @@ void IngestStore::compactIfPending() {
     } catch (const NoRoomError& error) {
         roomNotice_ = error.what();
     } catch (const SQLiteError&) {
+        // Not a matter of room, so no later sync would fare better, and each try rewrites the
+        // whole file: the flag stays stored for the next open to try again.
+        compactPending_ = false;
     }
 }
 

@@ -53,10 +53,15 @@ QColor qcolor(Contrast::Rgb c) { return QColor(int(c.r), int(c.g), int(c.b)); }
 
 QColor Palette::textGround(Appearance a) {
     // The window ground where its three glows meet at full strength: darker than any card in
-    // the light scheme and lighter than any in the dark one (the sheen included).
-    Contrast::Rgb under = rgb(ground(a));
-    for (const Glow& glow : nebula(a)) under = Contrast::over(rgb(glow.color), glow.color.alphaF(), under);
-    return QColor(int(std::lround(under.r)), int(std::lround(under.g)), int(std::lround(under.b)));
+    // the light scheme and lighter than any in the dark one (the sheen included). Every text
+    // colour of every paint asks for it, and it depends on the scheme alone.
+    static const auto of = [](Appearance appearance) {
+        Contrast::Rgb under = rgb(ground(appearance));
+        for (const Glow& glow : nebula(appearance)) under = Contrast::over(rgb(glow.color), glow.color.alphaF(), under);
+        return QColor(int(std::lround(under.r)), int(std::lround(under.g)), int(std::lround(under.b)));
+    };
+    static const QColor dark = of(Appearance::dark), light = of(Appearance::light);
+    return a == Appearance::dark ? dark : light;
 }
 
 QColor Palette::readableOn(const QColor& text, const QColor& ground) {

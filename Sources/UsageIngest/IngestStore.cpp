@@ -622,12 +622,10 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
 }
 
 void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
-    // Shared responses first: the ones this log held go back to what the other holders hold,
-    // and the ones it owned pass to another holder.
+    // Shared responses first: the ones this log held go back to what the other holders hold.
     struct Change {
         std::int64_t rowid;
-        Holder owner;
-        Counts counts;
+        ResponseRow row;
         std::optional<std::string> copies;
     };
     std::vector<Change> changes;
@@ -638,24 +636,14 @@ void IngestStore::deleteFileEvents(SyncRun& run, std::int64_t fileId) {
     while (q.step()) {
         auto holders = decodeHolders(columnBlob(q, 3).value_or(std::string_view()));
         if (!holders) continue;
-        const auto mine = std::remove_if(holders->begin(), holders->end(), [&](const Holder& h) { return h.file == fileId; });
-        if (mine == holders->end()) continue;
-        holders->erase(mine, holders->end());
-        if (holders->empty()) continue; // only this log held it: it goes with the log's rows
-        Change change{q.columnInt64(0), {q.columnInt64(1), q.columnDouble(2), {}}, {}, {}};
-        if (change.owner.file == fileId) {
-            const auto earliest = std::min_element(holders->begin(), holders->end(),
-                                                   [](const Holder& a, const Holder& b) { return a.ts < b.ts; });
-            change.owner = {earliest->file, earliest->ts, {}};
-        }
-        change.counts = holders->front().counts;
-        for (const Holder& h : *holders) change.counts = maxCounts(change.counts, h.counts);
-        if (holders->size() > 1) change.copies = encodeHolders(*holders);
+        Change change{q.columnInt64(0), {q.columnInt64(1), q.columnDouble(2), {}, true}, {}};
+        if (!dropHolder(change.row, *holders, fileId)) continue;
+        if (change.row.notesHolders) change.copies = encodeHolders(*holders);
         changes.push_back(std::move(change));
     }
     q.reset();
     for (const Change& c : changes) {
-        updateResponse(*run.sql.responseUpdate, c.rowid, c.owner.file, c.owner.ts, c.counts, c.copies);
+        updateResponse(*run.sql.responseUpdate, c.rowid, c.row.file, c.row.ts, c.row.counts, c.copies);
         run.eventsStale = true;
     }
 

@@ -77,4 +77,26 @@ void mergeCopy(ResponseRow& row, const Holder& copy, Note&& note) {
     row.counts = maxCounts(row.counts, copy.counts);
 }
 
+// The reverse of mergeCopy, for a log read again from its start (rewritten): takes the copies
+// log `file` held out of a response's row and its noted holders. What the other holders hold
+// stays: a row that named that log names the earliest holder left, with its time; the counts
+// are the largest left, and the row notes its holders while more than one is left. False when
+// the log held no copy noted (nothing changes) or the only ones (the row goes with its rows).
+inline bool dropHolder(ResponseRow& row, std::vector<Holder>& holders, std::int64_t file) {
+    const auto gone = std::remove_if(holders.begin(), holders.end(), [&](const Holder& h) { return h.file == file; });
+    if (gone == holders.end()) return false;
+    holders.erase(gone, holders.end());
+    if (holders.empty()) return false;
+    if (row.file == file) {
+        const auto earliest =
+            std::min_element(holders.begin(), holders.end(), [](const Holder& a, const Holder& b) { return a.ts < b.ts; });
+        row.file = earliest->file;
+        row.ts = earliest->ts;
+    }
+    row.counts = holders.front().counts;
+    for (const Holder& h : holders) row.counts = maxCounts(row.counts, h.counts);
+    row.notesHolders = holders.size() > 1;
+    return true;
+}
+
 } // namespace brimwell

@@ -34,6 +34,9 @@ public:
     // Each line's key lands on a random slot of a table of millions: asking for the slots of
     // the lines a few ahead lets those reads overlap instead of queueing.
     void prefetch(std::uint64_t key) const { byKey_.prefetch(key); }
+    // Nothing to take out before a log is read again: the table holds no rows yet, and each
+    // log is read once a sync.
+    void dropLog(std::int64_t) {}
     // Holds one log's event until every log is read; a copy of a response held already merges
     // into it. Each log's events come together (a sync reads each log once).
     void add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t fileId);

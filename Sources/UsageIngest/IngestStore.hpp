@@ -109,7 +109,7 @@ private:
     struct SyncRun;
     struct LogPlan;
     struct LogRead;
-    struct StoredRow;
+    struct SyncPlan;
 
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
@@ -125,28 +125,37 @@ private:
     std::optional<std::string> meta(const std::string& key);
     void clearMeta(const std::string& key);
 
-    // Plans every listed log, reads those that changed on worker threads and stores what they
-    // hold in list order. Throws SQLiteError.
-    void readAndStore(SyncRun& run, const std::vector<std::filesystem::path>& files, const std::vector<FileStat>& stats,
-                      bool reingest, const ProgressHandler& progress);
-    // Hands a first sync's events over and stores them. Throws SQLiteError.
-    void storeFirstSync(SyncRun& run, const FirstSyncHandler& handOver);
+    // Plans every listed log from its stored cursor. Throws SQLiteError.
+    SyncPlan planSync(SyncRun& run, const std::vector<std::filesystem::path>& files, const std::vector<FileStat>& stats);
+    // True when usage_event holds no row. Throws SQLiteError.
+    bool tableIsEmpty();
+    // Reads and stores the planned logs as a first sync (FirstSync), hands its events over,
+    // commits and keeps the list it made. Throws SQLiteError.
+    void syncIntoEmptyTable(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress,
+                            const FirstSyncHandler& handOver);
+    // Reads and stores the planned logs as any later sync (IncrementalSync), commits and makes
+    // the list follow. Throws SQLiteError.
+    void syncOnward(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress);
+    // Reads the logs the plan reads on worker threads and hands each one's read to `sync` in
+    // list order. Throws SQLiteError.
+    template <typename Sync>
+    void readAndStore(SyncRun& run, SyncPlan& plan, Sync& sync, const ProgressHandler& progress);
     // What to do with one log, from its stored cursor. Throws SQLiteError.
-    void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest, LogPlan& plan);
+    void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, LogPlan& plan);
     // Reads what the plan asks for; touches no database state, so it may run on any thread.
     static LogRead readFile(const LogPlan& plan);
-    // Writes one log's read into the database. Throws SQLiteError.
-    void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
-    void storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
+    // Hands one log's read to `sync`, stores its anchors and its cursor. Throws SQLiteError.
+    template <typename Sync>
+    void storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRead& read);
+    void writeCursor(SyncRun& run, const LogPlan& plan, const LogRead& read);
     std::vector<Anchor> readAnchors();
-    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
-    // Deletes the events read from one log; a response another log also holds keeps that
-    // log's copy instead. Throws SQLiteError.
-    void deleteFileEvents(SyncRun& run, std::int64_t fileId);
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
-    void forgetFile(SyncRun& run, std::string_view path);
+    template <typename Sync>
+    void forgetFile(SyncRun& run, Sync& sync, std::string_view path);
+    // Drops the list in memory: the next read loads it from the table.
+    void forgetEvents();
     // Puts back what a first sync changed about the connection (its page cache and automatic
     // checkpoints), once its transaction has ended; finishFirstSync() is the later step.
     void putConnectionBack();
@@ -155,7 +164,6 @@ private:
     // Reads the unique index on the response key into the page cache, once while it stays
     // there, when a sync of the running app is about to store lines. Throws SQLiteError.
     void warmResponseIndex();
-    void applyToEvents(SyncRun& run);
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;

@@ -5,9 +5,7 @@
 #include "UsageIngest/EventRows.hpp"
 #include "UsageIngest/FirstSync.hpp"
 #include "UsageIngest/IncrementalSync.hpp"
-#include "UsageIngest/KeyIndex.hpp"
-#include "UsageIngest/LineTailReader.hpp"
-#include "UsageIngest/LogLineParser.hpp"
+#include "UsageIngest/LogPlan.hpp"
 #include "UsageIngest/OrderedReads.hpp"
 
 #include <malloc.h>
@@ -66,25 +64,9 @@ struct IngestStore::SyncRun {
     SyncStatements sql;
     std::optional<RowNumbers> numbers;
     SyncStats stats;
-    bool reingest = false; // every listed log is read again from its start
+    Reingest reingest = Reingest::no;
     std::int64_t bytesTotal = 0;
     std::int64_t bytesDone = 0;
-};
-
-// What a sync does with one log, decided from its stored cursor before any byte is read.
-struct IngestStore::LogPlan {
-    const std::filesystem::path* file = nullptr; // the caller's, alive for the whole sync
-    std::string_view path;       // absolute: the log's key in the database
-    std::string ownPath;         // what `path` views when the listed path was relative
-    FileStat now;
-    bool skip = false;           // unchanged: nothing to read or write
-    bool restart = false;        // its stored events go, and it is read from byte 0
-    std::int64_t start = 0;
-    // When set, the bytes before `start` must still be the ones this fingerprint was taken
-    // of; if not, another file took the log's place and it is read from byte 0.
-    std::optional<std::uint64_t> expectFingerprint;
-    bool verify = false;
-    double lastTs = 0;
 };
 
 // Every listed log's plan, and which of them are read.
@@ -92,17 +74,6 @@ struct IngestStore::SyncPlan {
     std::vector<LogPlan> logs;       // one per listed log, in list order
     std::vector<std::size_t> toRead; // the places in `logs` of those to read
     std::int64_t bytesToRead = 0;
-};
-
-// What reading one log found.
-struct IngestStore::LogRead {
-    bool unreadable = false;
-    bool restarted = false;      // read from byte 0 although the plan continued
-    std::uint64_t offset = 0;    // the new cursor
-    std::optional<std::uint64_t> fingerprint;
-    double lastTs = 0;
-    std::vector<ParsedLine> found; // usage events (copies within the log merged) and anchors
-    std::int64_t usageLines = 0, anchorLines = 0;
 };
 
 namespace {
@@ -161,7 +132,7 @@ IngestStore::IngestStore(InMemory) {
 
 IngestStore::~IngestStore() = default;
 
-IngestStore::FileStat IngestStore::fileStat(const std::filesystem::path& file) {
+FileStat IngestStore::fileStat(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return {};
     return {static_cast<std::int64_t>(st.st_size),
@@ -195,7 +166,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     compactIfPending();
 
     SyncRun run;
-    run.reingest = meta("reingest_pending") == std::optional<std::string>("1");
+    if (meta("reingest_pending") == std::optional<std::string>("1")) run.reingest = Reingest::yes;
     // One stat per file serves both the total and the file's own turn: on an idle pass the
     // stats are most of the work.
     std::vector<FileStat> stats;
@@ -222,7 +193,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (first) putConnectionBack();
         throw;
     }
-    if (run.reingest) clearMeta("reingest_pending");
+    if (run.reingest == Reingest::yes) clearMeta("reingest_pending");
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;
 }
@@ -239,7 +210,7 @@ IngestStore::SyncPlan IngestStore::planSync(SyncRun& run, const std::vector<std:
     std::unordered_set<std::string_view> listed;
     for (std::size_t i = 0; i < files.size(); ++i) {
         LogPlan& log = plan.logs.emplace_back();
-        planFile(run, files[i], stats[i], log);
+        planLog(*run.sql.cursorLookup, files[i], stats[i], run.reingest, log);
         if (log.skip) continue;
         warmResponseIndex();
         // A log listed twice is read once: the second read would store it again.
@@ -303,7 +274,7 @@ void IngestStore::readAndStore(SyncRun& run, SyncPlan& plan, Sync& sync, const P
     const std::vector<std::size_t>& toRead = plan.toRead;
     const std::size_t workers = toRead.size() > 1 && plan.bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
     WorkerPool pool(std::min(workers, toRead.size()));
-    OrderedReads<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readFile(plan.logs[toRead[k]]); });
+    OrderedReads<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readLog(plan.logs[toRead[k]]); });
     reads.run(pool, [&] {
         std::size_t taken = 0;
         for (std::size_t i = 0; i < plan.logs.size(); ++i) {
@@ -328,58 +299,6 @@ void IngestStore::putConnectionBack() {
     }
 }
 
-void IngestStore::planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, LogPlan& plan) {
-    plan.file = &file;
-    plan.now = now;
-    if (file.is_absolute()) {
-        plan.path = file.native();
-    } else {
-        std::error_code absoluteError;
-        plan.ownPath = std::filesystem::absolute(file, absoluteError).string();
-        plan.path = plan.ownPath;
-    }
-
-    struct Cursor {
-        std::int64_t inode, size, offset;
-        double mtime, lastTs;
-        std::optional<std::uint64_t> fingerprint;
-    };
-    // A failed lookup is the database's failure: taking it for "no cursor" would read the
-    // log again on top of its stored events.
-    std::optional<Cursor> cursor;
-    SQLiteStmt& lookup = *run.sql.cursorLookup;
-    lookup.reset();
-    lookup.bind(1, plan.path);
-    if (lookup.step()) {
-        cursor = Cursor{lookup.columnInt64(0), lookup.columnInt64(1), lookup.columnInt64(3),
-                        lookup.columnDouble(2), lookup.columnDouble(4), std::nullopt};
-        if (!lookup.columnIsNull(5)) cursor->fingerprint = static_cast<std::uint64_t>(lookup.columnInt64(5));
-    }
-    lookup.reset();
-
-    plan.lastTs = cursor ? cursor->lastTs : 0;
-    if (run.reingest) {
-        plan.restart = true;
-    } else if (!cursor) {
-        // Never read: from byte 0, with nothing stored to delete.
-    } else if (cursor->inode != now.inode || cursor->offset < 0 || cursor->size < 0) {
-        // Another file at the path, or a cursor this store never writes: start it over.
-        plan.restart = true;
-    } else if (now.size < cursor->size || now.size < cursor->offset) {
-        // Shrunk (also below the offset it was read to): the old content is gone.
-        plan.restart = true;
-    } else if (now.size == cursor->offset && now.mtime == cursor->mtime) {
-        plan.skip = true;
-    } else {
-        // Grown, or rewritten to the same size: continue only while the bytes already read
-        // are still there. A file number is no identity: Linux hands a freed one to the next
-        // new file at once.
-        plan.start = cursor->offset;
-        plan.verify = plan.start > 0;
-        plan.expectFingerprint = cursor->fingerprint;
-    }
-}
-
 void IngestStore::warmResponseIndex() {
     // Only the running app's passes, which keep the events loaded, come back again and again.
     if (responseIndexWarm_ || !eventsLoaded_ || !events_) return;
@@ -394,46 +313,6 @@ void IngestStore::warmResponseIndex() {
     if (present->step()) db_->exec("SELECT count(*) FROM usage_event INDEXED BY ux_event_response;");
 }
 
-IngestStore::LogRead IngestStore::readFile(const LogPlan& plan) {
-    LogRead read;
-    read.lastTs = plan.lastTs;
-    KeyIndex byKey(64); // each response's place in `found`
-    auto keyAt = [&](std::uint32_t place) { return *read.found[place].responseKey; };
-    try {
-        OpenLog log(*plan.file);
-        std::uint64_t start = static_cast<std::uint64_t>(plan.start);
-        if (plan.verify && (!plan.expectFingerprint || log.fingerprint(start) != plan.expectFingerprint)) {
-            read.restarted = true;
-            start = 0;
-        }
-        read.offset = log.readLines(start, LineTailReader::defaultChunkSize, [&](std::string_view line) {
-            ParsedLine parsed = LogLineParser::parsePadded(line);
-            if (parsed.kind == ParsedLine::Kind::usage) {
-                read.usageLines += 1;
-                read.lastTs = std::max(read.lastTs, parsed.usage.ts.secondsSince1970());
-                // The copies of one response merge here rather than through the database.
-                if (parsed.responseKey) {
-                    if (auto place = byKey.find(*parsed.responseKey, keyAt)) {
-                        mergeCounts(read.found[*place].usage, parsed.usage);
-                        return;
-                    }
-                    if (read.found.size() >= UINT32_MAX - 1) throw std::length_error("too many lines in one log");
-                    byKey.insert(static_cast<std::uint32_t>(read.found.size()), *parsed.responseKey);
-                }
-                read.found.push_back(std::move(parsed));
-            } else if (parsed.kind == ParsedLine::Kind::anchor) {
-                read.anchorLines += 1;
-                read.found.push_back(std::move(parsed));
-            }
-        });
-        read.fingerprint = log.fingerprint(read.offset);
-    } catch (const std::system_error&) {
-        read = LogRead{};
-        read.unreadable = true;
-    }
-    return read;
-}
-
 template <typename Sync>
 void IngestStore::storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRead& read) {
     if (read.unreadable) {
@@ -441,7 +320,7 @@ void IngestStore::storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRea
         // and cursor, and one bad entry holds back no other log. Only the rebuild after a
         // migration differs: its old rows are the ones the rebuild exists to replace, so they
         // go with the cursor, and the log is read whole once it can be read again.
-        if (run.reingest) forgetFile(run, sync, plan.path);
+        if (run.reingest == Reingest::yes) forgetFile(run, sync, plan.path);
         run.stats.filesUnreadable += 1;
         return;
     }

@@ -18,7 +18,9 @@
 
 namespace brimwell {
 
-struct ParsedLine;
+struct FileStat;
+struct LogPlan;
+struct LogRead;
 
 // What one sync did.
 struct SyncStats {
@@ -101,14 +103,7 @@ public:
     std::optional<std::string> roomNotice();
 
 private:
-    struct FileStat {
-        std::int64_t size = 0;
-        double mtime = 0;
-        std::int64_t inode = 0;
-    };
     struct SyncRun;
-    struct LogPlan;
-    struct LogRead;
     struct SyncPlan;
 
     // The file's size, modification time and file number; all 0 when it cannot be read.
@@ -140,10 +135,6 @@ private:
     // list order. Throws SQLiteError.
     template <typename Sync>
     void readAndStore(SyncRun& run, SyncPlan& plan, Sync& sync, const ProgressHandler& progress);
-    // What to do with one log, from its stored cursor. Throws SQLiteError.
-    void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, LogPlan& plan);
-    // Reads what the plan asks for; touches no database state, so it may run on any thread.
-    static LogRead readFile(const LogPlan& plan);
     // Hands one log's read to `sync`, stores its anchors and its cursor. Throws SQLiteError.
     template <typename Sync>
     void storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRead& read);

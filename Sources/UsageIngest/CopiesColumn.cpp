@@ -1,6 +1,6 @@
 #include "UsageIngest/CopiesColumn.hpp"
 
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 
 #include <sqlite3.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 #include "UsageIngest/KeyIndex.hpp"
 #include "UsageIngest/ResponseCopies.hpp"
 #include "UsageIngest/SQLiteDB.hpp"

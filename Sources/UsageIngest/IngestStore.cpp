@@ -2,7 +2,7 @@
 
 #include "UsageIngest/CopiesColumn.hpp"
 #include "UsageIngest/EventLoad.hpp"
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 #include "UsageIngest/FirstSync.hpp"
 #include "UsageIngest/IncrementalSync.hpp"
 #include "UsageIngest/LogPlan.hpp"

@@ -1,4 +1,4 @@
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 
 #include <sqlite3.h>
 

@@ -48,8 +48,8 @@ IncrementalSync::IncrementalSync(SQLiteDB& db, RowNumbers& numbers, ListInMemory
          "SELECT rowid,file_id,ts,input,output,cache_creation,cache_read,copies FROM usage_event WHERE response_key=?;"},
         {&sql_.responseUpdate,
          "UPDATE usage_event SET file_id=?,ts=?,input=?,output=?,cache_creation=?,cache_read=?,copies=? WHERE rowid=?;"},
-        // Rows whose copies may name the log (see idBytes).
-        {&sql_.sharedLookup,
+        // Rows whose copies may name the log (see logIdBytes).
+        {&sql_.copiesLookup,
          "SELECT rowid,file_id,ts,copies FROM usage_event WHERE copies IS NOT NULL AND instr(copies,?)>0;"},
     };
     for (const auto& [statement, sql] : statements) *statement = db_.prepare(sql);
@@ -59,47 +59,47 @@ IncrementalSync::IncrementalSync(SQLiteDB& db, RowNumbers& numbers, ListInMemory
     }
 }
 
-void IncrementalSync::dropLog(std::int64_t fileId) {
-    // Shared responses first: the ones this log held go back to what the other holders hold.
+void IncrementalSync::dropLog(std::int64_t logId) {
+    // The responses this log shares with others first: each keeps what the others hold.
     struct Change {
         std::int64_t rowid;
         ResponseRow row;
-        std::optional<std::string> copies;
+        std::optional<std::string> column; // the copies column
     };
     std::vector<Change> changes;
-    SQLiteStmt& q = *sql_.sharedLookup;
+    SQLiteStmt& q = *sql_.copiesLookup;
     q.reset();
-    const std::string fileBytes = idBytes(fileId);
-    bindBlob(q, 1, fileBytes);
+    const std::string logBytes = logIdBytes(logId);
+    bindBlob(q, 1, logBytes);
     while (q.step()) {
-        auto holders = decodeHolders(columnBlob(q, 3).value_or(std::string_view()));
-        if (!holders) continue;
+        auto copies = decodeCopies(columnBlob(q, 3).value_or(std::string_view()));
+        if (!copies) continue;
         Change change{q.columnInt64(0), {q.columnInt64(1), q.columnDouble(2), {}, true}, {}};
-        if (!dropHolder(change.row, *holders, fileId)) continue;
-        if (change.row.notesHolders) change.copies = encodeHolders(*holders);
+        if (!dropCopy(change.row, *copies, logId)) continue;
+        if (change.row.notesCopies) change.column = encodeCopies(*copies);
         changes.push_back(std::move(change));
     }
     q.reset();
     for (const Change& c : changes) {
-        updateResponse(c.rowid, c.row, c.copies);
+        updateResponse(c.rowid, c.row, c.column);
         rowsWent_ = true;
     }
 
     sql_.eventDeletion->reset();
-    sql_.eventDeletion->bind(1, fileId);
+    sql_.eventDeletion->bind(1, logId);
     sql_.eventDeletion->step();
     if (db_.changes() > 0) rowsWent_ = true;
     sql_.eventDeletion->reset();
 }
 
-void IncrementalSync::add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t fileId) {
+void IncrementalSync::add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t logId) {
     if (key) {
-        if (auto stored = storedResponse(*key)) return merge(*stored, event, fileId);
+        if (auto stored = storedResponse(*key)) return merge(*stored, event, logId);
     }
     sqlite3_stmt* s = sql_.eventInsert->stmt();
     const std::int64_t session = numbers_.labelId(event.sessionId), model = numbers_.labelId(event.model);
     sqlite3_reset(s);
-    if (bindEvent(s, 1, event, session, fileId, model, key) != SQLITE_OK)
+    if (bindEvent(s, 1, event, session, logId, model, key) != SQLITE_OK)
         throw SQLiteError(sqlite3_errmsg(db_.handle()), SQLITE_ERROR);
     const bool stored = sql_.eventInsert->stepWrite();
     sqlite3_reset(s);
@@ -117,30 +117,30 @@ std::optional<IncrementalSync::StoredRow> IncrementalSync::storedResponse(std::u
     if (q.step()) {
         stored.emplace();
         stored->rowid = q.columnInt64(0);
-        stored->row.file = q.columnInt64(1);
+        stored->row.logId = q.columnInt64(1);
         stored->row.ts = q.columnDouble(2);
         stored->row.counts = {q.columnInt64(3), q.columnInt64(4), q.columnInt64(5), q.columnInt64(6)};
-        if (auto blob = columnBlob(q, 7)) stored->copies = std::string(*blob);
-        stored->row.notesHolders = stored->copies.has_value();
+        if (auto blob = columnBlob(q, 7)) stored->column = std::string(*blob);
+        stored->row.notesCopies = stored->column.has_value();
     }
     q.reset();
     return stored;
 }
 
-void IncrementalSync::merge(StoredRow& stored, const UsageEvent& copy, std::int64_t fileId) {
+void IncrementalSync::merge(StoredRow& stored, const UsageEvent& copy, std::int64_t logId) {
     ResponseRow& row = stored.row;
-    // A row that notes its holders has them in its copies column (a column this store cannot
+    // A row that notes its copies has them in its copies column (a column this store cannot
     // read notes the row's own copy alone).
-    std::vector<Holder> holders;
-    if (stored.copies) holders = decodeHolders(*stored.copies).value_or(std::vector<Holder>{});
-    if (stored.copies && holders.empty()) holders.push_back({row.file, row.ts, row.counts});
+    std::vector<LogCopy> copies;
+    if (stored.column) copies = decodeCopies(*stored.column).value_or(std::vector<LogCopy>{});
+    if (stored.column && copies.empty()) copies.push_back({row.logId, row.ts, row.counts});
     const Counts countsBefore = row.counts;
-    mergeCopy(row, Holder{fileId, copy.ts.secondsSince1970(), countsOf(copy)},
-              [&](const Holder& h) { noteHolder(holders, h); });
-    std::optional<std::string> copies = stored.copies;
-    if (row.notesHolders) copies = encodeHolders(holders);
-    if (row.counts == countsBefore && copies == stored.copies) return;
-    updateResponse(stored.rowid, row, copies);
+    mergeCopy(row, LogCopy{logId, copy.ts.secondsSince1970(), countsOf(copy)},
+              [&](const LogCopy& c) { noteCopy(copies, c); });
+    std::optional<std::string> column = stored.column;
+    if (row.notesCopies) column = encodeCopies(copies);
+    if (row.counts == countsBefore && column == stored.column) return;
+    updateResponse(stored.rowid, row, column);
 
     if (!noting_) return;
     if (stored.rowid > maxRowidBefore_) {
@@ -151,13 +151,13 @@ void IncrementalSync::merge(StoredRow& stored, const UsageEvent& copy, std::int6
     }
 }
 
-void IncrementalSync::updateResponse(std::int64_t rowid, const ResponseRow& row, const std::optional<std::string>& copies) {
+void IncrementalSync::updateResponse(std::int64_t rowid, const ResponseRow& row, const std::optional<std::string>& column) {
     SQLiteStmt& u = *sql_.responseUpdate;
     u.reset();
-    u.bind(1, row.file);
+    u.bind(1, row.logId);
     u.bind(2, row.ts);
     for (std::size_t i = 0; i < row.counts.size(); ++i) u.bind(3 + static_cast<int>(i), row.counts[i]);
-    bindBlob(u, 7, copies);
+    bindBlob(u, 7, column);
     u.bind(8, rowid);
     u.step();
     u.reset();
@@ -167,7 +167,7 @@ std::shared_ptr<const EventSeries> IncrementalSync::follow(const std::shared_ptr
                                                            std::vector<std::int64_t>& rowids) {
     if (added_.empty() && raised_.empty()) return events;
     // The list is never changed in place: a caller may be reading the one it was given on
-    // another thread, and a count of its holders orders no memory, so even a list that seems
+    // another thread, and a count of its owners orders no memory, so even a list that seems
     // held by the store alone may still be in a reader's hands. The next list shares every
     // chunk this sync left alone. The rowids are the store's own and change in place.
     EventSeries next = added_.empty() ? *events : withAdded(*events, rowids);

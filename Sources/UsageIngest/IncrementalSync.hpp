@@ -18,7 +18,7 @@ namespace brimwell {
 // A sync into a table that holds events: every sync but the first. Its new lines are few, so
 // each goes into the table as it comes: a copy of a response stored already merges into that
 // row (mergeCopy), and a log read again from its start first takes its rows out, leaving each
-// response it shared with other logs what those hold (dropHolder). While the store holds the
+// response that other logs also hold what those hold (dropCopy). While the store holds the
 // event list in memory the sync notes the rows it added and raised, so that follow() makes
 // the next list from the last one without reading the table back.
 class IncrementalSync {
@@ -29,13 +29,13 @@ public:
     // follow() needs. Throws SQLiteError.
     IncrementalSync(SQLiteDB& db, RowNumbers& numbers, ListInMemory list);
 
-    // Takes out the rows of log `fileId` before it is read again from its first byte. A
+    // Takes out the rows of log `logId` before it is read again from its first byte. A
     // response another log also holds keeps that log's copy instead. Throws SQLiteError.
-    void dropLog(std::int64_t fileId);
-    // Stores one event of log `fileId`, or merges it into the stored row of its response; a
+    void dropLog(std::int64_t logId);
+    // Stores one event of log `logId`, or merges it into the stored row of its response; a
     // row the table refuses is dropped. Each log's events come together, after its dropLog().
     // Throws SQLiteError.
-    void add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t fileId);
+    void add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t logId);
 
     // Nothing to ask for early: a key is looked up in the table's index, whose pages SQLite
     // reads when the lookup comes.
@@ -56,7 +56,7 @@ private:
     struct StoredRow {
         std::int64_t rowid = 0;
         ResponseRow row;
-        std::optional<std::string> copies;
+        std::optional<std::string> column; // its copies column
     };
     // A row stored before this sync that a copy raised.
     struct Raised {
@@ -65,12 +65,12 @@ private:
         Counts counts;
     };
     struct Statements {
-        std::unique_ptr<SQLiteStmt> eventDeletion, eventInsert, responseLookup, responseUpdate, sharedLookup;
+        std::unique_ptr<SQLiteStmt> eventDeletion, eventInsert, responseLookup, responseUpdate, copiesLookup;
     };
 
     std::optional<StoredRow> storedResponse(std::uint64_t key);
-    void merge(StoredRow& stored, const UsageEvent& copy, std::int64_t fileId);
-    void updateResponse(std::int64_t rowid, const ResponseRow& row, const std::optional<std::string>& copies);
+    void merge(StoredRow& stored, const UsageEvent& copy, std::int64_t logId);
+    void updateResponse(std::int64_t rowid, const ResponseRow& row, const std::optional<std::string>& column);
     // `added` sorted, each put in its place: the list from the first one's place on.
     EventSeries withAdded(const EventSeries& events, std::vector<std::int64_t>& rowids);
 

@@ -83,15 +83,15 @@ void IngestStore::migrate(SQLiteDB& db) {
                 addedColumns = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
                 // Rows stored before responses were keyed may hold every copy of a response.
                 addedColumns |= addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
-                // Each holding log's own copy of a shared response; NULL while one log holds it.
-                // Rows stored before it existed name one holder and know of no other: rewriting
+                // Each log's own copy of a response more than one log holds; NULL while one does.
+                // Rows stored before it existed name one log and know of no other: rewriting
                 // that one would drop a response the others still hold, so every log is read
                 // again once.
                 addedColumns |= addColumnIfMissing(db, "usage_event", "copies", "BLOB");
                 db.exec("DROP TABLE IF EXISTS usage_event_next;");
                 db.exec(std::string("CREATE TABLE usage_event_next") + kEventColumns);
                 db.exec(kEventsFromPaths);
-                renumberSharedCopies(db);
+                renumberCopies(db);
                 moved = true;
             }
             db.exec(kIndexes);

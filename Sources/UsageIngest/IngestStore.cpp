@@ -320,22 +320,22 @@ void IngestStore::storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRea
         // and cursor, and one bad entry holds back no other log. Only the rebuild after a
         // migration differs: its old rows are the ones the rebuild exists to replace, so they
         // go with the cursor, and the log is read whole once it can be read again.
-        if (run.reingest == Reingest::yes) forgetFile(run, sync, plan.path);
+        if (run.reingest == Reingest::yes) forgetLog(run, sync, plan.path);
         run.stats.filesUnreadable += 1;
         return;
     }
     // A log gets its number when it first has events to store.
     const bool hasEvents = std::any_of(read.found.begin(), read.found.end(),
                                        [](const ParsedLine& p) { return p.kind == ParsedLine::Kind::usage; });
-    const std::int64_t fileId = run.numbers->fileId(plan.path, hasEvents ? RowNumbers::Missing::create : RowNumbers::Missing::zero);
-    if ((plan.restart || read.restarted) && fileId != 0) sync.dropLog(fileId);
+    const std::int64_t logId = run.numbers->logId(plan.path, hasEvents ? RowNumbers::Missing::create : RowNumbers::Missing::zero);
+    if ((plan.restart || read.restarted) && logId != 0) sync.dropLog(logId);
     for (std::size_t i = 0; i < read.found.size(); ++i) {
         ParsedLine& parsed = read.found[i];
         constexpr std::size_t ahead = 8;
         if (i + ahead < read.found.size() && read.found[i + ahead].responseKey)
             sync.prefetch(*read.found[i + ahead].responseKey);
         if (parsed.kind != ParsedLine::Kind::usage) insertAnchor(run, parsed.anchor);
-        else sync.add(parsed.usage, parsed.responseKey, fileId);
+        else sync.add(parsed.usage, parsed.responseKey, logId);
     }
     writeCursor(run, plan, read);
 
@@ -375,8 +375,8 @@ void IngestStore::insertAnchor(SyncRun& run, const Anchor& a) {
 }
 
 template <typename Sync>
-void IngestStore::forgetFile(SyncRun& run, Sync& sync, std::string_view path) {
-    if (const std::int64_t fileId = run.numbers->fileId(path, RowNumbers::Missing::zero)) sync.dropLog(fileId);
+void IngestStore::forgetLog(SyncRun& run, Sync& sync, std::string_view path) {
+    if (const std::int64_t logId = run.numbers->logId(path, RowNumbers::Missing::zero)) sync.dropLog(logId);
     auto cursorDeletion = db_->prepare("DELETE FROM file_cursor WHERE path=?;");
     cursorDeletion->bind(1, std::string_view(path));
     cursorDeletion->step();

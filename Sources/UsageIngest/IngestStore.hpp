@@ -144,7 +144,7 @@ private:
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
     template <typename Sync>
-    void forgetFile(SyncRun& run, Sync& sync, std::string_view path);
+    void forgetLog(SyncRun& run, Sync& sync, std::string_view path);
     // Drops the list in memory: the next read loads it from the table.
     void forgetEvents();
     // Puts back what a first sync changed about the connection (its page cache and automatic

@@ -80,7 +80,7 @@ void FirstSync::add(const UsageEvent& event, std::optional<std::uint64_t> key, s
     if (key) byKey_.insert(place, *key);
 }
 
-FirstSync::EventList FirstSync::store(SQLiteDB& db, RowNumbers& numbers,
+EventList FirstSync::store(SQLiteDB& db, RowNumbers& numbers,
                                       const std::function<void(const EventList&)>& handOver) {
     byKey_ = KeyIndex();
     {

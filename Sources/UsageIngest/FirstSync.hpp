@@ -23,8 +23,6 @@ namespace brimwell {
 // are the places.
 class FirstSync {
 public:
-    using EventList = std::shared_ptr<const EventSeries>;
-
     // Readies the connection inside the sync's transaction: the time, file and unique indexes
     // go while the rows go in (buildIndexes() puts them back), with a small page cache and no
     // automatic checkpoint. The caller puts the cache and the checkpoints back once the

@@ -163,8 +163,7 @@ void IncrementalSync::updateResponse(std::int64_t rowid, const ResponseRow& row,
     u.reset();
 }
 
-std::shared_ptr<const EventSeries> IncrementalSync::follow(const std::shared_ptr<const EventSeries>& events,
-                                                           std::vector<std::int64_t>& rowids) {
+EventList IncrementalSync::follow(const EventList& events, std::vector<std::int64_t>& rowids) {
     if (added_.empty() && raised_.empty()) return events;
     // The list is never changed in place: a caller may be reading the one it was given on
     // another thread, and a count of its owners orders no memory, so even a list that seems

@@ -48,8 +48,7 @@ public:
     // raised changed. Shares every chunk of `events` the sync left alone; `events` itself when
     // the sync changed nothing. Only once the sync is committed, and not when rowsWent(). Throws
     // std::bad_alloc, `rowids` then possibly half changed.
-    std::shared_ptr<const EventSeries> follow(const std::shared_ptr<const EventSeries>& events,
-                                              std::vector<std::int64_t>& rowids);
+    EventList follow(const EventList& events, std::vector<std::int64_t>& rowids);
 
 private:
     // A stored response row found by its key.

@@ -414,7 +414,7 @@ void IngestStore::ensureEventsLoaded() {
     eventsLoaded_ = true;
 }
 
-IngestStore::EventList IngestStore::allEvents() {
+EventList IngestStore::allEvents() {
     std::lock_guard lock(mutex_);
     ensureEventsLoaded();
     return events_;

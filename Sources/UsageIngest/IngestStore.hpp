@@ -52,9 +52,6 @@ public:
     };
 
     using ProgressHandler = std::function<void(const IngestProgress&)>;
-    // An immutable list shared with the store; it stays valid however the store changes later,
-    // and the lists of later syncs share its unchanged chunks.
-    using EventList = std::shared_ptr<const EventSeries>;
     // Given a first sync's events (what allEvents() will return once the sync is committed)
     // and the anchors stored so far, before the events are stored.
     using FirstSyncHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;

@@ -127,4 +127,8 @@ private:
     bool ascending_ = true;
 };
 
+// An event list handed out: immutable and shared by its readers, so it stays valid however its
+// source changes later, and a list made from it shares its unchanged chunks.
+using EventList = std::shared_ptr<const EventSeries>;
+
 } // namespace brimwell

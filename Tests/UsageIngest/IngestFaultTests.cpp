@@ -235,7 +235,7 @@ void setModified(const std::filesystem::path& file, std::time_t seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
-std::vector<std::int64_t> inputs(const IngestStore::EventList& events) {
+std::vector<std::int64_t> inputs(const EventList& events) {
     std::vector<std::int64_t> out;
     for (const auto& e : *events) out.push_back(e.input);
     return out;
@@ -535,10 +535,10 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
                      assistantLine("2025-01-04T10:00:03Z", "m3", "r3", 5, 5));
     IngestStore store(dbPath);
     int calls = 0;
-    IngestStore::EventList handed;
+    EventList handed;
     std::vector<Anchor> anchors;
     std::int64_t rowsThen = -1;
-    auto handOver = [&](const IngestStore::EventList& events, const std::vector<Anchor>& stored) {
+    auto handOver = [&](const EventList& events, const std::vector<Anchor>& stored) {
         calls += 1;
         handed = events;
         anchors = stored;
@@ -650,8 +650,8 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
     EXPECT_EQ(last.filesUnreadable, 1);
 
     IngestStore store(firstPath);
-    IngestStore::EventList handed;
-    const SyncStats first = store.sync(all, {}, [&](const IngestStore::EventList& events, const std::vector<Anchor>&) { handed = events; });
+    EventList handed;
+    const SyncStats first = store.sync(all, {}, [&](const EventList& events, const std::vector<Anchor>&) { handed = events; });
     ASSERT_TRUE(handed);
     EXPECT_EQ(first.filesUnreadable, 1);
     EXPECT_EQ(first.eventsInserted, 13 + filler);
@@ -673,7 +673,7 @@ TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {
     breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
     IngestStore store(dbPath);
     int calls = 0;
-    auto handOver = [&](const IngestStore::EventList&, const std::vector<Anchor>&) { calls += 1; };
+    auto handOver = [&](const EventList&, const std::vector<Anchor>&) { calls += 1; };
     EXPECT_THROW(store.sync({a}, {}, handOver), SQLiteError);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(store.allEvents()->empty());

@@ -196,20 +196,20 @@ TEST_F(StoreRoomTest, ACompactionWaitsForRoomWithTheDatabaseInUse) {
     EXPECT_NE(scalar(dbPath, "PRAGMA freelist_count;"), "0") << "not compacted";
     EXPECT_EQ(store.allEvents()->toVector(), events);
     testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
-    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
+    EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
     events = store.allEvents()->toVector();
     EXPECT_EQ(store.roomNotice(), waiting);
     EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1");
 
     // The next sync with room compacts, and the store goes on with the same events.
     room = 10'000 * MB;
-    EXPECT_EQ(store.sync({a}).eventsInserted, 0);
+    EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
     EXPECT_EQ(store.roomNotice(), std::nullopt);
     EXPECT_EQ(store.allEvents()->toVector(), events);
     EXPECT_EQ(scalar(dbPath, "PRAGMA freelist_count;"), "0");
     EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM meta WHERE key='compact_pending';"), "0");
     testing::appendFile(a, assistantLine("2025-02-01T00:01:00Z", "msg_newer", "req_newer", 1, 1));
-    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
+    EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
     EXPECT_EQ(store.allEvents()->size(), events.size() + 1);
 }
 

@@ -392,7 +392,7 @@ void IngestStore::forgetEvents() {
 
 void IngestStore::ensureEventsLoaded() {
     if (eventsLoaded_) return;
-    // The load ends by handing the page cache's memory back, the unique index's pages with it.
+    // The load ends by releasing the page cache's memory, the unique index's pages with it.
     responseIndexWarm_ = false;
     // A scan of the whole table would fill the page cache sized for syncs, tens of megabytes
     // the app would then carry for nothing: read through a small one.

@@ -108,7 +108,8 @@ private:
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
     static void migrate(SQLiteDB& db);
-    // Gives back the pages an upgrade freed, when that is still to do and there is room for it.
+    // Shrinks the file by the pages an upgrade freed, when that is still to do and there is
+    // room for it.
     void compactIfPending();
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,

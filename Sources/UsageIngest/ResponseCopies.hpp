@@ -62,6 +62,8 @@ struct ResponseRow {
     double ts = 0;
     Counts counts{};
     bool notesCopies = false;
+
+    bool operator==(const ResponseRow&) const = default;
 };
 
 // Merges log `copy.logId`'s copy into the response's row, as every way of storing one does.

@@ -78,9 +78,13 @@ struct IngestStore::SyncPlan {
 
 namespace {
 
-// Below this many bytes to read, a sync reads on its own thread: starting workers would cost
-// more than they save.
+// Below this many logs or bytes to read, a sync reads on its own thread: starting workers
+// would cost more than they save. Past it, one reader per processor up to a most.
+constexpr std::size_t kParallelReadLogs = 2;
 constexpr std::int64_t kParallelReadBytes = 1 << 20;
+constexpr std::size_t kMostReaders = 8;
+static_assert(kParallelReadLogs == 2 && kParallelReadBytes == 1'048'576 && kMostReaders == 8,
+              "ARCHITECTURE.md quotes two logs and 1 MiB, at most 8 readers");
 
 // How many logs the readers may run ahead of the writer. What a read holds is the log's
 // events and anchors, not its bytes, but in a long history those add up: 256 logs ahead held
@@ -272,7 +276,8 @@ void IngestStore::readAndStore(SyncRun& run, SyncPlan& plan, Sync& sync, const P
     // Reading and parsing is most of a large sync and needs no database: worker threads do it
     // while this thread, the database's one writer, stores what they found.
     const std::vector<std::size_t>& toRead = plan.toRead;
-    const std::size_t workers = toRead.size() > 1 && plan.bytesToRead >= kParallelReadBytes ? workerThreads(8) : 0;
+    const bool spread = toRead.size() >= kParallelReadLogs && plan.bytesToRead >= kParallelReadBytes;
+    const std::size_t workers = spread ? workerThreads(kMostReaders) : 0;
     WorkerPool pool(std::min(workers, toRead.size()));
     OrderedReads<LogRead> reads(toRead.size(), kReadAhead, [&](std::size_t k) { return readLog(plan.logs[toRead[k]]); });
     reads.run(pool, [&] {

@@ -10,6 +10,32 @@
 
 namespace brimwell {
 
+namespace {
+
+struct Cursor {
+    std::int64_t inode, size, offset;
+    double mtime, lastTs;
+    std::optional<std::uint64_t> fingerprint;
+};
+
+// The cursor stored for `path`; absent when there is none. A failed lookup is the database's
+// failure, and throws: taking it for "no cursor" would read the log again on top of its stored
+// events.
+std::optional<Cursor> storedCursor(SQLiteStmt& lookup, std::string_view path) {
+    std::optional<Cursor> cursor;
+    lookup.reset();
+    lookup.bind(1, path);
+    if (lookup.step()) {
+        cursor = Cursor{lookup.columnInt64(0), lookup.columnInt64(1), lookup.columnInt64(3),
+                        lookup.columnDouble(2), lookup.columnDouble(4), std::nullopt};
+        if (!lookup.columnIsNull(5)) cursor->fingerprint = static_cast<std::uint64_t>(lookup.columnInt64(5));
+    }
+    lookup.reset();
+    return cursor;
+}
+
+} // namespace
+
 void planLog(SQLiteStmt& lookup, const std::filesystem::path& file, const FileStat& now, Reingest reingest,
              LogPlan& plan) {
     plan.file = &file;
@@ -22,23 +48,7 @@ void planLog(SQLiteStmt& lookup, const std::filesystem::path& file, const FileSt
         plan.path = plan.ownPath;
     }
 
-    struct Cursor {
-        std::int64_t inode, size, offset;
-        double mtime, lastTs;
-        std::optional<std::uint64_t> fingerprint;
-    };
-    // A failed lookup is the database's failure: taking it for "no cursor" would read the
-    // log again on top of its stored events.
-    std::optional<Cursor> cursor;
-    lookup.reset();
-    lookup.bind(1, plan.path);
-    if (lookup.step()) {
-        cursor = Cursor{lookup.columnInt64(0), lookup.columnInt64(1), lookup.columnInt64(3),
-                        lookup.columnDouble(2), lookup.columnDouble(4), std::nullopt};
-        if (!lookup.columnIsNull(5)) cursor->fingerprint = static_cast<std::uint64_t>(lookup.columnInt64(5));
-    }
-    lookup.reset();
-
+    const std::optional<Cursor> cursor = storedCursor(lookup, plan.path);
     plan.lastTs = cursor ? cursor->lastTs : 0;
     if (reingest == Reingest::yes) {
         plan.restart = true;

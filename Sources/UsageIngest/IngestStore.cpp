@@ -1,25 +1,20 @@
 #include "UsageIngest/IngestStore.hpp"
 
-#include "UsageIngest/CopiesColumn.hpp"
 #include "UsageIngest/EventLoad.hpp"
-#include "UsageIngest/RowNumbers.hpp"
 #include "UsageIngest/FirstSync.hpp"
 #include "UsageIngest/IncrementalSync.hpp"
 #include "UsageIngest/LogPlan.hpp"
 #include "UsageIngest/OrderedReads.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 
 #include <malloc.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <cstring>
 #include <numeric>
-#include <stdexcept>
 #include <system_error>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace brimwell {

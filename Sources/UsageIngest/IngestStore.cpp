@@ -182,8 +182,8 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     try {
         SyncPlan plan = planSync(run, files, stats);
         first = !plan.toRead.empty() && tableIsEmpty();
-        if (first) syncIntoEmptyTable(run, plan, progress, handOver);
-        else syncOnward(run, plan, progress);
+        if (first) runFirstSync(run, plan, progress, handOver);
+        else runIncrementalSync(run, plan, progress);
     } catch (...) {
         try {
             db_->exec("ROLLBACK;");
@@ -223,8 +223,8 @@ IngestStore::SyncPlan IngestStore::planSync(SyncRun& run, const std::vector<std:
     return plan;
 }
 
-void IngestStore::syncIntoEmptyTable(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress,
-                                     const FirstSyncHandler& handOver) {
+void IngestStore::runFirstSync(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress,
+                               const FirstSyncHandler& handOver) {
     EventList events;
     {
         FirstSync first(*db_);
@@ -249,20 +249,20 @@ void IngestStore::syncIntoEmptyTable(SyncRun& run, SyncPlan& plan, const Progres
     firstSyncUnfinished_ = true;
 }
 
-void IngestStore::syncOnward(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress) {
+void IngestStore::runIncrementalSync(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress) {
     using List = IncrementalSync::ListInMemory;
-    IncrementalSync onward(*db_, *run.numbers, eventsLoaded_ ? List::yes : List::no);
-    readAndStore(run, plan, onward, progress);
+    IncrementalSync incremental(*db_, *run.numbers, eventsLoaded_ ? List::yes : List::no);
+    readAndStore(run, plan, incremental, progress);
     db_->exec("COMMIT;");
     if (!eventsLoaded_) return;
     try {
-        if (onward.rowsWent()) forgetEvents();
-        else events_ = onward.follow(events_, rowids_);
+        if (incremental.rowsWent()) unloadEvents();
+        else events_ = incremental.follow(events_, rowids_);
     } catch (const std::exception&) {
         // The sync is committed; a list that could not follow it (out of memory) is dropped
         // whole, rowids with it, so the next read loads the database's rows instead of
         // handing out a list short of them or rowids that no longer match it.
-        forgetEvents();
+        unloadEvents();
     }
 }
 
@@ -382,7 +382,7 @@ void IngestStore::forgetLog(SyncRun& run, Sync& sync, std::string_view path) {
     cursorDeletion->step();
 }
 
-void IngestStore::forgetEvents() {
+void IngestStore::unloadEvents() {
     eventsLoaded_ = false;
     events_.reset();
     rowids_.clear();

@@ -126,11 +126,10 @@ private:
     bool tableIsEmpty();
     // Reads and stores the planned logs as a first sync (FirstSync), hands its events over,
     // commits and keeps the list it made. Throws SQLiteError.
-    void syncIntoEmptyTable(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress,
-                            const FirstSyncHandler& handOver);
+    void runFirstSync(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress, const FirstSyncHandler& handOver);
     // Reads and stores the planned logs as any later sync (IncrementalSync), commits and makes
-    // the list follow. Throws SQLiteError.
-    void syncOnward(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress);
+    // the list in memory follow. Throws SQLiteError.
+    void runIncrementalSync(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress);
     // Reads the logs the plan reads on worker threads and hands each one's read to `sync` in
     // list order. Throws SQLiteError.
     template <typename Sync>
@@ -145,8 +144,8 @@ private:
     // Throws SQLiteError.
     template <typename Sync>
     void forgetLog(SyncRun& run, Sync& sync, std::string_view path);
-    // Drops the list in memory: the next read loads it from the table.
-    void forgetEvents();
+    // Lets the list in memory go: the next read loads it from the table again.
+    void unloadEvents();
     // Puts back what a first sync changed about the connection (its page cache and automatic
     // checkpoints), once its transaction has ended; finishFirstSync() is the later step.
     void putConnectionBack();

@@ -216,3 +216,114 @@ TEST(Aggregator, WeekBlocksEndingAtTheWeekStart) {
         EXPECT_EQ(s.weekSeries->sessions.size(), s.weekSessions.size());
     }
 }
+
+namespace {
+
+// A steady daily user: every day from 09:00 to 18:00 New York time, six equal turns an hour.
+// The weekly window opens on a Monday at 09:00 with the day's first turn; the status line
+// reports the true share at every pass, where the true share is the week's own use against a
+// week that ends at `weekTarget` of the cap (never above 100 %, as the real one).
+struct SteadyWeek {
+    enum class History { firstWeek, afterTenIdleWeeks, eightWeeks };
+
+    static platform::TimeZone zone() { return *platform::TimeZone::named("America/New_York"); }
+    static Date start() { return *zone().date(2026, 5, 4, 9, 0, 0); }
+    static Date reset() { return start() + week; }
+
+    // Every turn of the rhythm from `from` (a 09:00) until `until`, exclusive.
+    static void turns(std::vector<UsageEvent>& out, Date from, Date until) {
+        for (Date d = from; d < until; d = d + day)
+            for (int turn = 0; turn < 54 && d + turn * 600.0 < until; ++turn)
+                out.push_back(event(d + turn * 600.0, ModelClass::sonnet, "s"));
+    }
+
+    static std::vector<UsageEvent> events(History history, Date until) {
+        std::vector<UsageEvent> out;
+        if (history == History::eightWeeks) turns(out, start() - 8 * week, start());
+        if (history == History::afterTenIdleWeeks) turns(out, start() - 14 * week, start() - 10 * week);
+        turns(out, start(), until);
+        return out;
+    }
+
+    // The snapshot at `now` of a week whose turns went on until `lastTurns` (now by default).
+    static UsageSnapshot snapshot(History history, double weekTarget, Date now, std::optional<Date> lastTurns = {}) {
+        const Date until = lastTurns.value_or(now);
+        std::vector<UsageEvent> week;
+        turns(week, start(), until);
+        const double share = weekTarget * static_cast<double>(week.size()) / (7 * 54);
+        const auto gauge = reading(now, {{"seven_day", {std::min(share, 1.0) * 100, reset().secondsSince1970()}}});
+        return Aggregator(CategoryWeights::priors(1e-7), zone())
+            .snapshot(events(history, until), {}, gauge, now, IngestProgress::idle(), std::nullopt);
+    }
+
+    static const Projection& weekly(const UsageSnapshot& s) {
+        for (const auto& p : s.projections)
+            if (p.window == WindowKind::weeklyAll) return p;
+        throw std::logic_error("no weekly projection");
+    }
+};
+
+} // namespace
+
+// Where the weekday profile knows nothing of the rest of the week (a first week, whose days
+// ahead it never saw; a return after ten idle weeks, whose typical week holds nothing) the
+// forecast follows the week's own pace. Asked from the second to the sixth day, at the first
+// turn, mid-day and after the last turn, it lands within a quarter of where the week really
+// lands; a week heading over is said to run out from the third day on, one heading for 70 %
+// never. A week the status line shows spent lands where it stands.
+TEST(Aggregator, AWeekTheProfileCannotSpeakForFollowsItsOwnPace) {
+    using History = SteadyWeek::History;
+    for (const History history : {History::firstWeek, History::afterTenIdleWeeks})
+        for (const double target : {0.7, 1.3})
+            for (int d = 2; d <= 6; ++d)
+                for (const double hours : {0.0, 4.5, 9.0}) {
+                    const Date now = SteadyWeek::start() + d * day + hours * hour;
+                    const auto s = SteadyWeek::snapshot(history, target, now);
+                    const std::string name = std::string(history == History::firstWeek ? "first week" : "return") +
+                                             " to " + std::to_string(target) + ", day " + std::to_string(d) + " +" +
+                                             std::to_string(hours) + "h";
+                    const Projection& p = SteadyWeek::weekly(s);
+                    ASSERT_TRUE(s.weekSeries) << name;
+                    EXPECT_NEAR(p.endFraction, s.weekSeries->projectedLanding(), 1e-12) << name;
+                    const bool spent = s.meters.front().used >= 1;
+                    if (!spent) EXPECT_NEAR(p.endFraction, target, 0.25 * target) << name;
+                    if (target > 1 && d >= 3) {
+                        EXPECT_TRUE(p.willBreachBeforeReset) << name;
+                        EXPECT_NE(s.verdict.consequence, Consequence::fine) << name;
+                        EXPECT_EQ(s.verdict.severity, Severity::red) << name;
+                    }
+                    if (target < 1) {
+                        EXPECT_FALSE(p.willBreachBeforeReset) << name;
+                        EXPECT_EQ(s.verdict.consequence, Consequence::fine) << name;
+                    }
+                }
+}
+
+// With eight earlier weeks of the same rhythm the profile speaks for every day ahead: the
+// forecast lands exactly where the week does and runs out when it does (Saturday 12:27:42,
+// where 288 of the week's turns are 0.990 of the cap and 294 are 1.011), as it always has.
+TEST(Aggregator, AWeekWithALearnedRhythmFollowsTheProfile) {
+    const Date saturdayNoon = SteadyWeek::start() + 5 * day + 3 * hour;
+    const double perTurn = 1.3 / (7 * 54);
+    const Date runsOut = saturdayNoon + (1 - 288 * perTurn) / (6 * perTurn) * hour;
+    for (const double target : {0.7, 1.3})
+        for (int d = 2; d <= 5; ++d)
+            for (const double hours : {0.0, 4.5}) {
+                const Date now = SteadyWeek::start() + d * day + hours * hour;
+                if (now >= saturdayNoon) continue; // spent for the heavier week
+                const auto s = SteadyWeek::snapshot(SteadyWeek::History::eightWeeks, target, now);
+                const std::string name = std::to_string(target) + ", day " + std::to_string(d) + " +" +
+                                         std::to_string(hours) + "h";
+                const Projection& p = SteadyWeek::weekly(s);
+                EXPECT_NEAR(p.endFraction, target, 1e-9) << name;
+                EXPECT_EQ(p.willBreachBeforeReset, target > 1) << name;
+                if (target > 1) {
+                    ASSERT_TRUE(p.likelyEmpty) << name;
+                    EXPECT_NEAR(*p.likelyEmpty - runsOut, 0, 1) << name;
+                }
+                ASSERT_TRUE(s.weekSeries) << name;
+                EXPECT_TRUE(s.weekSeries->intensityIsMeaningful) << name;
+                // Each earlier week was this one: the week runs at 1.00 of a typical one.
+                EXPECT_NEAR(s.weekSeries->intensity, 1.0, 1e-9) << name;
+            }
+}

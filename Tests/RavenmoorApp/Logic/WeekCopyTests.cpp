@@ -151,7 +151,7 @@ TEST(WeekCopy, CapContentHeadlines) {
         // One rounding of the unspent share, as the chart's label has it: 0.395 reads 40.
         {0.605, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "You will leave about 40% of the week unspent",
          "Room to spare at your current pace, with 4d left in the window."},
-        {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::single, "On track to finish the week around 40%",
+        {0.40, std::nullopt, std::nullopt, WeeklyNorm::Basis::single, "On track to finish the week around 70%",
          "Running 1.17\u00D7 your usual pace with 4d left."},
         {0.6496, std::nullopt, std::nullopt, WeeklyNorm::Basis::median, "On track to finish the week around 65%",
          "Running 1.17\u00D7 your usual pace with 4d left."},
@@ -254,6 +254,7 @@ TEST(WeekCopy, AFirstWeekHasNoShareOfATypicalWeek) {
 // The week's pace against a typical week, through the engine. In a first week the typical
 // week is learned from this week's own finished days, so the figure is only the week over
 // itself (four steady days read 1.33) and reads as a dash; a week before it gives a real one.
+// On the cap, the first week lands where its own pace takes it.
 TEST(WeekCopy, AFirstWeekHasNoPaceAgainstATypicalWeek) {
     enum class Reading { none, limitMessage, gauge };
     struct Case {
@@ -269,7 +270,7 @@ TEST(WeekCopy, AFirstWeekHasNoPaceAgainstATypicalWeek) {
         {"first week, limit message", false, Reading::limitMessage, "\u2014",
          "Warming up \u2014 not enough of the week has elapsed yet to gauge your pace",
          "Connect the usage helper in Settings to see this against your account's real limits."},
-        {"first week, gauge", false, Reading::gauge, "\u2014", "On track to finish the week around 40%",
+        {"first week, gauge", false, Reading::gauge, "\u2014", "On track to finish the week around 70%",
          "3d 16h left in the window."},
         {"a week before, limit message", true, Reading::limitMessage, "1.00\u00D7",
          "This week is running 1.00\u00D7 a typical week for you",

@@ -105,6 +105,11 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
     return forecast;
 }
 
+void BottomUpForecast::holdAtUsed() {
+    for (auto* path : {&curve, &high, &low})
+        for (SeriesPoint& p : *path) p.used = usedNow;
+}
+
 double BottomUpForecast::value(const std::vector<SeriesPoint>& curve, Date t, double fallback) {
     if (curve.empty()) return fallback;
     if (!(t > curve.front().t)) return curve.front().used;

@@ -33,6 +33,10 @@ struct BottomUpForecast {
                                                 Date windowEnd, Date now, const platform::TimeZone& timeZone,
                                                 double recencyWeight, std::optional<double> sessionCapCost);
 
+    // Holds every path at usedNow (each point keeps its time): a window at its limit uses no
+    // more before its reset, so it lands where it stands.
+    void holdAtUsed();
+
     // The value of a time-ordered curve at t: `fallback` when empty, the end values outside
     // it, linear between the two points around t.
     static double value(const std::vector<SeriesPoint>& curve, Date t, double fallback);

@@ -286,7 +286,11 @@ TEST(Aggregator, AWeekTheProfileCannotSpeakForFollowsItsOwnPace) {
                     ASSERT_TRUE(s.weekSeries) << name;
                     EXPECT_NEAR(p.endFraction, s.weekSeries->projectedLanding(), 1e-12) << name;
                     const bool spent = s.meters.front().used >= 1;
-                    if (!spent) EXPECT_NEAR(p.endFraction, target, 0.25 * target) << name;
+                    if (spent) {
+                        EXPECT_EQ(p.endFraction, s.meters.front().used) << name;
+                    } else {
+                        EXPECT_NEAR(p.endFraction, target, 0.25 * target) << name;
+                    }
                     if (target > 1 && d >= 3) {
                         EXPECT_TRUE(p.willBreachBeforeReset) << name;
                         EXPECT_NE(s.verdict.consequence, Consequence::fine) << name;
@@ -326,4 +330,47 @@ TEST(Aggregator, AWeekWithALearnedRhythmFollowsTheProfile) {
                 // Each earlier week was this one: the week runs at 1.00 of a typical one.
                 EXPECT_NEAR(s.weekSeries->intensity, 1.0, 1e-9) << name;
             }
+}
+
+// A week the status line shows at 100 % is locked out until its reset: its forecast stays at
+// the share used from now to the reset, whatever the pace that took it there, in the
+// projection and in every curve of the chart. It still runs out, at the turn that reached the
+// cap. Here four days at 1.75 times a steady week's pace spend the cap by Thursday's last
+// turn; it is Friday 13:30, 61 % of the week gone.
+TEST(Aggregator, ASpentWeekLandsWhereItStands) {
+    using History = SteadyWeek::History;
+    const Date lastTurn = SteadyWeek::start() + 3 * day + 8 * hour + 50 * 60;
+    const Date now = SteadyWeek::start() + 4 * day + 4.5 * hour;
+    for (const History history : {History::firstWeek, History::afterTenIdleWeeks, History::eightWeeks}) {
+        const auto s = SteadyWeek::snapshot(history, 1.75, now, SteadyWeek::start() + 4 * day);
+        const Projection& p = SteadyWeek::weekly(s);
+        ASSERT_NEAR(s.meters.front().used, 1.0, 1e-12);
+        EXPECT_NEAR(p.endFraction, 1.0, 1e-12);
+        EXPECT_TRUE(p.willBreachBeforeReset);
+        EXPECT_EQ(p.likelyEmpty, now);
+        EXPECT_EQ(s.verdict.consequence, Consequence::lockout);
+        ASSERT_TRUE(s.weekSeries);
+        const WeekSeries& w = *s.weekSeries;
+        EXPECT_NEAR(w.projectedLanding(), 1.0, 1e-12);
+        EXPECT_NEAR(w.coneFastEnd.used, 1.0, 1e-12);
+        for (const auto* curve : {&w.forecastLikely, &w.forecastHigh, &w.forecastLow}) {
+            ASSERT_FALSE(curve->empty());
+            EXPECT_EQ(curve->back().t, SteadyWeek::reset());
+            for (const auto& point : *curve) EXPECT_NEAR(point.used, 1.0, 1e-12);
+        }
+        EXPECT_EQ(w.crossing, lastTurn);
+    }
+}
+
+// The same holds for the 5-hour window, projected from its burn rate: at 100 % it lands at
+// 100 %, not where the rate that took it there would carry it by the reset.
+TEST(Aggregator, ASpentSessionLandsWhereItStands) {
+    const auto g = reading(now - 60, {{"five_hour", {100.0, (now + 2 * hour).secondsSince1970()}},
+                                       {"seven_day", {40.0, (now + 2 * day).secondsSince1970()}}});
+    const auto s = aggregator().snapshot(history(), {}, g, now, IngestProgress::idle(), std::nullopt);
+    ASSERT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::session5h, WindowKind::weeklyAll}));
+    EXPECT_NEAR(s.meters[0].used, 1.0, 1e-12);
+    EXPECT_NEAR(s.projections[0].endFraction, 1.0, 1e-12);
+    EXPECT_TRUE(s.projections[0].willBreachBeforeReset);
+    EXPECT_EQ(s.binding, WindowKind::session5h);
 }

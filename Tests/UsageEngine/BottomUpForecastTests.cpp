@@ -136,6 +136,21 @@ TEST(BottomUpForecast, ThePaceSoFarFollowsTheHoursOfTheDay) {
     EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 24 * kHour, 0), 0.6, 1e-9); // Friday 18:00
 }
 
+// A window at its limit stays there: every path holds usedNow at its own times.
+TEST(BottomUpForecast, HoldAtUsed) {
+    Window w;
+    auto f = BottomUpForecast::make(evenProfile(), 1.0, w.start, w.end, w.start + 4 * kDay, w.zone, 1, std::nullopt);
+    ASSERT_TRUE(f);
+    const auto times = f->curve;
+    f->holdAtUsed();
+    EXPECT_EQ(f->landing(), 1.0);
+    ASSERT_EQ(f->curve.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(f->curve[i], (SeriesPoint{times[i].t, 1.0}));
+    for (const auto* path : {&f->high, &f->low})
+        for (const auto& p : *path) EXPECT_EQ(p.used, 1.0);
+    EXPECT_EQ(f->crossing(1.0, f->now, 1), f->now);
+}
+
 TEST(BottomUpForecast, SessionCapCostLimitsTheRise) {
     Window w;
     WeekdayProfile busy = evenProfile();

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 
 #include "UsageEngine/Aggregator.hpp"
+#include "UsageEngine/TimeText.hpp"
 
 #include <cmath>
 #include <limits>
@@ -339,6 +340,31 @@ TEST(WeekCopy, AFirstWeekHasNoPaceAgainstATypicalWeek) {
                 << c.name;
         }
     }
+}
+
+// A week the status line shows at 100 % four days in, through the engine, with a week of the
+// same steady use behind it: the texts say it ran out at the turn that reached the cap, and
+// that it lands at 100 % by the reset, not where its pace would have taken it.
+TEST(WeekCopy, ASpentWeekLandsAtItsCap) {
+    const Date start = Date::since1970(kStart);
+    const Date now = start + 4 * kDay;
+    std::vector<UsageEvent> events;
+    for (int day = -8; day <= 3; ++day)
+        for (int turn = 0; turn < 20; ++turn)
+            events.push_back({start + day * kDay + 2 * 3600.0 + turn * 60.0, "s", "m", ModelClass::opus,
+                              EffortLevel::high, 1000, 500, 2000, 10000});
+    const GaugeReading gauge{(now - 60.0).secondsSince1970(), "statusLine",
+                             {{"seven_day", {100.0, (start + 7 * kDay).secondsSince1970()}}}};
+    const auto snapshot = Aggregator(CategoryWeights::priors(1e-7), utc())
+                              .snapshot(events, {}, gauge, now, IngestProgress::idle(), std::nullopt);
+    ASSERT_TRUE(snapshot.weekSeries);
+    const auto content = WeekCopy::content(*snapshot.weekSeries, utc());
+    const Date lastTurn = start + 3 * kDay + 2 * 3600.0 + 19 * 60.0;
+    EXPECT_EQ(content.headline, "You ran out " + TimeText::dayAndTime(lastTurn, utc()));
+    EXPECT_EQ(content.body, "That is " + TimeText::duration(start + 7 * kDay - lastTurn) + " short of the reset.");
+    EXPECT_EQ(content.stats[5], (WeekCopy::Stat{"100", "%", "projected by reset", Standing::over}));
+    EXPECT_EQ(WeekCopy::compact(*snapshot.weekSeries, utc()).headline,
+              "Ran out " + TimeText::shortStamp(lastTurn, utc()));
 }
 
 TEST(WeekCopy, TypicalWeeksContent) {

@@ -231,10 +231,10 @@ struct SteadyWeek {
     static Date reset() { return start() + week; }
 
     // Every turn of the rhythm from `from` (a 09:00) until `until`, exclusive.
-    static void turns(std::vector<UsageEvent>& out, Date from, Date until) {
+    static void turns(std::vector<UsageEvent>& out, Date from, Date until, ModelClass model = ModelClass::sonnet) {
         for (Date d = from; d < until; d = d + day)
             for (int turn = 0; turn < 54 && d + turn * 600.0 < until; ++turn)
-                out.push_back(event(d + turn * 600.0, ModelClass::sonnet, "s"));
+                out.push_back(event(d + turn * 600.0, model, "s"));
     }
 
     static std::vector<UsageEvent> events(History history, Date until) {
@@ -301,6 +301,30 @@ TEST(Aggregator, AWeekTheProfileCannotSpeakForFollowsItsOwnPace) {
                         EXPECT_EQ(s.verdict.consequence, Consequence::fine) << name;
                     }
                 }
+}
+
+// The Opus window of a user who only now takes up Opus: eight weeks of Sonnet behind, this
+// week all Opus at a pace that spends the Opus cap 1.3 times over. The Opus profile holds
+// nothing, so the window follows its own pace and is said to run dry, from the third day on.
+TEST(Aggregator, AFirstWeekOfOpusFollowsItsOwnPace) {
+    for (int d = 3; d <= 5; ++d) {
+        const Date now = SteadyWeek::start() + d * day + 4.5 * hour;
+        std::vector<UsageEvent> events;
+        SteadyWeek::turns(events, SteadyWeek::start() - 8 * week, SteadyWeek::start());
+        const auto before = events.size();
+        SteadyWeek::turns(events, SteadyWeek::start(), now, ModelClass::opus);
+        const double share = 1.3 * static_cast<double>(events.size() - before) / (7 * 54);
+        const auto gauge = reading(now, {{"seven_day", {40.0, SteadyWeek::reset().secondsSince1970()}},
+                                         {"seven_day_opus", {share * 100, SteadyWeek::reset().secondsSince1970()}}});
+        const auto s = Aggregator(CategoryWeights::priors(1e-7), SteadyWeek::zone())
+                           .snapshot(events, {}, gauge, now, IngestProgress::idle(), std::nullopt);
+        ASSERT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::weeklyAll, WindowKind::weeklyOpus})) << d;
+        const Projection& opus = s.projections[1];
+        EXPECT_NEAR(opus.endFraction, 1.3, 0.25 * 1.3) << d;
+        EXPECT_TRUE(opus.willBreachBeforeReset) << d;
+        EXPECT_EQ(s.binding, WindowKind::weeklyOpus) << d;
+        EXPECT_EQ(s.verdict.consequence, Consequence::downgradeToSonnet) << d;
+    }
 }
 
 // With eight earlier weeks of the same rhythm the profile speaks for every day ahead: the

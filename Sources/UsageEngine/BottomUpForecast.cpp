@@ -1,7 +1,5 @@
 #include "UsageEngine/BottomUpForecast.hpp"
 
-#include "UsageEngine/LocalClock.hpp"
-
 #include <algorithm>
 #include <array>
 #include <cmath>

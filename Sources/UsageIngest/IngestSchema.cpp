@@ -162,8 +162,10 @@ void IngestStore::compactIfPending() {
         roomNotice_ = error.what();
     } catch (const SQLiteError&) {
         // Not a matter of room, so no later sync would fare better, and each try rewrites the
-        // whole file: the flag stays stored for the next open to try again.
+        // whole file: the flag stays stored for the next open to try again. Room is then no
+        // longer what it waits for, so an earlier want of it is not said any more.
         compactPending_ = false;
+        roomNotice_.reset();
     }
 }
 

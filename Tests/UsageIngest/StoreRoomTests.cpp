@@ -213,5 +213,32 @@ TEST_F(StoreRoomTest, ACompactionWaitsForRoomWithTheDatabaseInUse) {
     EXPECT_EQ(store.allEvents()->size(), events.size() + 1);
 }
 
+TEST_F(StoreRoomTest, ACompactionThatLaterFailsForAnotherReasonNoLongerSaysItWaitsForRoom) {
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+    }
+    // Freed pages and the flag, as an upgrade leaves them, and a trigger that refuses the
+    // flag's removal: the compaction then fails, with room, for a reason that is not room.
+    SQLiteDB(dbPath.string())
+        .exec("CREATE TABLE old AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+              "SELECT randomblob(4000) FROM n; DROP TABLE old;"
+              "INSERT INTO meta(key,value) VALUES('compact_pending','1');"
+              "CREATE TRIGGER keep_flag BEFORE DELETE ON meta BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    const auto need = 2 * bytesInUse(dbPath);
+
+    room = need - 1;
+    IngestStore store(dbPath);
+    ASSERT_NE(store.roomNotice(), std::nullopt);
+
+    room = 10'000 * MB;
+    testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
+    EXPECT_EQ(store.roomNotice(), std::nullopt) << "room is no longer what it waits for";
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1") << "left for the next open";
+    EXPECT_EQ(store.sync({a}).eventsInserted, 0);
+    EXPECT_EQ(store.roomNotice(), std::nullopt);
+}
+
 } // namespace
 } // namespace brimwell

@@ -104,7 +104,9 @@ void IngestStore::migrate(SQLiteDB& db) {
             // are given back, after this transaction (or, if that is cut short or finds no room,
             // at a later open or sync).
             if (moved) setMeta(db, "compact_pending", "1");
-            setMeta(db, "schema_version", "3");
+            // Written only when it changes: an open that changes nothing writes nothing, and so
+            // opens on a full disk.
+            if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
             db.exec("COMMIT;");
         } catch (...) {
             try {

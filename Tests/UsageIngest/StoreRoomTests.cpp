@@ -1,5 +1,6 @@
-// The store's steps that write the whole database again (the upgrade of an earlier layout,
-// the compaction after it) on a disk with little room, its room told by a stand-in.
+// The store's steps that write on a disk with little room: the upgrade of an earlier layout
+// and the compaction after it, which write the whole database again (the room told by a
+// stand-in), and a sync's storing of new lines (on a small disk of the tests' own).
 #include "UsageIngest/StoreRoom.hpp"
 
 #include "IngestTestLines.hpp"
@@ -7,6 +8,7 @@
 #include "SQLiteProbe.hpp"
 #include "Platform/DiskSpace.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/SmallDisk.hpp"
 #include "UsageIngest/IngestStore.hpp"
 
 #include <gtest/gtest.h>
@@ -238,6 +240,71 @@ TEST_F(StoreRoomTest, ACompactionThatLaterFailsForAnotherReasonNoLongerSaysItWai
     EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1") << "left for the next open";
     EXPECT_EQ(store.sync({a}).eventsInserted, 0);
     EXPECT_EQ(store.roomNotice(), std::nullopt);
+}
+
+TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreStoredOnceThereIsRoom) {
+    // A store of 2,000 events on an ordinary disk, and 3,000 new lines in its log.
+    const auto base = dir / "base.db";
+    {
+        IngestStore store(base);
+        store.sync({a});
+        store.finishFirstSync();
+    }
+    std::string more;
+    for (int i = 0; i < 3'000; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-02-%02dT%02d:%02d:00Z", 1 + i / 1440, i / 60 % 24, i % 60);
+        more += assistantLine(time, "msg_new_" + std::to_string(i), "req_new_" + std::to_string(i), i, 1);
+    }
+    testing::appendFile(a, more);
+
+    struct Case {
+        const char* name;
+        std::uint64_t room; // when the store opens
+    };
+    // With none at all, not even the WAL's shared index fits: the store opens without it.
+    const Case cases[] = {{"little room", 300'000}, {"no room", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto db = dir / (std::string(c.name) + ".db");
+        std::filesystem::copy_file(base, db);
+        testing::SmallDisk disk(c.room);
+        IngestStore store(db);
+        const auto stored = store.allEvents()->toVector();
+        ASSERT_EQ(stored.size(), 2'000u);
+        const std::uint64_t roomBefore = disk.room();
+        const std::string notStored = "New use from the logs is not being stored: not enough room on /small-disk (" +
+                                      std::to_string(roomBefore / MB) + " MB free now)";
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            disk.setRoom(roomBefore);
+            try {
+                store.sync({a});
+                ADD_FAILURE() << "the sync stored its lines";
+            } catch (const NoRoomError& error) {
+                EXPECT_EQ(error.what(), notStored);
+            }
+            EXPECT_EQ(disk.room(), roomBefore) << "the room is given back";
+            EXPECT_EQ(fileSize(db.string() + "-wal"), 0u);
+            EXPECT_EQ(store.allEvents()->toVector(), stored);
+            // Tried again only with more room than the failed try had.
+            if (pass == 1) {
+                EXPECT_EQ(disk.lowest(), roomBefore) << "not tried again";
+            }
+        }
+
+        // Room made: the next sync stores every line that waited, and the next one nothing.
+        disk.setRoom(roomBefore + 1);
+        EXPECT_THROW(store.sync({a}), NoRoomError) << "tried again, still without room";
+        disk.setRoom(20 * MB);
+        EXPECT_EQ(store.sync({a}).eventsInserted, 3'000);
+        EXPECT_EQ(store.allEvents()->size(), 5'000u);
+        EXPECT_EQ(store.sync({a}).eventsInserted, 0);
+        // Full again, with nothing new to store: nothing to say.
+        disk.setRoom(0);
+        EXPECT_EQ(store.sync({a}).eventsInserted, 0);
+        EXPECT_EQ(store.allEvents()->size(), 5'000u);
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "UsageGauge/GaugeWatcher.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/LogDiscovery.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 #include "UsageModel/AppPaths.hpp"
 #include "UsageModel/CategoryWeights.hpp"
 #include "UsageModel/IngestProgress.hpp"
@@ -283,10 +284,18 @@ void UsageStore::runRefresh(std::function<void()> done) {
         try {
             const auto files = LogDiscovery(logsRoot).discover();
             pass->noFiles = files.empty();
-            pass->store->sync(files, {}, handOver);
+            std::optional<std::string> notStored;
+            try {
+                pass->store->sync(files, {}, handOver);
+            } catch (const NoRoomError& e) {
+                if (handedOver) throw;
+                // What did not fit waits in the logs, read again once there is room; the pass
+                // shows what is stored and says why the rest is not.
+                notStored = e.what();
+            }
             if (!handedOver) {
                 pass->events = pass->store->allEvents();
-                pass->roomNotice = pass->store->roomNotice();
+                pass->roomNotice = notStored ? notStored : pass->store->roomNotice();
             }
         } catch (const std::exception& e) {
             if (handedOver) {

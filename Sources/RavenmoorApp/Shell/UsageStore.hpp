@@ -35,9 +35,10 @@ class UserDefaults;
 // an assignment changes the value. Database work runs on a worker thread of the store's own
 // (one at a time, in order) and the snapshot on a second one; their results come back by
 // queued calls, so the main thread never waits on either. Passes never overlap: requests
-// during a pass collapse into exactly one more pass. A database that cannot be opened leaves
-// the store warming up with the error's text; the loop tries again every interval, and the
-// refresh button at once.
+// during a pass collapse into exactly one more pass. A pass whose new lines find no room on
+// the disk shows what is stored and says why the rest is not. A database that cannot be
+// opened leaves the store warming up with the error's text; the loop tries again every
+// interval, and the refresh button at once.
 class UsageStore : public QObject {
     Q_OBJECT
 public:

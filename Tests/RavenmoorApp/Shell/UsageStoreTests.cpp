@@ -4,6 +4,7 @@
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "Support/FakeNotifier.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/SmallDisk.hpp"
 #include "Support/ShellTestMain.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
@@ -534,6 +535,50 @@ TEST_F(UsageStoreTest, AnUpgradeOnAFullDiskSaysWhatItNeedsUntilThereIsRoom) {
     store.refresh();
     ASSERT_TRUE(spinUntil([&] { return probe->calls > shrinking && !store.isRefreshInFlight(); }));
     EXPECT_EQ(store.lastError(), std::nullopt);
+}
+
+TEST_F(UsageStoreTest, APassWhoseNewLinesFindNoRoomShowsTheStoredHistoryAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::uint64_t room; // when the app starts
+    };
+    const Case cases[] = {{"little room", 100'000}, {"no room", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two events stored, then a long stretch of use written while the app was away.
+        auto o = options();
+        o.support = scratch / c.name / "support";
+        o.logsRoot = scratch / c.name / "projects";
+        const auto log = *o.logsRoot / "p" / "a.jsonl";
+        testing::writeFile(log, assistantLine(1, "1") + assistantLine(2, "2"));
+        {
+            IngestStore created(o.support / "usage.db");
+            created.sync({log});
+            created.finishFirstSync();
+        }
+        std::string more;
+        for (int i = 0; i < 2'000; ++i)
+            more += "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T15:00:00Z\",\"requestId\":"
+                    "\"req_n" + std::to_string(i) + "\",\"message\":{\"id\":\"msg_n" + std::to_string(i) +
+                    "\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,\"output_tokens\":5}}}\n";
+        testing::appendFile(log, more);
+
+        testing::SmallDisk disk(c.room);
+        const int before = probe->calls;
+        UsageStore store(std::move(o));
+        ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight(); }));
+        EXPECT_EQ(store.lastError(), "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)");
+        EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+        EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2u) << "the stored history";
+
+        // The user makes room: the next pass stores what waited.
+        disk.setRoom(20'000'000);
+        const int waited = probe->calls;
+        store.refresh();
+        ASSERT_TRUE(spinUntil([&] { return probe->calls > waited && !store.isRefreshInFlight(); }));
+        EXPECT_EQ(store.lastError(), std::nullopt);
+        EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2'002u);
+    }
 }
 
 TEST_F(UsageStoreTest, RefreshButtonIsIgnoredDuringItsHoldAndOnlyMarksAPassInFlight) {

@@ -140,7 +140,6 @@ void UsageStore::build(Options options) {
     options_ = std::move(options);
     if (!options_.defaults) options_.defaults = &UserDefaults::standard();
     if (!options_.makeNotifier) options_.makeNotifier = [] { return makeFreedesktopNotifier(); };
-    workers_ = std::make_unique<Workers>();
     aggregator_ = std::make_unique<Aggregator>(CategoryWeights::priors(1e-7), platform::TimeZone::current());
     gaugeReader_ = std::make_unique<GaugeReader>(options_.support / "gauge.json");
     // Claude Code ends its status-line helper when it likes; one ended between writing its
@@ -163,6 +162,8 @@ void UsageStore::start() { openDatabase(++loopGeneration_); }
 
 void UsageStore::openDatabase(std::uint64_t generation) {
     const auto path = options_.support / "usage.db";
+    // Every other use of the threads follows an open; a preview store never opens, so starts none.
+    if (!workers_) workers_ = std::make_unique<Workers>();
     postTo(&workers_->database, [this, path, generation] {
         std::shared_ptr<IngestStore> opened;
         std::string error;

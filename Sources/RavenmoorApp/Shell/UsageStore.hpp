@@ -80,8 +80,9 @@ public:
     // The application's store: builds its parts, reads the install state, then starts the
     // loop and the gauge watch. Never throws; failures end up in lastError().
     explicit UsageStore(Options options = Options::application(), QObject* parent = nullptr);
-    // A store over a fixed snapshot for the screenshot dumps: starts neither loop nor watch,
-    // so it never changes by itself. With `sample`, sampleSnapshot() is the same snapshot.
+    // A store over a fixed snapshot for the screenshot dumps: starts neither loop nor watch
+    // nor threads, so it never changes by itself. With `sample`, sampleSnapshot() is the same
+    // snapshot.
     UsageStore(const UsageSnapshot& preview, StatusLineInstaller::State installState, Readiness readiness,
                bool sample, Options options = Options::application(), QObject* parent = nullptr);
     // Stops the watcher and the worker threads (waiting for a running database call).
@@ -201,7 +202,7 @@ private:
     std::optional<double> heldSessionCap_;
 
     std::uint64_t loopGeneration_ = 0;   // a new loop start leaves older loops' callbacks idle
-    std::unique_ptr<Workers> workers_;
+    std::unique_ptr<Workers> workers_; // from the first open on
 };
 
 } // namespace brimwell

@@ -656,6 +656,20 @@ TEST_F(UsageStoreTest, PreviewStoreShowsItsSnapshotAndNeverChanges) {
     EXPECT_EQ(notes->requests, 1); // it still has a whole coordinator
 }
 
+TEST_F(UsageStoreTest, APreviewStoreStartsNoThreads) {
+    // The screenshot dump makes five of them; none ever has work for a thread.
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    {
+        UsageStore store(UsageSnapshot::warmingUp(t0), StatusLineInstaller::State::installed, UsageStore::Readiness::ready,
+                         false, options());
+        EXPECT_EQ(threads(), before);
+    }
+    EXPECT_EQ(threads(), before);
+}
+
 TEST_F(UsageStoreTest, EqualAssignmentsStaySilent) {
     UsageStore store(options());
     settle(store);

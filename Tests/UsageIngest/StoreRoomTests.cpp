@@ -13,8 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 
 namespace brimwell {
 namespace {
@@ -58,6 +65,24 @@ protected:
         writeFile(a, lines);
     }
     void TearDown() override { platform::setDiskSpaceSource({}); }
+
+    // A store of the log's 2,000 events, made on an ordinary disk, and 3,000 new lines in the log.
+    std::filesystem::path storedWithNewLines() {
+        const auto base = dir / "base.db";
+        {
+            IngestStore store(base);
+            store.sync({a});
+            store.finishFirstSync();
+        }
+        std::string more;
+        for (int i = 0; i < 3'000; ++i) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2025-02-%02dT%02d:%02d:00Z", 1 + i / 1440, i / 60 % 24, i % 60);
+            more += assistantLine(time, "msg_new_" + std::to_string(i), "req_new_" + std::to_string(i), i, 1);
+        }
+        testing::appendFile(a, more);
+        return base;
+    }
 };
 
 TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
@@ -243,21 +268,7 @@ TEST_F(StoreRoomTest, ACompactionThatLaterFailsForAnotherReasonNoLongerSaysItWai
 }
 
 TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreStoredOnceThereIsRoom) {
-    // A store of 2,000 events on an ordinary disk, and 3,000 new lines in its log.
-    const auto base = dir / "base.db";
-    {
-        IngestStore store(base);
-        store.sync({a});
-        store.finishFirstSync();
-    }
-    std::string more;
-    for (int i = 0; i < 3'000; ++i) {
-        char time[32];
-        std::snprintf(time, sizeof time, "2025-02-%02dT%02d:%02d:00Z", 1 + i / 1440, i / 60 % 24, i % 60);
-        more += assistantLine(time, "msg_new_" + std::to_string(i), "req_new_" + std::to_string(i), i, 1);
-    }
-    testing::appendFile(a, more);
-
+    const auto base = storedWithNewLines();
     struct Case {
         const char* name;
         std::uint64_t room; // when the store opens
@@ -304,6 +315,94 @@ TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreSt
         disk.setRoom(0);
         EXPECT_EQ(store.sync({a}).eventsInserted, 0);
         EXPECT_EQ(store.allEvents()->size(), 5'000u);
+    }
+}
+
+// Mounts a tmpfs of `bytes` at `folder` in a mount namespace of this process's own (a user
+// namespace too, where the user may not mount). False where the system allows neither. Only
+// for a child process: the parent's mounts stay as they are.
+bool mountSmallDisk(const std::filesystem::path& folder, std::uint64_t bytes) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        testing::writeFile("/proc/self/setgroups", "deny");
+        testing::writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+        testing::writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    std::filesystem::create_directories(folder);
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+}
+
+std::uint64_t freeBytes(const std::filesystem::path& folder) {
+    struct statvfs vfs {};
+    return ::statvfs(folder.c_str(), &vfs) == 0 ? static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize : 0;
+}
+
+// Leaves about `leave` bytes free on the disk of `folder` (none when 0): a file takes the rest.
+void fill(const std::filesystem::path& folder, std::uint64_t leave) {
+    const auto free = freeBytes(folder);
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (std::uint64_t written = 0; leave == 0 || written + leave < free; written += block.size())
+        if (!filler.write(block.data(), static_cast<std::streamsize>(block.size()))) break;
+}
+
+TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
+    const auto base = storedWithNewLines();
+    for (const std::uint64_t leave : {std::uint64_t{200'000}, std::uint64_t{0}}) {
+        SCOPED_TRACE(std::to_string(leave) + " bytes left");
+        const auto disk = dir / ("disk-" + std::to_string(leave));
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(report[0]);
+            std::string failures;
+            auto check = [&](bool ok, const std::string& what) {
+                if (!ok) failures += what + "\n";
+            };
+            if (!mountSmallDisk(disk, 8 * MB)) _exit(77);
+            platform::setDiskSpaceSource({});
+            try {
+                const auto db = disk / "usage.db";
+                std::filesystem::copy_file(base, db);
+                fill(disk, leave);
+                IngestStore store(db);
+                const std::uint64_t before = freeBytes(disk);
+                try {
+                    store.sync({a});
+                    check(false, "the sync stored its lines");
+                } catch (const NoRoomError& error) {
+                    const std::string said = error.what();
+                    check(said.starts_with("New use from the logs is not being stored: not enough room on " +
+                                           disk.string() + " ("),
+                          said);
+                }
+                check(freeBytes(disk) == before, "free bytes " + std::to_string(before) + " before the sync, " +
+                                                     std::to_string(freeBytes(disk)) + " after");
+                check(fileSize(db.string() + "-wal") == 0, "the log keeps " + std::to_string(fileSize(db.string() + "-wal")));
+                check(store.allEvents()->size() == 2'000, "the stored history is not read");
+                std::filesystem::remove(disk / "filler");
+                check(store.sync({a}).eventsInserted == 3'000, "the lines are not stored once there is room");
+                check(store.allEvents()->size() == 5'000, "the history is not whole");
+            } catch (const std::exception& error) {
+                check(false, error.what());
+            }
+            (void)!::write(report[1], failures.data(), failures.size());
+            _exit(0);
+        }
+        ::close(report[1]);
+        std::string failures;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<std::size_t>(n));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small disk of the test's own can be mounted here";
+        EXPECT_EQ(failures, "");
     }
 }
 

@@ -305,7 +305,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (firstSync) putConnectionBack();
         // Nothing is kept of what did not fit: the cursors stayed where they were, and the log
         // gives back the room it took.
-        storing.failed();
+        storing.failed(firstSync ? StoreRoom::Hold::no : StoreRoom::Hold::untilMoreRoom);
     }
     storing.succeeded();
     if (reingest) clearMeta("reingest_pending");

@@ -75,7 +75,7 @@ public:
     // thread while the store is busy, so it must not call back into the store. Throws
     // SQLiteError (after rolling everything back) when the database fails, NoRoomError when
     // what it read has no room on the disk (rolled back too, its log cut back; a later sync
-    // tries again once the disk has more room than it had then).
+    // tries again once the disk has more room than it had then, a first sync at once).
     // A first sync (one into an empty table) holds every event in memory before it stores
     // them, and hands them to `handOver` on the calling thread first: storing a long history
     // takes far longer than reading it, and a caller that shows them need not wait for that.

@@ -80,7 +80,7 @@ Attempt::Attempt(SQLiteDB& db, Step step, std::uint64_t need) : db_(db), step_(s
         throw NoRoomError(text(step, fileNameOf(file_), wanted, space_->available, space_->mountPoint));
 }
 
-void Attempt::failed() {
+void Attempt::failed(Hold hold) {
     if (!file_.empty()) giveBack(db_);
     try {
         throw;
@@ -89,7 +89,7 @@ void Attempt::failed() {
         // It needed more than there was; how much more is not known, so at least its own
         // estimate more (a byte, for a step that has none).
         const std::uint64_t more = space_->available + std::max<std::uint64_t>(need_, 1);
-        remember(file_, step_, more);
+        if (hold == Hold::untilMoreRoom) remember(file_, step_, more);
         const auto now = platform::diskSpace(file_).value_or(*space_);
         throw NoRoomError(text(step_, fileNameOf(file_), more, now.available, now.mountPoint));
     }

@@ -40,6 +40,11 @@ std::uint64_t scalar(SQLiteDB& db, const char* sql);
 // writes them all again needs per copy it writes. Throws SQLiteError.
 std::uint64_t bytesInUse(SQLiteDB& db);
 
+// Whether a step that failed for want of room waits for more room than it had: a step that
+// shows its work before storing it (a first sync hands its events over) is tried at every
+// chance instead, or what it showed would go again.
+enum class Hold { untilMoreRoom, no };
+
 // One try at a step on the database file of `db` that needs about `need` bytes on its disk,
 // for a step that runs in pieces of its own (`run` wraps one that runs in one call).
 class Attempt {
@@ -50,8 +55,8 @@ public:
     Attempt(SQLiteDB& db, Step step, std::uint64_t need);
     // Only inside a catch block, once the step's transaction has ended: checkpoints the log
     // and cuts it back to nothing, then throws the failure being handled, one for want of room
-    // (remembered, see above) as NoRoomError, any other as it was.
-    [[noreturn]] void failed();
+    // (remembered as `hold` says) as NoRoomError, any other as it was.
+    [[noreturn]] void failed(Hold hold = Hold::untilMoreRoom);
     // The step is done: what room it waited for is forgotten.
     void succeeded();
 

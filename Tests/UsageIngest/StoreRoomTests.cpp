@@ -318,6 +318,29 @@ TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreSt
     }
 }
 
+TEST_F(StoreRoomTest, AFirstSyncWithoutRoomHandsItsEventsOverAtEveryTry) {
+    // What a first sync hands over is shown before it is stored: a try held back for want of
+    // room would take it away again, so each sync tries, and gives the room back.
+    { IngestStore created(dbPath); }
+    testing::SmallDisk disk(150'000);
+    IngestStore store(dbPath);
+    const std::uint64_t roomBefore = disk.room();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        std::size_t handedOver = 0;
+        EXPECT_THROW(store.sync({a}, {}, [&](const IngestStore::EventList& events, const std::vector<Anchor>&) {
+            handedOver = events->size();
+        }),
+                     NoRoomError);
+        EXPECT_EQ(handedOver, 2'000u);
+        EXPECT_EQ(disk.room(), roomBefore) << "the room is given back";
+        EXPECT_EQ(store.allEvents()->size(), 0u);
+    }
+    disk.setRoom(20 * MB);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 2'000);
+    EXPECT_EQ(store.allEvents()->size(), 2'000u);
+}
+
 // Mounts a tmpfs of `bytes` at `folder` in a mount namespace of this process's own (a user
 // namespace too, where the user may not mount). False where the system allows neither. Only
 // for a child process: the parent's mounts stay as they are.

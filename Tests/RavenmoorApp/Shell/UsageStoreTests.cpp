@@ -581,6 +581,23 @@ TEST_F(UsageStoreTest, APassWhoseNewLinesFindNoRoomShowsTheStoredHistoryAndSaysW
     }
 }
 
+TEST_F(UsageStoreTest, AFirstPassWithoutRoomShowsTheLogsAtEveryPassAndSaysWhyTheyAreNotStored) {
+    testing::writeFile(logs / "p" / "a.jsonl", assistantLine(1, "1") + assistantLine(2, "2"));
+    { IngestStore created(support / "usage.db"); }
+    // Room for reading the logs' lines in, not for storing them.
+    testing::SmallDisk disk(150'000);
+    UsageStore store(options());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        const int before = probe->calls;
+        if (pass > 0) store.refresh();
+        // The storing ends after the snapshot of what was handed over is out, or before.
+        ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight() && store.lastError(); }));
+        EXPECT_EQ(store.lastError(), "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)");
+        EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2u) << "the logs' events, handed over";
+    }
+}
+
 TEST_F(UsageStoreTest, RefreshButtonIsIgnoredDuringItsHoldAndOnlyMarksAPassInFlight) {
     UsageStore store(options());
     settle(store);

@@ -98,6 +98,9 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
         {StoreRoom::Step::upgrade, 1, 0, "Upgrading usage.db needs 1 MB free on /home (0 MB free now)"},
         {StoreRoom::Step::compaction, 80 * MB, 2 * MB,
          "Shrinking usage.db after its upgrade needs 80 MB free on /home (2 MB free now)"},
+        // Storing what a sync read cannot tell its need beforehand, so names none.
+        {StoreRoom::Step::storing, 3 * MB, 2 * MB - 1,
+         "New use from the logs is not being stored: not enough room on /home (1 MB free now)"},
     };
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }

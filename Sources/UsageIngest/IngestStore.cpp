@@ -8,6 +8,7 @@
 #include "UsageIngest/LineTailReader.hpp"
 #include "UsageIngest/LogLineParser.hpp"
 #include "UsageIngest/OrderedReads.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -217,9 +218,11 @@ void IngestStore::sizePageCache(SQLiteDB& db) {
 
 IngestStore::IngestStore(const std::filesystem::path& path) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    db_ = std::make_unique<SQLiteDB>(path.string(), kPageSize, SQLiteDB::Locking::byCaller);
+    auto opened = StoreRoom::open(path.string(), kPageSize);
+    db_ = std::move(opened.db);
     std::error_code error;
-    path_ = std::filesystem::absolute(path, error).string();
+    // No other connection reads beside one that keeps the WAL's index to itself.
+    if (opened.walIndex == SQLiteDB::WalIndex::sharedFile) path_ = std::filesystem::absolute(path, error).string();
     sizePageCache(*db_);
     db_->exec(kWalLimit);
     migrate(*db_);
@@ -286,6 +289,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         if (max->step()) run.maxRowidBefore = max->columnInt64(0);
     }
 
+    StoreRoom::Attempt storing(*db_, StoreRoom::Step::storing, 0);
     db_->exec("BEGIN IMMEDIATE;");
     try {
         readAndStore(run, files, stats, reingest, progress);
@@ -299,8 +303,11 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         } catch (...) {
         }
         if (firstSync) putConnectionBack();
-        throw;
+        // Nothing is kept of what did not fit: the cursors stayed where they were, and the log
+        // gives back the room it took.
+        storing.failed(firstSync ? StoreRoom::Hold::no : StoreRoom::Hold::untilMoreRoom);
     }
+    storing.succeeded();
     if (reingest) clearMeta("reingest_pending");
     if (run.firstSync) {
         run.firstSync.reset();

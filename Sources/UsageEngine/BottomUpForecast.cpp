@@ -1,8 +1,7 @@
 #include "UsageEngine/BottomUpForecast.hpp"
 
-#include "UsageEngine/LocalClock.hpp"
-
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace brimwell {
@@ -15,21 +14,19 @@ constexpr double kStepFloor = 1e-12;
 // draws it when it has no earlier week.
 constexpr double kPaceConeHigh = 1.1;
 constexpr double kPaceConeLow = 0.74;
-constexpr int kMaxRestDays = 9; // a window's rest spans at most 7 days and an hour, cut at midnights
+// Less of a typical day's hours than one clock hour's worth behind the window: its use fell
+// in hours the profile saw next to no use in, and the pace is taken per clock hour instead.
+constexpr double kLeastDayShare = 1.0 / 24;
 
-// Whether the profile sampled no day of any weekday that [from, to) touches: about those
-// days it knows nothing, not that they are idle.
-bool knowsNothingOf(const WeekdayProfile& profile, Date from, Date to, const LocalClock& clock) {
-    Date cursor = from;
-    for (int day = 0; cursor < to; ++day) {
-        if (day >= kMaxRestDays) return false;
-        const auto weekday = static_cast<std::size_t>(std::clamp(clock.local(cursor).weekday - 1, 0, 6));
-        if (weekday < profile.sampleCount.size() && profile.sampleCount[weekday] > 0) return false;
-        const Date next = clock.nextDayStart(cursor);
-        if (!(next > cursor)) return false;
-        cursor = next;
-    }
-    return true;
+// The profile's hour shares with the level of each weekday `counts` (Sunday first) at 1 and
+// of the others at 0: its expected burn is a number of typical days' worth of hours.
+WeekdayProfile dayCounter(const WeekdayProfile& profile, const std::array<bool, 7>& counts) {
+    WeekdayProfile out = profile;
+    out.dayLevel.assign(7, 0.0);
+    for (std::size_t d = 0; d < 7; ++d)
+        if (counts[d]) out.dayLevel[d] = 1.0;
+    out.dayLow = out.dayHigh = out.dayLevel;
+    return out;
 }
 
 } // namespace
@@ -45,10 +42,33 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
     progress = std::isnan(progress) ? 0.0 : std::clamp(progress, 0.0, 1.0);
     double k = std::max(1 + (intensity - 1) * recencyWeight * progress, 0.0);
 
-    // With nothing learned about the days left (a short history), the profile would expect
-    // no more use at all; the rest of the window follows its own pace so far instead.
-    const bool paceSoFar = knowsNothingOf(profile, now, windowEnd, LocalClock(timeZone));
-    const double pace = std::max(usedNow, 0.0) / std::max(now - windowStart, 1.0);
+    // Where the profile knows nothing it would expect no use at all: on the weekdays a short
+    // history never reached (in a first week every day ahead but the reset's), and everywhere
+    // when its typical week holds nothing while this window has used a share (a return after
+    // idle weeks, a first use of Opus). There the window follows its own pace so far instead,
+    // counted in the hours of the day the user works in, so nights are not paced like days;
+    // wherever the profile has learned a rhythm, idle days included, it keeps its say.
+    const bool profileSilent = profile.typicalWeekTotal() <= kFloor && usedNow > kFloor;
+    std::array<bool, 7> unknown{};
+    bool anyUnknown = false;
+    for (std::size_t d = 0; d < 7; ++d) {
+        unknown[d] = profileSilent || (d < profile.sampleCount.size() && profile.sampleCount[d] == 0);
+        anyUnknown = anyUnknown || unknown[d];
+    }
+    std::vector<SeriesPoint> unknownDays; // typical days' worth of unknown hours from now on
+    double pace = 0;                      // used share per typical day's worth of hours
+    if (anyUnknown) {
+        WeekdayProfile everyDay = dayCounter(profile, {true, true, true, true, true, true, true});
+        double elapsedDays = everyDay.expectedBurn(windowStart, now, WeekdayProfile::Quantile::typical, timeZone);
+        if (elapsedDays < kLeastDayShare) {
+            everyDay.hourShare.assign(24, 1.0 / 24);
+            elapsedDays = everyDay.expectedBurn(windowStart, now, WeekdayProfile::Quantile::typical, timeZone);
+        }
+        pace = std::max(usedNow, 0.0) / std::max(elapsedDays, 1.0 / 86'400);
+        WeekdayProfile unknownOnly = dayCounter(everyDay, unknown);
+        unknownDays = unknownOnly.cumulative(now, windowEnd, WeekdayProfile::Quantile::typical, timeZone);
+    }
+    const double profileWeight = profileSilent ? 0.0 : k;
 
     auto path = [&](WeekdayProfile::Quantile q) {
         std::vector<SeriesPoint> out;
@@ -58,8 +78,10 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
                             : q == WeekdayProfile::Quantile::low ? kPaceConeLow
                                                                   : 1.0;
         double running = 0;
-        for (const SeriesPoint& p : expectedCurve) {
-            double add = paceSoFar ? cone * pace * (p.t - now) : k * p.used;
+        for (std::size_t i = 0; i < expectedCurve.size(); ++i) {
+            const SeriesPoint& p = expectedCurve[i];
+            double add = profileWeight * p.used;
+            if (i < unknownDays.size()) add += cone * pace * unknownDays[i].used;
             if (sessionCapCost && *sessionCapCost > 0)
                 add = std::min(add, *sessionCapCost * ((p.t - now) / 3600.0) / 5.0);
             add = std::max(add, running);
@@ -79,6 +101,11 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
     forecast.isMeaningful = profile.isUsable();
     forecast.typicalWeekTotal = profile.typicalWeekTotal();
     return forecast;
+}
+
+void BottomUpForecast::holdAtUsed() {
+    for (auto* path : {&curve, &high, &low})
+        for (SeriesPoint& p : *path) p.used = usedNow;
 }
 
 double BottomUpForecast::value(const std::vector<SeriesPoint>& curve, Date t, double fallback) {

@@ -25,12 +25,18 @@ struct BottomUpForecast {
 
     // Nothing unless windowStart < windowEnd and now < windowEnd. recencyWeight says how far
     // the pace so far scales the future by the window's end; a sessionCapCost above 0 caps
-    // the rise at one session's cost per five hours ahead. When the profile sampled no day of
-    // the weekdays left, the paths follow the pace so far (usedNow over the time elapsed),
-    // high and low at 1.1 and 0.74 times it.
+    // the rise at one session's cost per five hours ahead. Over the days of weekdays the
+    // profile sampled no day of, and over the whole rest when its typical week holds nothing
+    // while usedNow is above 0, the paths follow the pace so far instead: usedNow per day's
+    // worth of the profile's hour shares elapsed (per clock hour when under an hour's worth
+    // has elapsed), spread by those shares, high and low at 1.1 and 0.74 times it.
     static std::optional<BottomUpForecast> make(const WeekdayProfile& profile, double usedNow, Date windowStart,
                                                 Date windowEnd, Date now, const platform::TimeZone& timeZone,
                                                 double recencyWeight, std::optional<double> sessionCapCost);
+
+    // Holds every path at usedNow (each point keeps its time): a window at its limit uses no
+    // more before its reset, so it lands where it stands.
+    void holdAtUsed();
 
     // The value of a time-ordered curve at t: `fallback` when empty, the end values outside
     // it, linear between the two points around t.

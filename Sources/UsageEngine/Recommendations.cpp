@@ -127,10 +127,17 @@ std::optional<Recommendation> Aggregator::easeOff(WindowKind binding, const Proj
                               "avoids a lockout", std::nullopt};
     }
     if (std::holds_alternative<Remedy::PastSaving>(outcome)) {
-        return Recommendation{Recommendation::Kind::easeOff, phrase(binding) + " is spent",
-                              "Nothing gets you back inside before it resets in " +
-                                  TimeText::duration(*state.resetsAt - now) + ". It refills then.",
-                              "wait for the reset", std::nullopt};
+        const std::string toReset = TimeText::duration(*state.resetsAt - now);
+        if (state.used >= limit)
+            return Recommendation{Recommendation::Kind::easeOff, phrase(binding) + " is spent",
+                                  "Nothing gets you back inside before it resets in " + toReset + ". It refills then.",
+                                  "wait for the reset", std::nullopt};
+        // Short of the cap the search only found nothing worth proposing: the window is not
+        // used up, and every turn held back still moves the moment it runs out.
+        return Recommendation{Recommendation::Kind::easeOff, phrase(binding) + " runs out at this pace",
+                              "No model or effort change and no short pause keeps it inside until it resets in " +
+                                  toReset + ". Easing off makes it last longer.",
+                              "buys time", std::nullopt};
     }
     return std::nullopt;
 }

@@ -210,10 +210,16 @@ std::optional<WeekSeries> Aggregator::buildWeekSeries(const EventTimeline& event
     // Intensity.
     double intensity = 1.0;
     bool meaningful = false;
-    if (w.bottomUp) {
-        intensity = w.bottomUp->typicalWeekTotal > unitsFloor ? w.bottomUp->landing() / w.bottomUp->typicalWeekTotal
-                                                              : w.bottomUp->intensity;
+    if (w.bottomUp && w.bottomUp->typicalWeekTotal > unitsFloor) {
+        intensity = w.bottomUp->landing() / w.bottomUp->typicalWeekTotal;
         meaningful = w.bottomUp->isMeaningful;
+    } else if (w.bottomUp) {
+        // A profile whose typical week holds nothing (idle weeks behind a return) has no week
+        // to set this one against, however many idle days it sampled; only the earlier
+        // windows' norm, when it has one, does.
+        const double typical = w.norm.hasTypicalCurve() ? w.norm.scaled(k) : 0.0;
+        intensity = typical > unitsFloor ? w.bottomUp->landing() / typical : w.bottomUp->intensity;
+        meaningful = false;
     } else if (w.composite) {
         intensity = w.composite->intensity();
         meaningful = w.composite->isMeaningful();

@@ -173,6 +173,11 @@ Aggregator::WindowCompute Aggregator::windowInput(WindowKind kind, const EventTi
         weekly ? WeeklyNormLearning::learn(events, start, length, now, normLookback, opusOnly, std::nullopt, earliestEvent)
                : WeeklyNorm::empty();
 
+    // A window the status line shows at its limit uses nothing more before its reset: the
+    // lockout stops it, so it lands where it stands. Uncalibrated use in log units says
+    // nothing of the limit.
+    const bool spent = anchored && used >= 1;
+
     // 9. Bottom-up forecast.
     std::optional<BottomUpForecast> bottomUp;
     if (weekly && resetsAt && ForecastTuning::useBottomUpForecast) {
@@ -180,6 +185,7 @@ Aggregator::WindowCompute Aggregator::windowInput(WindowKind kind, const EventTi
         const auto profile = WeekdayProfile::learn(events, timeZone, now, profileLookbackWeeks, scale, bucket);
         bottomUp = BottomUpForecast::make(profile, used, start, *resetsAt, now, timeZone,
                                           ForecastTuning::defaultRecencyWeight, std::nullopt);
+        if (bottomUp && spent) bottomUp->holdAtUsed();
     }
 
     // 10. Shape forecasts, the fallback.
@@ -233,6 +239,7 @@ Aggregator::WindowCompute Aggregator::windowInput(WindowKind kind, const EventTi
         if (kind == WindowKind::session5h) baselineRate = now - start > 0 ? used / (now - start) : 0;
         projection = ProjectionEngine::project(kind, used, now, resetsAt, recentRate, baselineRate, fastRate, shape,
                                                shareNow, composite, elapsedFraction, bottomUp);
+        if (spent) projection.endFraction = used;
     }
 
     // 16. What-if space.

@@ -104,7 +104,9 @@ void IngestStore::migrate(SQLiteDB& db) {
             // are given back, after this transaction (or, if that is cut short or finds no room,
             // at a later open or sync).
             if (moved) setMeta(db, "compact_pending", "1");
-            setMeta(db, "schema_version", "3");
+            // Written only when it changes: an open that changes nothing writes nothing, and so
+            // opens on a full disk.
+            if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
             db.exec("COMMIT;");
         } catch (...) {
             try {
@@ -162,8 +164,10 @@ void IngestStore::compactIfPending() {
         roomNotice_ = error.what();
     } catch (const SQLiteError&) {
         // Not a matter of room, so no later sync would fare better, and each try rewrites the
-        // whole file: the flag stays stored for the next open to try again.
+        // whole file: the flag stays stored for the next open to try again. Room is then no
+        // longer what it waits for, so an earlier want of it is not said any more.
         compactPending_ = false;
+        roomNotice_.reset();
     }
 }
 

@@ -6,6 +6,7 @@
 #include "UsageIngest/LogPlan.hpp"
 #include "UsageIngest/OrderedReads.hpp"
 #include "UsageIngest/RowNumbers.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 
 #include <malloc.h>
 #include <sqlite3.h>
@@ -113,9 +114,11 @@ void IngestStore::sizePageCache(SQLiteDB& db) {
 
 IngestStore::IngestStore(const std::filesystem::path& path) {
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path());
-    db_ = std::make_unique<SQLiteDB>(path.string(), kPageSize, SQLiteDB::Locking::byCaller);
+    auto opened = StoreRoom::open(path.string(), kPageSize);
+    db_ = std::move(opened.db);
     std::error_code error;
-    path_ = std::filesystem::absolute(path, error).string();
+    // No other connection reads beside one that keeps the WAL's index to itself.
+    if (opened.walIndex == SQLiteDB::WalIndex::sharedFile) path_ = std::filesystem::absolute(path, error).string();
     sizePageCache(*db_);
     db_->exec(kWalLimit);
     migrate(*db_);
@@ -177,6 +180,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     for (const auto& [statement, sql] : kSyncStatements) run.sql.*statement = db_->prepare(sql);
     run.numbers.emplace(*db_);
 
+    StoreRoom::Attempt storing(*db_, StoreRoom::Step::storing, 0);
     db_->exec("BEGIN IMMEDIATE;");
     bool first = false;
     try {
@@ -190,8 +194,11 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         } catch (...) {
         }
         if (first) putConnectionBack();
-        throw;
+        // Nothing is kept of what did not fit: the cursors stayed where they were, and the log
+        // gives back the room it took.
+        storing.failed(first ? StoreRoom::Hold::no : StoreRoom::Hold::untilMoreRoom);
     }
+    storing.succeeded();
     if (run.reingest == Reingest::yes) clearMeta("reingest_pending");
     if (progress) progress({run.bytesTotal, run.bytesTotal, true});
     return run.stats;

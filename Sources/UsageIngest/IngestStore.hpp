@@ -58,7 +58,8 @@ public:
     // and the anchors stored so far, before the events are stored.
     using FirstSyncHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;
 
-    // Opens (creating it and its folder when missing) and migrates the database at `path`.
+    // Opens (creating it and its folder when missing) and migrates the database at `path`; on
+    // a disk too full to open it as usual, still for reading what is stored.
     // Throws std::filesystem::filesystem_error when the folder cannot be created, SQLiteError
     // when the file cannot be opened or migrated, NoRoomError when an upgrade of an earlier
     // layout has no room on the disk (the file is then left as it was).
@@ -73,7 +74,9 @@ public:
     // anchors, all in one transaction. A log that cannot be read is counted in
     // filesUnreadable and keeps its events and cursor. `progress` is called on the calling
     // thread while the store is busy, so it must not call back into the store. Throws
-    // SQLiteError (after rolling everything back) when the database fails.
+    // SQLiteError (after rolling everything back) when the database fails, NoRoomError when
+    // what it read has no room on the disk (rolled back too, its log cut back; a later sync
+    // tries again once the disk has more room than it had then, a first sync at once).
     // A first sync (one into an empty table) holds every event in memory before it stores
     // them, and hands them to `handOver` on the calling thread first: storing a long history
     // takes far longer than reading it, and a caller that shows them need not wait for that.
@@ -157,7 +160,7 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
-    std::string path_; // the database file; empty for an in-memory one
+    std::string path_; // the database file; empty for an in-memory one or one no other connection may read
     bool firstSyncUnfinished_ = false; // see finishFirstSync()
     bool responseIndexWarm_ = false;   // the unique index was read into the page cache
     bool compactPending_ = false;      // an upgrade's freed pages are still in the file

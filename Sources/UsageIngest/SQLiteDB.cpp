@@ -13,13 +13,15 @@ std::string messageOf(sqlite3* db, const char* fallback) {
 
 } // namespace
 
-SQLiteDB::SQLiteDB(const std::string& path, int newPageSize, Locking locking) {
+SQLiteDB::SQLiteDB(const std::string& path, int newPageSize, Locking locking, WalIndex walIndex) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
                       (locking == Locking::serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX);
     open(path, flags);
     try {
         // Only an empty file takes a page size, and only before WAL is switched on.
         if (newPageSize > 0) exec("PRAGMA page_size=" + std::to_string(newPageSize) + ";");
+        // The index goes into memory only when the mode is set before the WAL is first used.
+        if (walIndex == WalIndex::ownMemory) exec("PRAGMA locking_mode=EXCLUSIVE;");
         exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     } catch (...) {
         sqlite3_close(handle_);

@@ -23,6 +23,12 @@ public:
     // every call (serialized), or the caller, which then must never share it unguarded.
     enum class Locking { serialized, byCaller };
 
+    // Where the WAL's index lives: in the file beside the database that every connection to it
+    // shares, or in this connection's own memory. The memory needs no room on the disk (the
+    // file does, and cannot be made on a full one), but keeps every other connection out for
+    // as long as this one is open.
+    enum class WalIndex { sharedFile, ownMemory };
+
     // How long a call waits for a lock another connection holds (a backup tool or the sqlite3
     // shell reading the file, say) before it fails with SQLITE_BUSY.
     static constexpr int busyTimeoutMs = 5000;
@@ -31,7 +37,8 @@ public:
     // read-write, with WAL, synchronous NORMAL, foreign keys on and the busy timeout above. A
     // file created here gets pages of `newPageSize` bytes (a power of two from 512 to 65536;
     // 0 keeps SQLite's default); an existing file keeps its own. Throws SQLiteError.
-    explicit SQLiteDB(const std::string& path, int newPageSize = 0, Locking locking = Locking::serialized);
+    explicit SQLiteDB(const std::string& path, int newPageSize = 0, Locking locking = Locking::serialized,
+                      WalIndex walIndex = WalIndex::sharedFile);
     // Opens the database at `path` read-only, for one thread at a time (no lock of SQLite's
     // own), with the busy timeout above. Throws SQLiteError.
     struct ReadOnly {};

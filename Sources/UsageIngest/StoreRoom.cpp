@@ -70,34 +70,65 @@ void giveBack(SQLiteDB& db) {
     }
 }
 
-void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()>& work) {
+Attempt::Attempt(SQLiteDB& db, Step step, std::uint64_t need) : db_(db), step_(step), need_(need) {
     const char* name = sqlite3_db_filename(db.handle(), "main");
-    const std::string file = name ? name : "";
-    const auto space = file.empty() ? std::nullopt : platform::diskSpace(file);
-    if (!space) return work();
-    need = std::max(need, rememberedNeed(file, step).value_or(0));
-    if (space->available < need) throw NoRoomError(text(step, fileNameOf(file), need, space->available, space->mountPoint));
+    file_ = name ? name : "";
+    if (!file_.empty()) space_ = platform::diskSpace(file_);
+    if (!space_) return;
+    const std::uint64_t wanted = std::max(need, rememberedNeed(file_, step).value_or(0));
+    if (space_->available < wanted)
+        throw NoRoomError(text(step, fileNameOf(file_), wanted, space_->available, space_->mountPoint));
+}
+
+void Attempt::failed(Hold hold) {
+    if (!file_.empty()) giveBack(db_);
+    try {
+        throw;
+    } catch (const SQLiteError& error) {
+        if (!space_ || !forWantOfRoom(error)) throw;
+        // It needed more than there was; how much more is not known, so at least its own
+        // estimate more (a byte, for a step that has none).
+        const std::uint64_t more = space_->available + std::max<std::uint64_t>(need_, 1);
+        if (hold == Hold::untilMoreRoom) remember(file_, step_, more);
+        const auto now = platform::diskSpace(file_).value_or(*space_);
+        throw NoRoomError(text(step_, fileNameOf(file_), more, now.available, now.mountPoint));
+    }
+}
+
+void Attempt::succeeded() {
+    if (space_) remember(file_, step_, std::nullopt);
+}
+
+void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()>& work) {
+    Attempt attempt(db, step, need);
     try {
         work();
-    } catch (const SQLiteError& error) {
-        giveBack(db);
-        if (!forWantOfRoom(error)) throw;
-        // It needed more than there was; how much more is not known, so at least its own
-        // estimate more.
-        const std::uint64_t more = space->available + need;
-        remember(file, step, more);
-        const auto now = platform::diskSpace(file).value_or(*space);
-        throw NoRoomError(text(step, fileNameOf(file), more, now.available, now.mountPoint));
     } catch (...) {
-        giveBack(db);
-        throw;
+        attempt.failed();
     }
-    remember(file, step, std::nullopt);
+    attempt.succeeded();
+}
+
+Opened open(const std::string& path, int newPageSize) {
+    try {
+        return {std::make_unique<SQLiteDB>(path, newPageSize, SQLiteDB::Locking::byCaller)};
+    } catch (const SQLiteError& error) {
+        if (!forWantOfRoom(error)) throw;
+        try {
+            return {std::make_unique<SQLiteDB>(path, newPageSize, SQLiteDB::Locking::byCaller, SQLiteDB::WalIndex::ownMemory),
+                    SQLiteDB::WalIndex::ownMemory};
+        } catch (const SQLiteError&) {
+            throw error;
+        }
+    }
 }
 
 std::string text(Step step, const std::string& fileName, std::uint64_t need, std::uint64_t available,
                  const std::filesystem::path& mountPoint) {
     constexpr std::uint64_t mb = 1'000'000;
+    if (step == Step::storing)
+        return "New use from the logs is not being stored: not enough room on " + mountPoint.string() + " (" +
+               std::to_string(available / mb) + " MB free now)";
     const std::string what = step == Step::upgrade ? "Upgrading " + fileName : "Shrinking " + fileName + " after its upgrade";
     return what + " needs " + std::to_string((need + mb - 1) / mb) + " MB free on " + mountPoint.string() + " (" +
            std::to_string(available / mb) + " MB free now)";

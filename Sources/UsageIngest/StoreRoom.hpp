@@ -1,17 +1,20 @@
 #pragma once
-// Room on the disk for the store's two steps that write the whole database again: moving the
-// events of an earlier layout into the current one, and the compaction that then gives the
-// old rows' pages back. Run on a nearly full disk, either one fills it to the last byte before
-// it fails, and a move that commits leaves its log as large as the database. So each step
+// Room on the disk for the store's steps that write: moving the events of an earlier layout
+// into the current one and the compaction that then gives the old rows' pages back (both write
+// the whole database again), and storing what a sync read. Run on a nearly full disk, any of
+// them fills it to the last byte before it fails, and the log keeps what it took. So each step
 // asks for its room first and is not run without it, a step that fails hands its log back,
 // and one that failed for want of room is not run again in this process until the disk has
-// more room than it had then (the app retries a failed open every 30 seconds).
+// more room than it had then (the app retries a failed open, and syncs, every 30 seconds).
 
+#include "Platform/DiskSpace.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -26,7 +29,9 @@ public:
 
 namespace StoreRoom {
 
-enum class Step { upgrade, compaction };
+// Storing what a sync read needs room it cannot tell beforehand: it is tried whatever the
+// room, and after a failure for want of it waits for more room than there was.
+enum class Step { upgrade, compaction, storing };
 
 // The first column of the first row of `sql`, as a whole number. Throws SQLiteError.
 std::uint64_t scalar(SQLiteDB& db, const char* sql);
@@ -34,6 +39,34 @@ std::uint64_t scalar(SQLiteDB& db, const char* sql);
 // The bytes the database's pages in use take (its free pages not counted): what a step that
 // writes them all again needs per copy it writes. Throws SQLiteError.
 std::uint64_t bytesInUse(SQLiteDB& db);
+
+// Whether a step that failed for want of room waits for more room than it had: a step that
+// shows its work before storing it (a first sync hands its events over) is tried at every
+// chance instead, or what it showed would go again.
+enum class Hold { untilMoreRoom, no };
+
+// One try at a step on the database file of `db` that needs about `need` bytes on its disk,
+// for a step that runs in pieces of its own (`run` wraps one that runs in one call).
+class Attempt {
+public:
+    // Throws NoRoomError when the step is not to be tried now: without `need` bytes free, or,
+    // once it failed for want of room in this process, without more than there were then. An
+    // in-memory database, or a disk whose room cannot be told, is always tried.
+    Attempt(SQLiteDB& db, Step step, std::uint64_t need);
+    // Only inside a catch block, once the step's transaction has ended: checkpoints the log
+    // and cuts it back to nothing, then throws the failure being handled, one for want of room
+    // (remembered as `hold` says) as NoRoomError, any other as it was.
+    [[noreturn]] void failed(Hold hold = Hold::untilMoreRoom);
+    // The step is done: what room it waited for is forgotten.
+    void succeeded();
+
+private:
+    SQLiteDB& db_;
+    Step step_;
+    std::uint64_t need_;
+    std::string file_; // empty for an in-memory database
+    std::optional<platform::DiskSpace> space_; // before the try
+};
 
 // Runs `work`, a step on the database file of `db` that needs about `need` bytes on its
 // disk. Without them (or, once the step failed for want of room in this process, without
@@ -49,9 +82,20 @@ void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()
 void giveBack(SQLiteDB& db);
 
 // "Upgrading usage.db needs 120 MB free on /home (35 MB free now)". Megabytes of 1,000,000
-// bytes, the need rounded up and the room down.
+// bytes, the need rounded up and the room down. Storing, whose need is not known, says
+// "New use from the logs is not being stored: not enough room on /home (1 MB free now)".
 std::string text(Step step, const std::string& fileName, std::uint64_t need, std::uint64_t available,
                  const std::filesystem::path& mountPoint);
+
+// The store's connection to the database at `path`, opened as SQLiteDB(path, newPageSize,
+// Locking::byCaller) opens it; when that fails for want of room (a full disk has none for the
+// WAL's shared index), with the index in the connection's own memory instead, so what is
+// stored can still be read. Throws SQLiteError, that of the first try when both fail.
+struct Opened {
+    std::unique_ptr<SQLiteDB> db;
+    SQLiteDB::WalIndex walIndex = SQLiteDB::WalIndex::sharedFile;
+};
+Opened open(const std::string& path, int newPageSize);
 
 } // namespace StoreRoom
 } // namespace brimwell

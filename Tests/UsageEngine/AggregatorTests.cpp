@@ -216,3 +216,185 @@ TEST(Aggregator, WeekBlocksEndingAtTheWeekStart) {
         EXPECT_EQ(s.weekSeries->sessions.size(), s.weekSessions.size());
     }
 }
+
+namespace {
+
+// A steady daily user: every day from 09:00 to 18:00 New York time, six equal turns an hour.
+// The weekly window opens on a Monday at 09:00 with the day's first turn; the status line
+// reports the true share at every pass, where the true share is the week's own use against a
+// week that ends at `weekTarget` of the cap (never above 100 %, as the real one).
+struct SteadyWeek {
+    enum class History { firstWeek, afterTenIdleWeeks, eightWeeks };
+
+    static platform::TimeZone zone() { return *platform::TimeZone::named("America/New_York"); }
+    static Date start() { return *zone().date(2026, 5, 4, 9, 0, 0); }
+    static Date reset() { return start() + week; }
+
+    // Every turn of the rhythm from `from` (a 09:00) until `until`, exclusive.
+    static void turns(std::vector<UsageEvent>& out, Date from, Date until, ModelClass model = ModelClass::sonnet) {
+        for (Date d = from; d < until; d = d + day)
+            for (int turn = 0; turn < 54 && d + turn * 600.0 < until; ++turn)
+                out.push_back(event(d + turn * 600.0, model, "s"));
+    }
+
+    static std::vector<UsageEvent> events(History history, Date until) {
+        std::vector<UsageEvent> out;
+        if (history == History::eightWeeks) turns(out, start() - 8 * week, start());
+        if (history == History::afterTenIdleWeeks) turns(out, start() - 14 * week, start() - 10 * week);
+        turns(out, start(), until);
+        return out;
+    }
+
+    // The snapshot at `now` of a week whose turns went on until `lastTurns` (now by default).
+    static UsageSnapshot snapshot(History history, double weekTarget, Date now, std::optional<Date> lastTurns = {}) {
+        const Date until = lastTurns.value_or(now);
+        std::vector<UsageEvent> week;
+        turns(week, start(), until);
+        const double share = weekTarget * static_cast<double>(week.size()) / (7 * 54);
+        const auto gauge = reading(now, {{"seven_day", {std::min(share, 1.0) * 100, reset().secondsSince1970()}}});
+        return Aggregator(CategoryWeights::priors(1e-7), zone())
+            .snapshot(events(history, until), {}, gauge, now, IngestProgress::idle(), std::nullopt);
+    }
+
+    static const Projection& weekly(const UsageSnapshot& s) {
+        for (const auto& p : s.projections)
+            if (p.window == WindowKind::weeklyAll) return p;
+        throw std::logic_error("no weekly projection");
+    }
+};
+
+} // namespace
+
+// Where the weekday profile knows nothing of the rest of the week (a first week, whose days
+// ahead it never saw; a return after ten idle weeks, whose typical week holds nothing) the
+// forecast follows the week's own pace. Asked from the second to the sixth day, at the first
+// turn, mid-day and after the last turn, it lands within a quarter of where the week really
+// lands; a week heading over is said to run out from the third day on, one heading for 70 %
+// never. A week the status line shows spent lands where it stands.
+TEST(Aggregator, AWeekTheProfileCannotSpeakForFollowsItsOwnPace) {
+    using History = SteadyWeek::History;
+    for (const History history : {History::firstWeek, History::afterTenIdleWeeks})
+        for (const double target : {0.7, 1.3})
+            for (int d = 2; d <= 6; ++d)
+                for (const double hours : {0.0, 4.5, 9.0}) {
+                    const Date now = SteadyWeek::start() + d * day + hours * hour;
+                    const auto s = SteadyWeek::snapshot(history, target, now);
+                    const std::string name = std::string(history == History::firstWeek ? "first week" : "return") +
+                                             " to " + std::to_string(target) + ", day " + std::to_string(d) + " +" +
+                                             std::to_string(hours) + "h";
+                    const Projection& p = SteadyWeek::weekly(s);
+                    ASSERT_TRUE(s.weekSeries) << name;
+                    EXPECT_NEAR(p.endFraction, s.weekSeries->projectedLanding(), 1e-12) << name;
+                    const bool spent = s.meters.front().used >= 1;
+                    if (spent) {
+                        EXPECT_EQ(p.endFraction, s.meters.front().used) << name;
+                    } else {
+                        EXPECT_NEAR(p.endFraction, target, 0.25 * target) << name;
+                    }
+                    if (target > 1 && d >= 3) {
+                        EXPECT_TRUE(p.willBreachBeforeReset) << name;
+                        EXPECT_NE(s.verdict.consequence, Consequence::fine) << name;
+                        EXPECT_EQ(s.verdict.severity, Severity::red) << name;
+                    }
+                    if (target < 1) {
+                        EXPECT_FALSE(p.willBreachBeforeReset) << name;
+                        EXPECT_EQ(s.verdict.consequence, Consequence::fine) << name;
+                    }
+                }
+}
+
+// The Opus window of a user who only now takes up Opus: eight weeks of Sonnet behind, this
+// week all Opus at a pace that spends the Opus cap 1.3 times over. The Opus profile holds
+// nothing, so the window follows its own pace and is said to run dry, from the third day on.
+TEST(Aggregator, AFirstWeekOfOpusFollowsItsOwnPace) {
+    for (int d = 3; d <= 5; ++d) {
+        const Date now = SteadyWeek::start() + d * day + 4.5 * hour;
+        std::vector<UsageEvent> events;
+        SteadyWeek::turns(events, SteadyWeek::start() - 8 * week, SteadyWeek::start());
+        const auto before = events.size();
+        SteadyWeek::turns(events, SteadyWeek::start(), now, ModelClass::opus);
+        const double share = 1.3 * static_cast<double>(events.size() - before) / (7 * 54);
+        const auto gauge = reading(now, {{"seven_day", {40.0, SteadyWeek::reset().secondsSince1970()}},
+                                         {"seven_day_opus", {share * 100, SteadyWeek::reset().secondsSince1970()}}});
+        const auto s = Aggregator(CategoryWeights::priors(1e-7), SteadyWeek::zone())
+                           .snapshot(events, {}, gauge, now, IngestProgress::idle(), std::nullopt);
+        ASSERT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::weeklyAll, WindowKind::weeklyOpus})) << d;
+        const Projection& opus = s.projections[1];
+        EXPECT_NEAR(opus.endFraction, 1.3, 0.25 * 1.3) << d;
+        EXPECT_TRUE(opus.willBreachBeforeReset) << d;
+        EXPECT_EQ(s.binding, WindowKind::weeklyOpus) << d;
+        EXPECT_EQ(s.verdict.consequence, Consequence::downgradeToSonnet) << d;
+    }
+}
+
+// With eight earlier weeks of the same rhythm the profile speaks for every day ahead: the
+// forecast lands exactly where the week does and runs out when it does (Saturday 12:27:42,
+// where 288 of the week's turns are 0.990 of the cap and 294 are 1.011), as it always has.
+TEST(Aggregator, AWeekWithALearnedRhythmFollowsTheProfile) {
+    const Date saturdayNoon = SteadyWeek::start() + 5 * day + 3 * hour;
+    const double perTurn = 1.3 / (7 * 54);
+    const Date runsOut = saturdayNoon + (1 - 288 * perTurn) / (6 * perTurn) * hour;
+    for (const double target : {0.7, 1.3})
+        for (int d = 2; d <= 5; ++d)
+            for (const double hours : {0.0, 4.5}) {
+                const Date now = SteadyWeek::start() + d * day + hours * hour;
+                if (now >= saturdayNoon) continue; // spent for the heavier week
+                const auto s = SteadyWeek::snapshot(SteadyWeek::History::eightWeeks, target, now);
+                const std::string name = std::to_string(target) + ", day " + std::to_string(d) + " +" +
+                                         std::to_string(hours) + "h";
+                const Projection& p = SteadyWeek::weekly(s);
+                EXPECT_NEAR(p.endFraction, target, 1e-9) << name;
+                EXPECT_EQ(p.willBreachBeforeReset, target > 1) << name;
+                if (target > 1) {
+                    ASSERT_TRUE(p.likelyEmpty) << name;
+                    EXPECT_NEAR(*p.likelyEmpty - runsOut, 0, 1) << name;
+                }
+                ASSERT_TRUE(s.weekSeries) << name;
+                EXPECT_TRUE(s.weekSeries->intensityIsMeaningful) << name;
+                // Each earlier week was this one: the week runs at 1.00 of a typical one.
+                EXPECT_NEAR(s.weekSeries->intensity, 1.0, 1e-9) << name;
+            }
+}
+
+// A week the status line shows at 100 % is locked out until its reset: its forecast stays at
+// the share used from now to the reset, whatever the pace that took it there, in the
+// projection and in every curve of the chart. It still runs out, at the turn that reached the
+// cap. Here four days at 1.75 times a steady week's pace spend the cap by Thursday's last
+// turn; it is Friday 13:30, 61 % of the week gone.
+TEST(Aggregator, ASpentWeekLandsWhereItStands) {
+    using History = SteadyWeek::History;
+    const Date lastTurn = SteadyWeek::start() + 3 * day + 8 * hour + 50 * 60;
+    const Date now = SteadyWeek::start() + 4 * day + 4.5 * hour;
+    for (const History history : {History::firstWeek, History::afterTenIdleWeeks, History::eightWeeks}) {
+        const auto s = SteadyWeek::snapshot(history, 1.75, now, SteadyWeek::start() + 4 * day);
+        const Projection& p = SteadyWeek::weekly(s);
+        ASSERT_NEAR(s.meters.front().used, 1.0, 1e-12);
+        EXPECT_NEAR(p.endFraction, 1.0, 1e-12);
+        EXPECT_TRUE(p.willBreachBeforeReset);
+        EXPECT_EQ(p.likelyEmpty, now);
+        EXPECT_EQ(s.verdict.consequence, Consequence::lockout);
+        ASSERT_TRUE(s.weekSeries);
+        const WeekSeries& w = *s.weekSeries;
+        EXPECT_NEAR(w.projectedLanding(), 1.0, 1e-12);
+        EXPECT_NEAR(w.coneFastEnd.used, 1.0, 1e-12);
+        for (const auto* curve : {&w.forecastLikely, &w.forecastHigh, &w.forecastLow}) {
+            ASSERT_FALSE(curve->empty());
+            EXPECT_EQ(curve->back().t, SteadyWeek::reset());
+            for (const auto& point : *curve) EXPECT_NEAR(point.used, 1.0, 1e-12);
+        }
+        EXPECT_EQ(w.crossing, lastTurn);
+    }
+}
+
+// The same holds for the 5-hour window, projected from its burn rate: at 100 % it lands at
+// 100 %, not where the rate that took it there would carry it by the reset.
+TEST(Aggregator, ASpentSessionLandsWhereItStands) {
+    const auto g = reading(now - 60, {{"five_hour", {100.0, (now + 2 * hour).secondsSince1970()}},
+                                       {"seven_day", {40.0, (now + 2 * day).secondsSince1970()}}});
+    const auto s = aggregator().snapshot(history(), {}, g, now, IngestProgress::idle(), std::nullopt);
+    ASSERT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::session5h, WindowKind::weeklyAll}));
+    EXPECT_NEAR(s.meters[0].used, 1.0, 1e-12);
+    EXPECT_NEAR(s.projections[0].endFraction, 1.0, 1e-12);
+    EXPECT_TRUE(s.projections[0].willBreachBeforeReset);
+    EXPECT_EQ(s.binding, WindowKind::session5h);
+}

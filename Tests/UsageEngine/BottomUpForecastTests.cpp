@@ -83,6 +83,16 @@ TEST(BottomUpForecast, DaysNothingWasLearnedAboutFollowThePaceSoFar) {
         idle.dayLevel[d] = idle.dayLow[d] = idle.dayHigh[d] = 0;
     }
     seen.dayLevel = seen.dayLow = seen.dayHigh = idle.dayLevel;
+    // A first week: the reset's weekday seen too (the week began on it), at 0.3 a day, so
+    // the window has run at the profile's pace so far (0.2 + 0.3 = 0.5). Thursday noon to
+    // Saturday's end follows the pace, Sunday's last 8 hours the profile.
+    WeekdayProfile firstWeek = seen;
+    firstWeek.sampleCount[0] = 1;
+    firstWeek.dayLevel[0] = firstWeek.dayLow[0] = firstWeek.dayHigh[0] = 0.3;
+    const double unseen = 60 * kHour, sundayMorning = 0.3 * 8 / 24;
+    // Eight idle weeks: every weekday seen, the typical week holds nothing.
+    WeekdayProfile nothing = evenProfile(8);
+    nothing.dayLevel = nothing.dayLow = nothing.dayHigh = std::vector<double>(7, 0.0);
     struct Case {
         const char* name;
         WeekdayProfile profile;
@@ -91,6 +101,9 @@ TEST(BottomUpForecast, DaysNothingWasLearnedAboutFollowThePaceSoFar) {
         {"nothing learned about the days left", seen, 0.5 + pace * rest, 0.5 + 1.1 * pace * rest,
          0.5 + 0.74 * pace * rest},
         {"the days left learned idle", idle, 0.5, 0.5, 0.5},
+        {"only the reset's day learned", firstWeek, 0.5 + pace * unseen + sundayMorning,
+         0.5 + 1.1 * pace * unseen + sundayMorning, 0.5 + 0.74 * pace * unseen + sundayMorning},
+        {"a typical week of nothing", nothing, 0.5 + pace * rest, 0.5 + 1.1 * pace * rest, 0.5 + 0.74 * pace * rest},
     };
     for (const auto& c : cases) {
         const auto f = BottomUpForecast::make(c.profile, 0.5, w.start, w.end, now, w.zone, 1, std::nullopt);
@@ -98,10 +111,44 @@ TEST(BottomUpForecast, DaysNothingWasLearnedAboutFollowThePaceSoFar) {
         EXPECT_NEAR(f->landing(), c.likely, 1e-9) << c.name;
         EXPECT_NEAR(f->high.back().used, c.high, 1e-9) << c.name;
         EXPECT_NEAR(f->low.back().used, c.low, 1e-9) << c.name;
-        EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 10 * kHour, 0), 0.5 + (c.likely - 0.5) * 10 / 68, 1e-9)
+        // Ten hours on, all on a day that follows the pace (or stays idle).
+        EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 10 * kHour, 0), 0.5 + pace * 10 * kHour * (c.likely > 0.5),
+                    1e-9)
             << c.name;
         EXPECT_EQ(f->curve.front(), (SeriesPoint{now, 0.5})) << c.name;
     }
+}
+
+// Hours of the day: where the profile learned that the days are spent from 09:00 to 18:00,
+// the pace so far is the share used per such working day, and the nights ahead add nothing.
+TEST(BottomUpForecast, ThePaceSoFarFollowsTheHoursOfTheDay) {
+    Window w; // Sunday 08:00 to Sunday 08:00
+    WeekdayProfile days = evenProfile(0);
+    days.dayLevel = days.dayLow = days.dayHigh = std::vector<double>(7, 0.0);
+    days.hourShare.assign(24, 0.0);
+    for (int h = 9; h < 18; ++h) days.hourShare[static_cast<std::size_t>(h)] = 1.0 / 9;
+    // Thursday 18:00: the working days of Sunday to Thursday are behind, 0.1 each.
+    const Date now = w.start + 4 * kDay + 10 * kHour;
+    const auto f = BottomUpForecast::make(days, 0.5, w.start, w.end, now, w.zone, 1, std::nullopt);
+    ASSERT_TRUE(f);
+    EXPECT_NEAR(f->landing(), 0.7, 1e-9); // Friday and Saturday
+    EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 15 * kHour, 0), 0.5, 1e-9); // Friday 09:00
+    EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 24 * kHour, 0), 0.6, 1e-9); // Friday 18:00
+}
+
+// A window at its limit stays there: every path holds usedNow at its own times.
+TEST(BottomUpForecast, HoldAtUsed) {
+    Window w;
+    auto f = BottomUpForecast::make(evenProfile(), 1.0, w.start, w.end, w.start + 4 * kDay, w.zone, 1, std::nullopt);
+    ASSERT_TRUE(f);
+    const auto times = f->curve;
+    f->holdAtUsed();
+    EXPECT_EQ(f->landing(), 1.0);
+    ASSERT_EQ(f->curve.size(), times.size());
+    for (std::size_t i = 0; i < times.size(); ++i) EXPECT_EQ(f->curve[i], (SeriesPoint{times[i].t, 1.0}));
+    for (const auto* path : {&f->high, &f->low})
+        for (const auto& p : *path) EXPECT_EQ(p.used, 1.0);
+    EXPECT_EQ(f->crossing(1.0, f->now, 1), f->now);
 }
 
 TEST(BottomUpForecast, SessionCapCostLimitsTheRise) {

@@ -68,10 +68,12 @@ TEST(EaseOff, Outcomes) {
                         "This session is projected to hit 120% by reset, and no model or effort change is enough on "
                         "its own. That break puts you back inside, if you pick up at the same pace.",
                         "avoids a lockout", std::nullopt}},
-        {"spent", haikuLow, 0.98, 1.2,
-         Recommendation{Recommendation::Kind::easeOff, "This session is spent",
-                        "Nothing gets you back inside before it resets in 1d. It refills then.", "wait for the reset",
-                        std::nullopt}},
+        // Past the search's target but short of the cap: not spent yet.
+        {"nothing fits, short of the cap", haikuLow, 0.98, 1.2,
+         Recommendation{Recommendation::Kind::easeOff, "This session runs out at this pace",
+                        "No model or effort change and no short pause keeps it inside until it resets in 1d. "
+                        "Easing off makes it last longer.",
+                        "buys time", std::nullopt}},
         {"fine", opusSpace(0.3), 0.5, 1.0, std::nullopt},
         // At the limit the forecast adds nothing, yet the window is spent, not fine.
         {"at the limit", opusSpace(0.3), 1.0, 1.0,
@@ -83,6 +85,40 @@ TEST(EaseOff, Outcomes) {
         const auto advice = Aggregator::easeOff(WindowKind::session5h, breaching(WindowKind::session5h, c.endFraction),
                                                 state(WindowKind::session5h, c.used, now + 86400), c.space, now);
         EXPECT_EQ(advice, c.expected) << c.name << ": " << (advice ? advice->title + " / " + advice->detail : "none");
+    }
+}
+
+// The last case calls a window spent only once its cap is reached; before that the search has
+// merely found nothing to propose, and the words must not say the window is used up.
+TEST(EaseOff, SpentOnlyAtTheCap) {
+    WhatIfSpace haikuLow = opusSpace(0.3);
+    haikuLow.byFamily = {{ModelClass::haiku, 1}};
+    haikuLow.currentEffort = EffortLevel::low;
+    const TimeInterval threeDaysFourHours = 3 * 86400 + 4 * 3600;
+    const std::string notYet = "No model or effort change and no short pause keeps it inside until it resets in 3d 4h. "
+                               "Easing off makes it last longer.";
+    const std::string spent = "Nothing gets you back inside before it resets in 3d 4h. It refills then.";
+    struct Case {
+        WindowKind kind;
+        double used, endFraction;
+        const char* title;
+        const std::string& detail;
+        const char* impact;
+    };
+    const Case cases[] = {
+        // A pause would have to outlast half the time left (0.77 of it).
+        {WindowKind::weeklyAll, 0.85, 1.5, "This week runs out at this pace", notYet, "buys time"},
+        {WindowKind::weeklyAll, 0.9999, 1.5, "This week runs out at this pace", notYet, "buys time"},
+        {WindowKind::weeklyAll, 1.0, 1.0, "This week is spent", spent, "wait for the reset"},
+        {WindowKind::weeklyAll, 1.2, 1.4, "This week is spent", spent, "wait for the reset"},
+        {WindowKind::weeklyOpus, 0.85, 1.5, "Your Opus week runs out at this pace", notYet, "buys time"},
+        {WindowKind::weeklyOpus, 1.0, 1.2, "Your Opus week is spent", spent, "wait for the reset"},
+    };
+    for (const auto& c : cases) {
+        const auto advice = Aggregator::easeOff(c.kind, breaching(c.kind, c.endFraction),
+                                                state(c.kind, c.used, now + threeDaysFourHours), haikuLow, now);
+        EXPECT_EQ(advice, (Recommendation{Recommendation::Kind::easeOff, c.title, c.detail, c.impact, std::nullopt}))
+            << rawValue(c.kind) << " at " << c.used << ": " << (advice ? advice->title + " / " + advice->detail : "none");
     }
 }
 

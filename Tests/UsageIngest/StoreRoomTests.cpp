@@ -1,5 +1,6 @@
-// The store's steps that write the whole database again (the upgrade of an earlier layout,
-// the compaction after it) on a disk with little room, its room told by a stand-in.
+// The store's steps that write on a disk with little room: the upgrade of an earlier layout
+// and the compaction after it, which write the whole database again (the room told by a
+// stand-in), and a sync's storing of new lines (on a small disk of the tests' own).
 #include "UsageIngest/StoreRoom.hpp"
 
 #include "IngestTestLines.hpp"
@@ -7,12 +8,20 @@
 #include "SQLiteProbe.hpp"
 #include "Platform/DiskSpace.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/SmallDisk.hpp"
 #include "UsageIngest/IngestStore.hpp"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 
 namespace brimwell {
 namespace {
@@ -56,6 +65,24 @@ protected:
         writeFile(a, lines);
     }
     void TearDown() override { platform::setDiskSpaceSource({}); }
+
+    // A store of the log's 2,000 events, made on an ordinary disk, and 3,000 new lines in the log.
+    std::filesystem::path storedWithNewLines() {
+        const auto base = dir / "base.db";
+        {
+            IngestStore store(base);
+            store.sync({a});
+            store.finishFirstSync();
+        }
+        std::string more;
+        for (int i = 0; i < 3'000; ++i) {
+            char time[32];
+            std::snprintf(time, sizeof time, "2025-02-%02dT%02d:%02d:00Z", 1 + i / 1440, i / 60 % 24, i % 60);
+            more += assistantLine(time, "msg_new_" + std::to_string(i), "req_new_" + std::to_string(i), i, 1);
+        }
+        testing::appendFile(a, more);
+        return base;
+    }
 };
 
 TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
@@ -71,6 +98,9 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
         {StoreRoom::Step::upgrade, 1, 0, "Upgrading usage.db needs 1 MB free on /home (0 MB free now)"},
         {StoreRoom::Step::compaction, 80 * MB, 2 * MB,
          "Shrinking usage.db after its upgrade needs 80 MB free on /home (2 MB free now)"},
+        // Storing what a sync read cannot tell its need beforehand, so names none.
+        {StoreRoom::Step::storing, 3 * MB, 2 * MB - 1,
+         "New use from the logs is not being stored: not enough room on /home (1 MB free now)"},
     };
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }
@@ -211,6 +241,195 @@ TEST_F(StoreRoomTest, ACompactionWaitsForRoomWithTheDatabaseInUse) {
     testing::appendFile(a, assistantLine("2025-02-01T00:01:00Z", "msg_newer", "req_newer", 1, 1));
     EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
     EXPECT_EQ(store.allEvents()->size(), events.size() + 1);
+}
+
+TEST_F(StoreRoomTest, ACompactionThatLaterFailsForAnotherReasonNoLongerSaysItWaitsForRoom) {
+    {
+        IngestStore store(dbPath);
+        store.sync({a});
+    }
+    // Freed pages and the flag, as an upgrade leaves them, and a trigger that refuses the
+    // flag's removal: the compaction then fails, with room, for a reason that is not room.
+    SQLiteDB(dbPath.string())
+        .exec("CREATE TABLE old AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 500) "
+              "SELECT randomblob(4000) FROM n; DROP TABLE old;"
+              "INSERT INTO meta(key,value) VALUES('compact_pending','1');"
+              "CREATE TRIGGER keep_flag BEFORE DELETE ON meta BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+    const auto need = 2 * bytesInUse(dbPath);
+
+    room = need - 1;
+    IngestStore store(dbPath);
+    ASSERT_NE(store.roomNotice(), std::nullopt);
+
+    room = 10'000 * MB;
+    testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
+    EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
+    EXPECT_EQ(store.roomNotice(), std::nullopt) << "room is no longer what it waits for";
+    EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1") << "left for the next open";
+    EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+    EXPECT_EQ(store.roomNotice(), std::nullopt);
+}
+
+TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreStoredOnceThereIsRoom) {
+    const auto base = storedWithNewLines();
+    struct Case {
+        const char* name;
+        std::uint64_t room; // when the store opens
+    };
+    // With none at all, not even the WAL's shared index fits: the store opens without it.
+    const Case cases[] = {{"little room", 300'000}, {"no room", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto db = dir / (std::string(c.name) + ".db");
+        std::filesystem::copy_file(base, db);
+        testing::SmallDisk disk(c.room);
+        IngestStore store(db);
+        const auto stored = store.allEvents()->toVector();
+        ASSERT_EQ(stored.size(), 2'000u);
+        const std::uint64_t roomBefore = disk.room();
+        const std::string notStored = "New use from the logs is not being stored: not enough room on /small-disk (" +
+                                      std::to_string(roomBefore / MB) + " MB free now)";
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE("pass " + std::to_string(pass));
+            disk.setRoom(roomBefore);
+            try {
+                store.sync({a});
+                ADD_FAILURE() << "the sync stored its lines";
+            } catch (const NoRoomError& error) {
+                EXPECT_EQ(error.what(), notStored);
+            }
+            EXPECT_EQ(disk.room(), roomBefore) << "the room is given back";
+            EXPECT_EQ(fileSize(db.string() + "-wal"), 0u);
+            EXPECT_EQ(store.allEvents()->toVector(), stored);
+            // Tried again only with more room than the failed try had.
+            if (pass == 1) {
+                EXPECT_EQ(disk.lowest(), roomBefore) << "not tried again";
+            }
+        }
+
+        // Room made: the next sync stores every line that waited, and the next one nothing.
+        disk.setRoom(roomBefore + 1);
+        EXPECT_THROW(store.sync({a}), NoRoomError) << "tried again, still without room";
+        disk.setRoom(20 * MB);
+        EXPECT_EQ(store.sync({a}).usageLinesRead, 3'000);
+        EXPECT_EQ(store.allEvents()->size(), 5'000u);
+        EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+        // Full again, with nothing new to store: nothing to say.
+        disk.setRoom(0);
+        EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+        EXPECT_EQ(store.allEvents()->size(), 5'000u);
+    }
+}
+
+TEST_F(StoreRoomTest, AFirstSyncWithoutRoomHandsItsEventsOverAtEveryTry) {
+    // What a first sync hands over is shown before it is stored: a try held back for want of
+    // room would take it away again, so each sync tries, and gives the room back.
+    { IngestStore created(dbPath); }
+    testing::SmallDisk disk(150'000);
+    IngestStore store(dbPath);
+    const std::uint64_t roomBefore = disk.room();
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        std::size_t handedOver = 0;
+        EXPECT_THROW(store.sync({a}, {}, [&](const EventList& events, const std::vector<Anchor>&) {
+            handedOver = events->size();
+        }),
+                     NoRoomError);
+        EXPECT_EQ(handedOver, 2'000u);
+        EXPECT_EQ(disk.room(), roomBefore) << "the room is given back";
+        EXPECT_EQ(store.allEvents()->size(), 0u);
+    }
+    disk.setRoom(20 * MB);
+    EXPECT_EQ(store.sync({a}).usageLinesRead, 2'000);
+    EXPECT_EQ(store.allEvents()->size(), 2'000u);
+}
+
+// Mounts a tmpfs of `bytes` at `folder` in a mount namespace of this process's own (a user
+// namespace too, where the user may not mount). False where the system allows neither. Only
+// for a child process: the parent's mounts stay as they are.
+bool mountSmallDisk(const std::filesystem::path& folder, std::uint64_t bytes) {
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+        testing::writeFile("/proc/self/setgroups", "deny");
+        testing::writeFile("/proc/self/uid_map", std::to_string(uid) + " " + std::to_string(uid) + " 1");
+        testing::writeFile("/proc/self/gid_map", std::to_string(gid) + " " + std::to_string(gid) + " 1");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+    std::filesystem::create_directories(folder);
+    return ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+}
+
+std::uint64_t freeBytes(const std::filesystem::path& folder) {
+    struct statvfs vfs {};
+    return ::statvfs(folder.c_str(), &vfs) == 0 ? static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize : 0;
+}
+
+// Leaves about `leave` bytes free on the disk of `folder` (none when 0): a file takes the rest.
+void fill(const std::filesystem::path& folder, std::uint64_t leave) {
+    const auto free = freeBytes(folder);
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (std::uint64_t written = 0; leave == 0 || written + leave < free; written += block.size())
+        if (!filler.write(block.data(), static_cast<std::streamsize>(block.size()))) break;
+}
+
+TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
+    const auto base = storedWithNewLines();
+    for (const std::uint64_t leave : {std::uint64_t{200'000}, std::uint64_t{0}}) {
+        SCOPED_TRACE(std::to_string(leave) + " bytes left");
+        const auto disk = dir / ("disk-" + std::to_string(leave));
+        int report[2];
+        ASSERT_EQ(::pipe(report), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            ::close(report[0]);
+            std::string failures;
+            auto check = [&](bool ok, const std::string& what) {
+                if (!ok) failures += what + "\n";
+            };
+            if (!mountSmallDisk(disk, 8 * MB)) _exit(77);
+            platform::setDiskSpaceSource({});
+            try {
+                const auto db = disk / "usage.db";
+                std::filesystem::copy_file(base, db);
+                fill(disk, leave);
+                IngestStore store(db);
+                const std::uint64_t before = freeBytes(disk);
+                try {
+                    store.sync({a});
+                    check(false, "the sync stored its lines");
+                } catch (const NoRoomError& error) {
+                    const std::string said = error.what();
+                    check(said.starts_with("New use from the logs is not being stored: not enough room on " +
+                                           disk.string() + " ("),
+                          said);
+                }
+                check(freeBytes(disk) == before, "free bytes " + std::to_string(before) + " before the sync, " +
+                                                     std::to_string(freeBytes(disk)) + " after");
+                check(fileSize(db.string() + "-wal") == 0, "the log keeps " + std::to_string(fileSize(db.string() + "-wal")));
+                check(store.allEvents()->size() == 2'000, "the stored history is not read");
+                std::filesystem::remove(disk / "filler");
+                check(store.sync({a}).usageLinesRead == 3'000, "the lines are not stored once there is room");
+                check(store.allEvents()->size() == 5'000, "the history is not whole");
+            } catch (const std::exception& error) {
+                check(false, error.what());
+            }
+            (void)!::write(report[1], failures.data(), failures.size());
+            _exit(0);
+        }
+        ::close(report[1]);
+        std::string failures;
+        char buffer[512];
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) failures.append(buffer, static_cast<std::size_t>(n));
+        ::close(report[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no small disk of the test's own can be mounted here";
+        EXPECT_EQ(failures, "");
+    }
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 #include <iostream>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace brimwell {
 
@@ -50,17 +49,6 @@ void reportFailure(const WriteResult& result, const std::filesystem::path& path)
 
 QString qtPath(const std::filesystem::path& path) {
     return QString::fromStdString(path.string());
-}
-
-void dumpChartLive(const std::filesystem::path& folder) {
-    // The snapshot is built on a worker while this thread waits; the worker never needs
-    // this thread, and the rendering afterwards happens here, where widgets may live.
-    std::optional<UsageSnapshot> held;
-    std::thread worker([&held] { held = DumpChart::liveSnapshot(std::cout); });
-    worker.join();
-    if (held) {
-        DumpChart::render(*held, "live", folder, std::cout);
-    }
 }
 
 } // namespace
@@ -113,7 +101,8 @@ void DeveloperModes::run(const LaunchChoice& choice, int& argc, char** argv) {
     case LaunchMode::notifyTest:
         return;
     case LaunchMode::dumpChartLive:
-        dumpChartLive(path);
+        // Nothing else runs meanwhile: the snapshot is made here, where its pictures are drawn.
+        DumpChart::renderLive(path, std::cout);
         return;
     case LaunchMode::dumpUI:
         DumpUI::render(path, std::cout);

@@ -24,9 +24,6 @@ double landing(const WeekSeries& s) { return s.coneLikelyEnd.used; }
 
 double limit(const WeekSeries& s) { return s.limitLevel.value_or(1.0); }
 
-// Whether the week has already reached its cap: a forecast can no longer keep it inside.
-bool reachedLimit(const WeekSeries& s) { return s.isCalibrated() && limit(s) > 0 && s.usedNow >= limit(s); }
-
 // Whether the week runs out before its reset: it has reached the cap, or its landing is above it.
 bool runsOut(const WeekSeries& s) { return reachedLimit(s) || landing(s) > limit(s); }
 
@@ -195,6 +192,8 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
 }
 
 } // namespace
+
+bool reachedLimit(const WeekSeries& s) { return s.isCalibrated() && limit(s) > 0 && s.usedNow >= limit(s); }
 
 bool ranOut(const WeekSeries& series) { return series.crossing && *series.crossing <= series.now; }
 

@@ -70,6 +70,10 @@ Compact compact(const WeekSeries& series, const platform::TimeZone& zone);
 // The week's colour: warn on the typical-weeks scale, else crit / warn / cyan by standing.
 Tint tint(const WeekSeries& series);
 
+// Whether the week has reached its cap: calibrated, and its use at or above limitLevel. No
+// forecast or change can keep it inside any more.
+bool reachedLimit(const WeekSeries& series);
+
 // Whether the week's reset is known: without one the engine ends the window at `now`, and
 // the week has no time left, no reset time and no share of it elapsed.
 bool resetKnown(const WeekSeries& series);

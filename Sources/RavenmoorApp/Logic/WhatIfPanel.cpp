@@ -48,7 +48,7 @@ bool offersEffort(const Choice& c) { return !availableEffortLevels(c.model.value
 std::optional<EffortLevel> effortInForce(const Choice& c) { return offersEffort(c) ? c.effort : std::nullopt; }
 
 std::optional<double> dashboardFactor(const WeekSeries& s, const Choice& c) {
-    if (!s.whatIf) return std::nullopt;
+    if (!s.whatIf || WeekCopy::reachedLimit(s)) return std::nullopt;
     const auto effort = effortInForce(c);
     if (!c.model && !effort) return std::nullopt;
     return s.whatIf->factor(c.model, effort);
@@ -98,6 +98,12 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, cons
     const EffortLevel anchor = space.anchorEffort();
     const auto dominant = dominantFamily(space);
     const double blended = blendedFamilyCost(space);
+    // A week at its cap is locked out until its reset: no chip would change where it lands.
+    const bool spent = WeekCopy::reachedLimit(s);
+    const auto help = [&](const Chip& chip) -> std::string {
+        if (chip.isNow) return "Where your logs say you are now";
+        return spent ? "" : "Switch the rest of the week to " + chip.label;
+    };
 
     for (ModelClass m : offeredModels(space)) {
         const auto it = space.familyMultiplier.find(m);
@@ -107,8 +113,8 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, cons
         chip.isNow = dominant == m;
         chip.isSelected = c.model == m;
         chip.costsMore = multiplier > blended;
-        chip.enabled = true;
-        chip.help = chip.isNow ? "Where your logs say you are now" : "Switch the rest of the week to " + chip.label;
+        chip.enabled = !spent;
+        chip.help = help(chip);
         p.modelChips.push_back({m, chip});
     }
     for (EffortLevel e : allCases<EffortLevel>()) {
@@ -117,13 +123,14 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, cons
         chip.isNow = e == anchor;
         chip.isSelected = c.effort == e;
         chip.costsMore = index(e) > index(anchor);
-        chip.enabled = offers;
-        chip.help = chip.isNow ? "Where your logs say you are now" : "Switch the rest of the week to " + chip.label;
+        chip.enabled = offers && !spent;
+        chip.help = help(chip);
         p.effortChips.push_back({e, chip});
     }
     p.modelNote = modelNote(space);
     p.effortNote = effortNote(space, c);
-    p.changed = c.model.has_value() || (offers && c.effort.has_value());
+    p.changed = !spent && (c.model.has_value() || (offers && c.effort.has_value()));
+    if (spent) p.prompt = spentPrompt;
     p.factor = space.factor(c.model, effortInForce(c));
     p.landing = s.ghostLanding(p.factor);
     if (s.scale == SeriesScale::capFraction)

@@ -27,8 +27,8 @@ bool offersEffort(const Choice& c);
 // The effort in force: the chosen one, or none when the chosen model offers none.
 std::optional<EffortLevel> effortInForce(const Choice& c);
 
-// The dashboard's ghost factor: absent without a what-if space or without anything in
-// force, else the space's factor of the model and the effort in force.
+// The dashboard's ghost factor: absent without a what-if space, without anything in force or
+// for a week at its cap, else the space's factor of the model and the effort in force.
 std::optional<double> dashboardFactor(const WeekSeries& s, const Choice& c);
 
 // The next choice after pressing a model chip, an effort chip, or Reset: pressing the
@@ -60,6 +60,12 @@ struct EffortChip {
 
 enum class ResultTone { warn, good, crit };
 
+inline constexpr const char* placeholder = "Pick a model or an effort level to see where the week would land instead.";
+// In place of the placeholder for a week at its cap: the lockout holds it there until the
+// reset, whatever the rest of the week would run on.
+inline constexpr const char* spentPrompt =
+    "The week's cap is reached: no model or effort change moves it before the reset.";
+
 struct Panel {
     std::vector<ModelChip> modelChips;   // priced classes, cheapest first
     std::vector<EffortChip> effortChips; // all five levels
@@ -72,6 +78,7 @@ struct Panel {
     ResultTone tone = ResultTone::warn;
     std::optional<std::string> outcome;  // "inside the cap" / "runs out …"
     bool showsEstimate = false;          // the "est." mark
+    std::string prompt = placeholder;    // the result row while nothing is changed
     bool operator==(const Panel&) const = default;
 };
 
@@ -84,10 +91,10 @@ std::optional<ModelClass> dominantFamily(const WhatIfSpace& space);
 // Sum of share x multiplier (an absent multiplier counts 1); 0 for an empty mix.
 double blendedFamilyCost(const WhatIfSpace& space);
 
-// The panel for the week, its space and the choice; dates in `zone`. Never throws.
+// The panel for the week, its space and the choice; dates in `zone`. A week at its cap
+// offers no chip and shows no result, only spentPrompt. Never throws.
 Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, const platform::TimeZone& zone);
 
-inline constexpr const char* placeholder = "Pick a model or an effort level to see where the week would land instead.";
 inline constexpr const char* estimateHelp =
     "Effort's cost isn't published and can't be measured from these logs \u2014 and it moves only the output "
     "share of your burn, so this is a floor.";

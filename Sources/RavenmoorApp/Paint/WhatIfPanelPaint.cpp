@@ -126,7 +126,7 @@ WhatIfPanelLayout walk(const WhatIf::Panel& panel, const QRectF& rect, QPainter*
     if (!panel.changed) {
         const QFont font = HUDType::chakraFont(11, QFont::Normal);
         const double h = std::max(rowHeight, textSize("M", font).height());
-        if (p) drawAnchored(*p, QPointF(x, y + h / 2), 0, 0.5, WhatIf::placeholder, font, tertiary(a));
+        if (p) drawAnchored(*p, QPointF(x, y + h / 2), 0, 0.5, qs(panel.prompt), font, tertiary(a));
         y += h;
     } else {
         const QFont arrowFont = HUDType::chakraFont(12, QFont::Bold);

@@ -14,8 +14,8 @@ namespace brimwell {
 // The week chart of the user's own logs, for the --dump-chart-live picture: one ingest of
 // Claude Code's logs into usage.db, exactly as a refresh pass of the running app would do
 // it, then one snapshot. Unlike a pass it remembers no gauge reading, uses no demo gauge or
-// held session cap and posts nothing. Needs nothing of the main thread, so the process
-// entry can block there while it runs on a worker.
+// held session cap and posts nothing. Needs nothing of the main thread, so it may run on
+// any thread.
 struct LiveChart {
     // Where the live chart reads from.
     struct Sources {

@@ -61,7 +61,7 @@ void NotificationCoordinator::handle(const UsageSnapshot& snapshot) {
     if (snapshot.bindingProjection.likelyEmpty) secondsToEmpty = *snapshot.bindingProjection.likelyEmpty - now;
     const auto decision =
         state_.fsm.update(snapshot.bindingProjection.willBreachBeforeReset ? Breaching::yes : Breaching::no,
-                          snapshot.verdict.severity, secondsToEmpty, now);
+                          snapshot.verdict.severity, secondsToEmpty, now, snapshot.verdict.consequence);
     std::vector<ThresholdAlert> alerts;
     if (AppSettings::thresholdAlertsEnabled(defaults_))
         alerts = state_.thresholds.update(snapshot.meters, now, state_.fsm.snoozeUntil);

@@ -10,6 +10,7 @@
 #include "UsageGauge/GaugeWatcher.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/LogDiscovery.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 #include "UsageModel/AppPaths.hpp"
 #include "UsageModel/CategoryWeights.hpp"
 #include "UsageModel/IngestProgress.hpp"
@@ -139,7 +140,6 @@ void UsageStore::build(Options options) {
     options_ = std::move(options);
     if (!options_.defaults) options_.defaults = &UserDefaults::standard();
     if (!options_.makeNotifier) options_.makeNotifier = [] { return makeFreedesktopNotifier(); };
-    workers_ = std::make_unique<Workers>();
     aggregator_ = std::make_unique<Aggregator>(CategoryWeights::priors(1e-7), platform::TimeZone::current());
     gaugeReader_ = std::make_unique<GaugeReader>(options_.support / "gauge.json");
     // Claude Code ends its status-line helper when it likes; one ended between writing its
@@ -162,6 +162,8 @@ void UsageStore::start() { openDatabase(++loopGeneration_); }
 
 void UsageStore::openDatabase(std::uint64_t generation) {
     const auto path = options_.support / "usage.db";
+    // Every other use of the threads follows an open; a preview store never opens, so starts none.
+    if (!workers_) workers_ = std::make_unique<Workers>();
     postTo(&workers_->database, [this, path, generation] {
         std::shared_ptr<IngestStore> opened;
         std::string error;
@@ -283,10 +285,18 @@ void UsageStore::runRefresh(std::function<void()> done) {
         try {
             const auto files = LogDiscovery(logsRoot).discover();
             pass->noFiles = files.empty();
-            pass->store->sync(files, {}, handOver);
+            std::optional<std::string> notStored;
+            try {
+                pass->store->sync(files, {}, handOver);
+            } catch (const NoRoomError& e) {
+                if (handedOver) throw;
+                // What did not fit waits in the logs, read again once there is room; the pass
+                // shows what is stored and says why the rest is not.
+                notStored = e.what();
+            }
             if (!handedOver) {
                 pass->events = pass->store->allEvents();
-                pass->roomNotice = pass->store->roomNotice();
+                pass->roomNotice = notStored ? notStored : pass->store->roomNotice();
             }
         } catch (const std::exception& e) {
             if (handedOver) {

@@ -35,9 +35,10 @@ class UserDefaults;
 // an assignment changes the value. Database work runs on a worker thread of the store's own
 // (one at a time, in order) and the snapshot on a second one; their results come back by
 // queued calls, so the main thread never waits on either. Passes never overlap: requests
-// during a pass collapse into exactly one more pass. A database that cannot be opened leaves
-// the store warming up with the error's text; the loop tries again every interval, and the
-// refresh button at once.
+// during a pass collapse into exactly one more pass. A pass whose new lines find no room on
+// the disk shows what is stored and says why the rest is not. A database that cannot be
+// opened leaves the store warming up with the error's text; the loop tries again every
+// interval, and the refresh button at once.
 class UsageStore : public QObject {
     Q_OBJECT
 public:
@@ -79,8 +80,9 @@ public:
     // The application's store: builds its parts, reads the install state, then starts the
     // loop and the gauge watch. Never throws; failures end up in lastError().
     explicit UsageStore(Options options = Options::application(), QObject* parent = nullptr);
-    // A store over a fixed snapshot for the screenshot dumps: starts neither loop nor watch,
-    // so it never changes by itself. With `sample`, sampleSnapshot() is the same snapshot.
+    // A store over a fixed snapshot for the screenshot dumps: starts neither loop nor watch
+    // nor threads, so it never changes by itself. With `sample`, sampleSnapshot() is the same
+    // snapshot.
     UsageStore(const UsageSnapshot& preview, StatusLineInstaller::State installState, Readiness readiness,
                bool sample, Options options = Options::application(), QObject* parent = nullptr);
     // Stops the watcher and the worker threads (waiting for a running database call).
@@ -200,7 +202,7 @@ private:
     std::optional<double> heldSessionCap_;
 
     std::uint64_t loopGeneration_ = 0;   // a new loop start leaves older loops' callbacks idle
-    std::unique_ptr<Workers> workers_;
+    std::unique_ptr<Workers> workers_; // from the first open on
 };
 
 } // namespace brimwell

@@ -7,6 +7,8 @@
 #include "RavenmoorApp/Widgets/PictureFile.hpp"
 #include "RavenmoorApp/Widgets/WeekPictureView.hpp"
 
+#include <new>
+
 namespace brimwell {
 
 Date DumpChart::now() {
@@ -45,6 +47,20 @@ void DumpChart::render(const UsageSnapshot& snapshot, const std::string& name, c
 std::optional<UsageSnapshot> DumpChart::liveSnapshot(std::ostream& out) {
     return LiveChart::snapshot(LiveChart::Sources::standard(), platform::TimeZone::current(), platform::systemNow,
                                out);
+}
+
+void DumpChart::renderLive(const std::filesystem::path& folder, std::ostream& out, const LiveSource& live) {
+    std::optional<UsageSnapshot> snapshot;
+    try {
+        snapshot = live(out);
+    } catch (const std::bad_alloc&) {
+        // A history too long for the memory there is: the pictures are not drawn, and the
+        // lines say so as a picture that could not be written says it.
+        for (const char* scheme : {"light", "dark"})
+            out << "could not write " << WeekPicture::fileName("live", scheme) << ": out of memory\n" << std::flush;
+        return;
+    }
+    if (snapshot) render(*snapshot, "live", folder, out);
 }
 
 } // namespace brimwell

@@ -4,6 +4,7 @@
 #include "UsageModel/UsageSnapshot.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -32,8 +33,15 @@ struct DumpChart {
 
     // The snapshot of the user's own logs and gauge.json after one ingest into usage.db;
     // absent, after a "live dump failed: " line, when the database fails. Needs nothing of
-    // the main thread; any thread.
+    // the main thread; any thread. Throws std::bad_alloc.
     static std::optional<UsageSnapshot> liveSnapshot(std::ostream& out);
+
+    // The live week: the snapshot `live` gives (liveSnapshot() in the app), then its pictures
+    // as render() draws them under the name "live". Run out of memory on the way to the
+    // snapshot, it says so for each picture: "could not write week-live-light.png: out of
+    // memory". Main thread; throws nothing of its own.
+    using LiveSource = std::function<std::optional<UsageSnapshot>(std::ostream& out)>;
+    static void renderLive(const std::filesystem::path& folder, std::ostream& out, const LiveSource& live = liveSnapshot);
 };
 
 } // namespace brimwell

@@ -52,11 +52,14 @@ void WhatIfPanelView::paintEvent(QPaintEvent*) {
 std::optional<WhatIf::Choice> WhatIfPanelView::pressAt(QPointF at) const {
     const auto l = layout();
     if (l.reset && l.reset->contains(at)) return WhatIf::Choice{};
-    for (const auto& [model, rect] : l.modelChips)
-        if (rect.contains(at)) return WhatIf::pressModel(choice_, model);
+    // A chip that is off (effort on Haiku, every chip of a week at its cap) takes no press.
+    for (std::size_t i = 0; i < l.modelChips.size() && i < panel_.modelChips.size(); ++i)
+        if (panel_.modelChips[i].chip.enabled && l.modelChips[i].second.contains(at))
+            return WhatIf::pressModel(choice_, l.modelChips[i].first);
     if (WhatIf::offersEffort(choice_))
-        for (const auto& [effort, rect] : l.effortChips)
-            if (rect.contains(at)) return WhatIf::pressEffort(choice_, effort);
+        for (std::size_t i = 0; i < l.effortChips.size() && i < panel_.effortChips.size(); ++i)
+            if (panel_.effortChips[i].chip.enabled && l.effortChips[i].second.contains(at))
+                return WhatIf::pressEffort(choice_, l.effortChips[i].first);
     return std::nullopt;
 }
 

@@ -1,5 +1,5 @@
 // The week pictures in process: what each one is composed of, and the lines of a picture
-// that cannot be drawn.
+// that cannot be drawn (the live one's included, whatever stops it).
 #include "Support/ScratchFolder.hpp"
 
 #include "RavenmoorApp/Logic/ChartScenarios.hpp"
@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
 #include <sstream>
 
 namespace brimwell {
@@ -53,6 +54,33 @@ TEST(DumpChart, ASnapshotWithoutAWeekIsNamedAndNotDrawn) {
     EXPECT_EQ(out.str(), "no weekSeries for live\n");
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a/b")); // made before the week is looked at
     EXPECT_TRUE(std::filesystem::is_empty(folder / "a/b"));
+}
+
+TEST(DumpChart, ALiveWeekThatCannotBeMadeSaysWhyAndDrawsNothing) {
+    struct Case {
+        const char* name;
+        DumpChart::LiveSource live;
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"out of memory", [](std::ostream&) -> std::optional<UsageSnapshot> { throw std::bad_alloc(); },
+         "could not write week-live-light.png: out of memory\ncould not write week-live-dark.png: out of memory\n"},
+        {"database failed",
+         [](std::ostream& out) -> std::optional<UsageSnapshot> {
+             out << "live dump failed: SQLite error 26: file is not a database\n";
+             return std::nullopt;
+         },
+         "live dump failed: SQLite error 26: file is not a database\n"},
+        {"no week", [](std::ostream&) -> std::optional<UsageSnapshot> { return UsageSnapshot::warmingUp(now); },
+         "no weekSeries for live\n"},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder folder;
+        std::ostringstream out;
+        DumpChart::renderLive(folder / "live", out, c.live);
+        EXPECT_EQ(out.str(), c.lines) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "live" / "week-live-light.png")) << c.name;
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDateTime>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -477,6 +479,76 @@ TEST(NotificationProbeOnDesktop, OutsideAndInsideTheBundle) {
         EXPECT_TRUE(url.isLocalFile()) << icon.toStdString();
         EXPECT_EQ(QImage(url.toLocalFile()).size(), QSize(256, 256)) << icon.toStdString();
     }
+}
+
+} // namespace
+} // namespace brimwell
+
+namespace brimwell {
+namespace {
+
+// A first week at 85 % of the weekly cap with 56 % of it gone: a steady user (nine hours a
+// day, a turn every ten minutes) whose first turn ever opened the week. Kept at that pace
+// the week runs out in a day or two, so the running app posts its pace banner on its first
+// pass, though the weekday profile has never seen the days ahead.
+TEST_F(AppOnDesktop, AFirstWeekHeadingOverPostsThePaceBanner) {
+    ASSERT_TRUE(fs::exists(bundlePath()));
+    constexpr double week = 604800, day = 86400;
+    const double now = std::floor(static_cast<double>(QDateTime::currentSecsSinceEpoch()));
+    const double start = now - 0.56 * week;
+
+    const fs::path projects = home / ".claude" / "projects" / "-home-dev-steady";
+    fs::create_directories(projects);
+    std::ofstream log(projects / "steady.jsonl");
+    int turn = 0;
+    for (double d = start; d < now; d += day)
+        for (int i = 0; i < 54 && d + i * 600 < now - 60; ++i, ++turn) {
+            const QString stamp = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(d + i * 600), Qt::UTC)
+                                      .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.000Z"));
+            log << R"({"type":"assistant","sessionId":"steady-)" << static_cast<int>((d - start) / day)
+                << R"(","timestamp":")" << stamp.toStdString() << R"(","requestId":"req_)" << turn
+                << R"(","uuid":"uuid-)" << turn << R"(","message":{"model":"claude-sonnet-4-5","id":"msg_)" << turn
+                << R"(","type":"message","role":"assistant","usage":{"input_tokens":1000,)"
+                << R"("cache_creation_input_tokens":2000,"cache_read_input_tokens":10000,"output_tokens":500}}})"
+                << '\n';
+        }
+    log.close();
+    ASSERT_EQ(turn, 4 * 54);
+    const fs::path support = home / "Library" / "Application Support" / "Brimwell";
+    fs::create_directories(support);
+    std::ofstream(support / "gauge.json")
+        << R"({"capturedAt":)" << static_cast<qint64>(now - 30) << R"(,"source":"statusLine","windows":{"seven_day":)"
+        << R"({"usedPercentage":85,"resetsAt":)" << static_cast<qint64>(start + week) << "}}}";
+
+    const fs::path banners = home / "banners.jsonl";
+    notifyd.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), {QString::fromStdString(banners.string())});
+    ASSERT_TRUE(notifyd.waitForStarted(5000));
+    ASSERT_TRUE(spinUntil(
+        [] {
+            auto* bus = QDBusConnection::sessionBus().interface();
+            return bus && bus->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value();
+        },
+        10s));
+    app.setProcessEnvironment(appEnvironment());
+    app.start(QString::fromStdString(bundlePath().string()), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    // The pace banner says when the week locks out; threshold banners may come beside it.
+    const auto paceBanner = [&]() -> std::optional<QJsonObject> {
+        const QString text = QString::fromStdString(testing::readFile(banners));
+        for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+            const QJsonObject banner = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (banner.value("summary").toString().startsWith("Locked out in ~")) return banner;
+        }
+        return std::nullopt;
+    };
+    std::optional<QJsonObject> banner;
+    ASSERT_TRUE(spinUntil([&] { return (banner = paceBanner()).has_value(); }, 60s))
+        << "banners: " << testing::readFile(banners);
+    EXPECT_TRUE(banner->value("body").toString().startsWith("Full lockout until reset in 3d"))
+        << banner->value("body").toString().toStdString();
+    EXPECT_EQ(banner->value("urgency").toInt(), 2);
+    EXPECT_EQ(app.state(), QProcess::Running);
 }
 
 } // namespace

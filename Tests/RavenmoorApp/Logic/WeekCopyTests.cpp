@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 
 #include "UsageEngine/Aggregator.hpp"
+#include "UsageEngine/TimeText.hpp"
 
 #include <cmath>
 #include <limits>
@@ -254,36 +255,58 @@ TEST(WeekCopy, AFirstWeekHasNoShareOfATypicalWeek) {
 // The week's pace against a typical week, through the engine. In a first week the typical
 // week is learned from this week's own finished days, so the figure is only the week over
 // itself (four steady days read 1.33) and reads as a dash; a week before it gives a real one.
+// After ten idle weeks the typical week holds nothing and the figure reads as a dash too;
+// where the weekday profile holds nothing but an earlier window does, that window is the
+// typical week. On the cap, the first week and the return land where their own pace takes
+// them.
 TEST(WeekCopy, AFirstWeekHasNoPaceAgainstATypicalWeek) {
     enum class Reading { none, limitMessage, gauge };
+    enum class History { firstWeek, weekBefore, afterTenIdleWeeks, twiceAsBusyTwoWeeksAgo };
     struct Case {
         const char* name;
-        bool weekBefore;
+        History history;
         Reading reading;
         const char* figure; // "projected vs a typical week" or "vs a typical week"
         const char* headline;
         const char* body;
     } cases[] = {
-        {"first week, no reset", false, Reading::none, "\u2014", "This week's reset is not known yet",
+        {"first week, no reset", History::firstWeek, Reading::none, "\u2014", "This week's reset is not known yet",
          "Connect the usage helper in Settings to see this against your account's real limits."},
-        {"first week, limit message", false, Reading::limitMessage, "\u2014",
+        {"first week, limit message", History::firstWeek, Reading::limitMessage, "\u2014",
          "Warming up \u2014 not enough of the week has elapsed yet to gauge your pace",
          "Connect the usage helper in Settings to see this against your account's real limits."},
-        {"first week, gauge", false, Reading::gauge, "\u2014", "On track to finish the week around 40%",
+        {"first week, gauge", History::firstWeek, Reading::gauge, "\u2014", "On track to finish the week around 70%",
          "3d 16h left in the window."},
-        {"a week before, limit message", true, Reading::limitMessage, "1.00\u00D7",
+        {"a week before, limit message", History::weekBefore, Reading::limitMessage, "1.00\u00D7",
          "This week is running 1.00\u00D7 a typical week for you",
          "That is the heaviest stretch in your recent history. Whether it breaks your account cap is a question "
          "these logs cannot answer \u2014 the shape of the week is in them, the ceiling is not."},
-        {"a week before, gauge", true, Reading::gauge, "1.00\u00D7", "On track to finish the week around 70%",
-         "Running 1.00\u00D7 your usual pace with 3d 16h left."},
+        {"a week before, gauge", History::weekBefore, Reading::gauge, "1.00\u00D7",
+         "On track to finish the week around 70%", "Running 1.00\u00D7 your usual pace with 3d 16h left."},
+        {"return, limit message", History::afterTenIdleWeeks, Reading::limitMessage, "\u2014",
+         "Warming up \u2014 not enough of the week has elapsed yet to gauge your pace",
+         "Connect the usage helper in Settings to see this against your account's real limits."},
+        {"return, gauge", History::afterTenIdleWeeks, Reading::gauge, "\u2014",
+         "On track to finish the week around 70%", "3d 16h left in the window."},
+        {"two weeks ago twice as busy, gauge", History::twiceAsBusyTwoWeeksAgo, Reading::gauge, "0.50\u00D7",
+         "On track to finish the week around 70%", "Running 0.50\u00D7 your usual pace with 3d 16h left."},
     };
     const Date start = Date::since1970(kStart);
     const Date now = start + 3.3 * kDay;
     for (const auto& c : cases) {
         // Twenty turns a day at 11:00, up to today's.
         std::vector<UsageEvent> events;
-        for (int day = c.weekBefore ? -8 : 0; day <= 3; ++day)
+        std::vector<int> days{0, 1, 2, 3};
+        if (c.history == History::weekBefore) days.insert(days.begin(), {-8, -7, -6, -5, -4, -3, -2, -1});
+        if (c.history == History::afterTenIdleWeeks) days.insert(days.begin(), {-77, -76, -75, -74, -73, -72, -71});
+        // Forty turns a day, two months after a first look: one day of each weekday among
+        // eight idle ones leaves the weekday profile's medians at nothing, while the earlier
+        // windows' norm has a week.
+        if (c.history == History::twiceAsBusyTwoWeeksAgo) {
+            for (int twice = 0; twice < 2; ++twice) days.insert(days.begin(), {-14, -13, -12, -11, -10, -9, -8});
+            days.insert(days.begin(), -60);
+        }
+        for (int day : days)
             for (int turn = 0; turn < 20; ++turn)
                 events.push_back({start + day * kDay + 2 * 3600.0 + turn * 60.0, "s", "m", ModelClass::opus,
                                   EffortLevel::high, 1000, 500, 2000, 10000});
@@ -317,6 +340,31 @@ TEST(WeekCopy, AFirstWeekHasNoPaceAgainstATypicalWeek) {
                 << c.name;
         }
     }
+}
+
+// A week the status line shows at 100 % four days in, through the engine, with a week of the
+// same steady use behind it: the texts say it ran out at the turn that reached the cap, and
+// that it lands at 100 % by the reset, not where its pace would have taken it.
+TEST(WeekCopy, ASpentWeekLandsAtItsCap) {
+    const Date start = Date::since1970(kStart);
+    const Date now = start + 4 * kDay;
+    std::vector<UsageEvent> events;
+    for (int day = -8; day <= 3; ++day)
+        for (int turn = 0; turn < 20; ++turn)
+            events.push_back({start + day * kDay + 2 * 3600.0 + turn * 60.0, "s", "m", ModelClass::opus,
+                              EffortLevel::high, 1000, 500, 2000, 10000});
+    const GaugeReading gauge{(now - 60.0).secondsSince1970(), "statusLine",
+                             {{"seven_day", {100.0, (start + 7 * kDay).secondsSince1970()}}}};
+    const auto snapshot = Aggregator(CategoryWeights::priors(1e-7), utc())
+                              .snapshot(events, {}, gauge, now, IngestProgress::idle(), std::nullopt);
+    ASSERT_TRUE(snapshot.weekSeries);
+    const auto content = WeekCopy::content(*snapshot.weekSeries, utc());
+    const Date lastTurn = start + 3 * kDay + 2 * 3600.0 + 19 * 60.0;
+    EXPECT_EQ(content.headline, "You ran out " + TimeText::dayAndTime(lastTurn, utc()));
+    EXPECT_EQ(content.body, "That is " + TimeText::duration(start + 7 * kDay - lastTurn) + " short of the reset.");
+    EXPECT_EQ(content.stats[5], (WeekCopy::Stat{"100", "%", "projected by reset", Standing::over}));
+    EXPECT_EQ(WeekCopy::compact(*snapshot.weekSeries, utc()).headline,
+              "Ran out " + TimeText::shortStamp(lastTurn, utc()));
 }
 
 TEST(WeekCopy, TypicalWeeksContent) {

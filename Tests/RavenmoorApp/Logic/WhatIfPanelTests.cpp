@@ -184,5 +184,43 @@ TEST(WhatIfPanel, ResultLine) {
     EXPECT_EQ(p.outcome, std::nullopt);
 }
 
+// A week at its cap is locked out until its reset: the panel offers no chip and no result,
+// only a sentence that says so, whatever choice is in force, and the chart draws no ghost.
+// A week one point short of the cap still invites a change.
+TEST(WhatIfPanel, AWeekAtItsCapInvitesNoChange) {
+    struct Case {
+        const char* name;
+        double usedNow;
+        Choice choice;
+        bool spent;
+    } cases[] = {
+        {"at the cap, nothing chosen", 1.0, {}, true},
+        {"over the cap, Sonnet chosen", 1.02, {ModelClass::sonnet, EffortLevel::low}, true},
+        {"just under the cap", 0.99, {ModelClass::sonnet, std::nullopt}, false},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(c.usedNow);
+        s.usedNow = c.usedNow;
+        s.whatIf = space();
+        const auto p = WhatIf::panel(s, space(), c.choice, utc());
+        EXPECT_EQ(p.prompt, c.spent ? WhatIf::spentPrompt : WhatIf::placeholder) << c.name;
+        EXPECT_EQ(p.changed, !c.spent && c.choice.model.has_value()) << c.name;
+        for (const auto& m : p.modelChips) {
+            EXPECT_EQ(m.chip.enabled, !c.spent) << c.name << " " << m.chip.label;
+            if (!m.chip.isNow) {
+                EXPECT_EQ(m.chip.help.empty(), c.spent) << c.name << " " << m.chip.label;
+            }
+        }
+        for (const auto& e : p.effortChips) EXPECT_EQ(e.chip.enabled, !c.spent) << c.name << " " << e.chip.label;
+        EXPECT_EQ(WhatIf::dashboardFactor(s, c.choice).has_value(), !c.spent && c.choice.model.has_value()) << c.name;
+    }
+    // Without a gauge there is no cap to have reached.
+    auto typical = capWeek(1.2);
+    typical.usedNow = 1.2;
+    typical.scale = SeriesScale::typicalWeeks;
+    typical.limitLevel.reset();
+    EXPECT_EQ(WhatIf::panel(typical, space(), {}, utc()).prompt, WhatIf::placeholder);
+}
+
 } // namespace
 } // namespace brimwell

@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "UsageEngine/TimeText.hpp"
 #include "Support/FakeNotifier.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/ShellTestMain.hpp"
@@ -207,6 +208,45 @@ TEST_F(CoordinatorTest, FirstPassCreatesTheFileAndPostsPaceBannerThenThresholdAl
     coordinator->handle(alertingSnapshot(t0 + 60, true, Severity::red,
                                          {{WindowKind::weeklyAll, 0.96}, {WindowKind::weeklyOpus, 0.995}}));
     EXPECT_EQ(log->posted.size(), 3u);
+}
+
+// A session heading over is announced; when later in the same breach the week binds, due to
+// lock out, its banner comes too, also across a restart in between, and only once.
+TEST_F(CoordinatorTest, ASessionWarningThenAWeekHeadingForLockoutPostsBoth) {
+    const auto binding = [](Date at, WindowKind kind, TimeInterval toEmpty) {
+        auto s = alertingSnapshot(at, true, Severity::red);
+        s.binding = kind;
+        s.bindingProjection = Projection{kind, at + toEmpty, at + toEmpty, 1.4, true};
+        s.verdict = kind == WindowKind::session5h
+                        ? Verdict{"Session limit in ~" + TimeText::duration(toEmpty), Consequence::sessionPause,
+                                  Severity::amber, "A short pause until the 5-hour window resets in 2h 40m."}
+                        : Verdict{"Locked out in ~" + TimeText::duration(toEmpty), Consequence::lockout, Severity::red,
+                                  "Full lockout until reset in 3d 4h. Ease off to make it."};
+        return s;
+    };
+    const auto paceTitles = [&] {
+        std::vector<std::string> titles;
+        for (const auto& request : log->posted) titles.push_back(request.title);
+        return titles;
+    };
+
+    make()->handle(binding(t0, WindowKind::session5h, 7260));
+    auto afterSession = stored();
+    auto coordinator = make();
+    coordinator->handle(binding(t0 + 600, WindowKind::session5h, 7000));
+    coordinator->handle(binding(t0 + 1200, WindowKind::weeklyAll, 1620));
+    coordinator->handle(binding(t0 + 1260, WindowKind::session5h, 6800));
+    make()->handle(binding(t0 + 1320, WindowKind::weeklyAll, 1500));
+    EXPECT_EQ(paceTitles(), (std::vector<std::string>{"Session limit in ~2h 1m", "Locked out in ~27m"}));
+    EXPECT_EQ(stored().at("fsm").at("announcedConsequence"), "lockout");
+
+    // The state as the version before this one left it after the session's banner: no
+    // window named. It stays as quiet as that version when the week binds.
+    log->posted.clear();
+    afterSession["fsm"].erase("announcedConsequence");
+    testing::writeFile(stateFile, afterSession.dump());
+    make()->handle(binding(t0 + 1380, WindowKind::weeklyAll, 1400));
+    EXPECT_TRUE(log->posted.empty());
 }
 
 TEST_F(CoordinatorTest, PaceBannerAtHeadsUpIsNotCritical) {

@@ -4,6 +4,7 @@
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "Support/FakeNotifier.hpp"
 #include "Support/ScratchFolder.hpp"
+#include "Support/SmallDisk.hpp"
 #include "Support/ShellTestMain.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
@@ -536,6 +537,67 @@ TEST_F(UsageStoreTest, AnUpgradeOnAFullDiskSaysWhatItNeedsUntilThereIsRoom) {
     EXPECT_EQ(store.lastError(), std::nullopt);
 }
 
+TEST_F(UsageStoreTest, APassWhoseNewLinesFindNoRoomShowsTheStoredHistoryAndSaysWhy) {
+    struct Case {
+        const char* name;
+        std::uint64_t room; // when the app starts
+    };
+    const Case cases[] = {{"little room", 100'000}, {"no room", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Two events stored, then a long stretch of use written while the app was away.
+        auto o = options();
+        o.support = scratch / c.name / "support";
+        o.logsRoot = scratch / c.name / "projects";
+        const auto log = *o.logsRoot / "p" / "a.jsonl";
+        testing::writeFile(log, assistantLine(1, "1") + assistantLine(2, "2"));
+        {
+            IngestStore created(o.support / "usage.db");
+            created.sync({log});
+            created.finishFirstSync();
+        }
+        std::string more;
+        for (int i = 0; i < 2'000; ++i)
+            more += "{\"sessionId\":\"s1\",\"type\":\"assistant\",\"timestamp\":\"2026-12-17T15:00:00Z\",\"requestId\":"
+                    "\"req_n" + std::to_string(i) + "\",\"message\":{\"id\":\"msg_n" + std::to_string(i) +
+                    "\",\"model\":\"claude-opus-4-6\",\"usage\":{\"input_tokens\":3,\"output_tokens\":5}}}\n";
+        testing::appendFile(log, more);
+
+        testing::SmallDisk disk(c.room);
+        const int before = probe->calls;
+        UsageStore store(std::move(o));
+        ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight(); }));
+        EXPECT_EQ(store.lastError(), "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)");
+        EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
+        EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2u) << "the stored history";
+
+        // The user makes room: the next pass stores what waited.
+        disk.setRoom(20'000'000);
+        const int waited = probe->calls;
+        store.refresh();
+        ASSERT_TRUE(spinUntil([&] { return probe->calls > waited && !store.isRefreshInFlight(); }));
+        EXPECT_EQ(store.lastError(), std::nullopt);
+        EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2'002u);
+    }
+}
+
+TEST_F(UsageStoreTest, AFirstPassWithoutRoomShowsTheLogsAtEveryPassAndSaysWhyTheyAreNotStored) {
+    testing::writeFile(logs / "p" / "a.jsonl", assistantLine(1, "1") + assistantLine(2, "2"));
+    { IngestStore created(support / "usage.db"); }
+    // Room for reading the logs' lines in, not for storing them.
+    testing::SmallDisk disk(150'000);
+    UsageStore store(options());
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE("pass " + std::to_string(pass));
+        const int before = probe->calls;
+        if (pass > 0) store.refresh();
+        // The storing ends after the snapshot of what was handed over is out, or before.
+        ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight() && store.lastError(); }));
+        EXPECT_EQ(store.lastError(), "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)");
+        EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2u) << "the logs' events, handed over";
+    }
+}
+
 TEST_F(UsageStoreTest, RefreshButtonIsIgnoredDuringItsHoldAndOnlyMarksAPassInFlight) {
     UsageStore store(options());
     settle(store);
@@ -609,6 +671,20 @@ TEST_F(UsageStoreTest, PreviewStoreShowsItsSnapshotAndNeverChanges) {
     EXPECT_EQ(probe->calls, 0);
     EXPECT_FALSE(std::filesystem::exists(support / "usage.db"));
     EXPECT_EQ(notes->requests, 1); // it still has a whole coordinator
+}
+
+TEST_F(UsageStoreTest, APreviewStoreStartsNoThreads) {
+    // The screenshot dump makes five of them; none ever has work for a thread.
+    auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"), std::filesystem::directory_iterator());
+    };
+    const auto before = threads();
+    {
+        UsageStore store(UsageSnapshot::warmingUp(t0), StatusLineInstaller::State::installed, UsageStore::Readiness::ready,
+                         false, options());
+        EXPECT_EQ(threads(), before);
+    }
+    EXPECT_EQ(threads(), before);
 }
 
 TEST_F(UsageStoreTest, EqualAssignmentsStaySilent) {

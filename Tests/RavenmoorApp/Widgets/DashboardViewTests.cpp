@@ -229,6 +229,23 @@ TEST(WhatIfPanelView, AChipActsOnlyWhenPressedAndReleasedOnIt) {
     EXPECT_EQ(chosen[0].model, layout.modelChips[1].first);
 }
 
+// A week at its cap offers its chips as off: a click on one chooses nothing.
+TEST(WhatIfPanelView, AWeekAtItsCapTakesNoPress) {
+    auto s = chartScenes()[0].series;
+    s.usedNow = 1.0;
+    WhatIfPanelView panel;
+    std::vector<WhatIf::Choice> chosen;
+    panel.onChoice = [&](const WhatIf::Choice& c) { chosen.push_back(c); };
+    panel.setInputs(s, *s.whatIf, {}, utc());
+    panel.resize(860, panel.heightForWidth(860));
+    const auto layout = panel.layout();
+    ASSERT_GE(layout.modelChips.size(), 2u);
+    ASSERT_FALSE(layout.effortChips.empty());
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, layout.modelChips[1].second.center().toPoint());
+    QTest::mouseClick(&panel, Qt::LeftButton, {}, layout.effortChips[0].second.center().toPoint());
+    EXPECT_TRUE(chosen.empty());
+}
+
 TEST(WeekBodyView, SessionLogOpensOnItsToggle) {
     const auto s = chartScenes()[0].series;
     WeekBodyView body;

@@ -141,41 +141,6 @@ void IngestStore::migrate(SQLiteDB& db) {
     StoreRoom::giveBack(db);
 }
 
-void IngestStore::compactIfPending() {
-    if (!compactPending_) return;
-    // The compaction writes the rows in use twice: into a copy aside, then back through the
-    // log. Only space is at stake: one that cannot run, or fails, leaves the database as it
-    // was and is tried again when there is room.
-    try {
-        StoreRoom::run(*db_, StoreRoom::Step::compaction, 2 * StoreRoom::bytesInUse(*db_), [&] {
-            db_->exec("VACUUM;");
-            db_->exec("DELETE FROM meta WHERE key='compact_pending';");
-        });
-        StoreRoom::giveBack(*db_);
-        compactPending_ = false;
-        roomNotice_.reset();
-        // Its pages were read again from the new file; the rows kept their numbers, but the
-        // list in memory is read again rather than trusted to that.
-        responseIndexWarm_ = false;
-        eventsLoaded_ = false;
-        events_.reset();
-        rowids_.clear();
-    } catch (const NoRoomError& error) {
-        roomNotice_ = error.what();
-    } catch (const SQLiteError&) {
-        // Not a matter of room, so no later sync would fare better, and each try rewrites the
-        // whole file: the flag stays stored for the next open to try again. Room is then no
-        // longer what it waits for, so an earlier want of it is not said any more.
-        compactPending_ = false;
-        roomNotice_.reset();
-    }
-}
-
-std::optional<std::string> IngestStore::roomNotice() {
-    std::lock_guard lock(mutex_);
-    return roomNotice_;
-}
-
 bool IngestStore::addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
                                      const std::string& declaration) {
     if (hasColumn(db, table, column)) return false;

@@ -1,5 +1,6 @@
 #include "UsageIngest/IngestStore.hpp"
 
+#include "UsageIngest/Compaction.hpp"
 #include "UsageIngest/EventLoad.hpp"
 #include "UsageIngest/FirstSync.hpp"
 #include "UsageIngest/IncrementalSync.hpp"
@@ -122,7 +123,7 @@ IngestStore::IngestStore(const std::filesystem::path& path) {
     sizePageCache(*db_);
     db_->exec(kWalLimit);
     migrate(*db_);
-    compactPending_ = meta("compact_pending") == std::optional<std::string>("1");
+    compaction_ = Compaction(meta("compact_pending") == std::optional<std::string>("1"));
     compactIfPending();
 }
 
@@ -133,6 +134,19 @@ IngestStore::IngestStore(InMemory) {
 }
 
 IngestStore::~IngestStore() = default;
+
+void IngestStore::compactIfPending() {
+    if (!compaction_.runIfPending(*db_)) return;
+    // Its pages were read again from the new file; the rows kept their numbers, but the list in
+    // memory is read again rather than trusted to that.
+    responseIndexWarm_ = false;
+    unloadEvents();
+}
+
+std::optional<std::string> IngestStore::roomNotice() {
+    std::lock_guard lock(mutex_);
+    return compaction_.roomNotice();
+}
 
 FileStat IngestStore::fileStat(const std::filesystem::path& file) {
     struct stat st {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Date.hpp"
+#include "UsageIngest/Compaction.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
 #include "UsageModel/Anchor.hpp"
 #include "UsageModel/EventSeries.hpp"
@@ -111,8 +112,8 @@ private:
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
     static void migrate(SQLiteDB& db);
-    // Shrinks the file by the pages an upgrade freed, when that is still to do and there is
-    // room for it.
+    // Runs the compaction an upgrade left when there is room for it (Compaction); the list in
+    // memory is read again after it.
     void compactIfPending();
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
@@ -163,8 +164,7 @@ private:
     std::string path_; // the database file; empty for an in-memory one or one no other connection may read
     bool firstSyncUnfinished_ = false; // see finishFirstSync()
     bool responseIndexWarm_ = false;   // the unique index was read into the page cache
-    bool compactPending_ = false;      // an upgrade's freed pages are still in the file
-    std::optional<std::string> roomNotice_; // see roomNotice()
+    Compaction compaction_;
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

@@ -1,4 +1,5 @@
-// usage.db's schema, its migration and the meta key-value table.
+// The part of IngestStore (declared in IngestStore.hpp) that holds usage.db's schema: its
+// tables and indexes, their migration from earlier layouts, and the meta key-value table.
 #include "UsageIngest/IngestStore.hpp"
 
 #include "UsageIngest/CopiesColumn.hpp"

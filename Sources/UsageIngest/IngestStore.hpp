@@ -112,6 +112,8 @@ private:
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
     static void migrate(SQLiteDB& db);
+    // The migration's work inside its transaction. Throws SQLiteError.
+    static void migrateTables(SQLiteDB& db);
     // Runs the compaction an upgrade left when there is room for it (Compaction); the list in
     // memory is read again after it.
     void compactIfPending();

@@ -5,6 +5,8 @@
 #include "UsageIngest/CopiesColumn.hpp"
 #include "UsageIngest/StoreRoom.hpp"
 
+#include <functional>
+
 namespace brimwell {
 
 namespace {
@@ -65,6 +67,46 @@ bool hasColumn(SQLiteDB& db, const std::string& table, std::string_view column) 
     return false;
 }
 
+// Runs `work` in one write transaction, rolled back when it throws. Throws what `work` or
+// the commit threw.
+void inTransaction(SQLiteDB& db, const std::function<void()>& work) {
+    db.exec("BEGIN IMMEDIATE;");
+    try {
+        work();
+        db.exec("COMMIT;");
+    } catch (...) {
+        try {
+            db.exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// While it lives, the pages SQLite frees are left as they were rather than zeroed. SQLite may
+// be built to zero every page it frees: dropping the old rows of a move would then write all
+// of them again, into the log and into a statement journal beside it, twice the database's
+// size. Their pages are only left free until the compaction right after, which writes the file
+// anew without them.
+class FreedPagesLeft {
+public:
+    explicit FreedPagesLeft(SQLiteDB& db) : db_(db), mode_(StoreRoom::scalar(db, "PRAGMA secure_delete;")) {
+        db_.exec("PRAGMA secure_delete=FAST;");
+    }
+    ~FreedPagesLeft() {
+        try {
+            db_.exec("PRAGMA secure_delete=" + std::to_string(mode_) + ";");
+        } catch (const SQLiteError&) {
+        }
+    }
+    FreedPagesLeft(const FreedPagesLeft&) = delete;
+    FreedPagesLeft& operator=(const FreedPagesLeft&) = delete;
+
+private:
+    SQLiteDB& db_;
+    std::uint64_t mode_;
+};
+
 } // namespace
 
 void IngestStore::migrate(SQLiteDB& db) {
@@ -72,74 +114,50 @@ void IngestStore::migrate(SQLiteDB& db) {
     // otherwise leave old rows that are never rebuilt, and one in the middle of moving the
     // events to the current layout would leave them half moved. Killed anywhere, the file
     // opens as it was before and the next open does it all again.
-    auto transaction = [&] {
-        db.exec("BEGIN IMMEDIATE;");
-        try {
-            db.exec(kTables);
-            bool addedColumns = false;
-            bool moved = false;
-            if (!tableExists(db, "usage_event")) {
-                db.exec(std::string("CREATE TABLE usage_event") + kEventColumns);
-            } else if (hasColumn(db, "usage_event", "file_path")) {
-                addedColumns = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
-                // Rows stored before responses were keyed may hold every copy of a response.
-                addedColumns |= addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
-                // Each log's own copy of a response more than one log holds; NULL while one does.
-                // Rows stored before it existed name one log and know of no other: rewriting
-                // that one would drop a response the others still hold, so every log is read
-                // again once.
-                addedColumns |= addColumnIfMissing(db, "usage_event", "copies", "BLOB");
-                db.exec("DROP TABLE IF EXISTS usage_event_next;");
-                db.exec(std::string("CREATE TABLE usage_event_next") + kEventColumns);
-                db.exec(kEventsFromPaths);
-                renumberCopies(db);
-                moved = true;
-            }
-            db.exec(kIndexes);
-            // A cursor without a fingerprint was written before logs were told apart by their
-            // bytes; it stays valid while its log is unchanged, and the log is read again whole
-            // when it changes.
-            addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
-            if (addedColumns) setMeta(db, "reingest_pending", "1");
-            // The old rows' pages are free now but still part of the file: it shrinks once they
-            // are given back, after this transaction (or, if that is cut short or finds no room,
-            // at a later open or sync).
-            if (moved) setMeta(db, "compact_pending", "1");
-            // Written only when it changes: an open that changes nothing writes nothing, and so
-            // opens on a full disk.
-            if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
-            db.exec("COMMIT;");
-        } catch (...) {
-            try {
-                db.exec("ROLLBACK;");
-            } catch (...) {
-            }
-            throw;
-        }
-    };
+    auto transaction = [&] { inTransaction(db, [&] { migrateTables(db); }); };
     if (!tableExists(db, "usage_event") || !hasColumn(db, "usage_event", "file_path")) return transaction();
-    // SQLite may be built to zero every page it frees: dropping the old rows would then write
-    // all of them again, into the log and into a statement journal beside it, twice the
-    // database's size. Their pages are only left free until the compaction right after,
-    // which writes the file anew without them.
-    const auto zeroing = StoreRoom::scalar(db, "PRAGMA secure_delete;");
-    db.exec("PRAGMA secure_delete=FAST;");
-    struct ZeroingBack {
-        SQLiteDB& db;
-        std::uint64_t mode;
-        ~ZeroingBack() {
-            try {
-                db.exec("PRAGMA secure_delete=" + std::to_string(mode) + ";");
-            } catch (const SQLiteError&) {
-            }
-        }
-    } zeroingBack{db, zeroing};
+    const FreedPagesLeft freedPagesLeft(db);
     // The move writes every event again, in a layout about a quarter of the size, once into
     // the log and once more into the file when the log is checkpointed. Asking for as much
     // room as the database takes leaves some to spare.
     StoreRoom::run(db, StoreRoom::Step::upgrade, StoreRoom::bytesInUse(db), transaction);
     // The moved rows go into the file now, so the log does not stay as large as them.
     StoreRoom::giveBack(db);
+}
+
+void IngestStore::migrateTables(SQLiteDB& db) {
+    db.exec(kTables);
+    bool addedColumns = false;
+    bool moved = false;
+    if (!tableExists(db, "usage_event")) {
+        db.exec(std::string("CREATE TABLE usage_event") + kEventColumns);
+    } else if (hasColumn(db, "usage_event", "file_path")) {
+        addedColumns = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
+        // Rows stored before responses were keyed may hold every copy of a response.
+        addedColumns |= addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
+        // Each log's own copy of a response more than one log holds; NULL while one does.
+        // Rows stored before it existed name one log and know of no other: rewriting that one
+        // would drop a response the others still hold, so every log is read again once.
+        addedColumns |= addColumnIfMissing(db, "usage_event", "copies", "BLOB");
+        db.exec("DROP TABLE IF EXISTS usage_event_next;");
+        db.exec(std::string("CREATE TABLE usage_event_next") + kEventColumns);
+        db.exec(kEventsFromPaths);
+        renumberCopies(db);
+        moved = true;
+    }
+    db.exec(kIndexes);
+    // A cursor without a fingerprint was written before logs were told apart by their bytes;
+    // it stays valid while its log is unchanged, and the log is read again whole when it
+    // changes.
+    addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
+    if (addedColumns) setMeta(db, "reingest_pending", "1");
+    // The old rows' pages are free now but still part of the file: the compaction shrinks it,
+    // after this transaction (or, if that is cut short or finds no room, at a later open or
+    // sync).
+    if (moved) setMeta(db, "compact_pending", "1");
+    // Written only when it changes: an open that changes nothing writes nothing, and so opens
+    // on a full disk.
+    if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
 }
 
 bool IngestStore::addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,

@@ -14,7 +14,7 @@ bool Compaction::runIfPending(SQLiteDB& db) {
             db.exec("VACUUM;");
             db.exec("DELETE FROM meta WHERE key='compact_pending';");
         });
-        StoreRoom::giveBack(db);
+        StoreRoom::cutLogBack(db);
         pending_ = false;
         roomNotice_.reset();
         return true;

@@ -122,7 +122,7 @@ void IngestStore::migrate(SQLiteDB& db) {
     // room as the database takes leaves some to spare.
     StoreRoom::run(db, StoreRoom::Step::upgrade, StoreRoom::bytesInUse(db), transaction);
     // The moved rows go into the file now, so the log does not stay as large as them.
-    StoreRoom::giveBack(db);
+    StoreRoom::cutLogBack(db);
 }
 
 void IngestStore::migrateTables(SQLiteDB& db) {

@@ -105,7 +105,7 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }
 
-TEST_F(StoreRoomTest, AFailedStepGivesItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
+TEST_F(StoreRoomTest, AFailedStepCutsItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
     struct Case {
         const char* name;
         int code; // what the step fails with
@@ -148,7 +148,7 @@ TEST_F(StoreRoomTest, AFailedStepGivesItsLogBackAndOneFailedForWantOfRoomWaitsFo
             EXPECT_EQ(error.code(), c.code);
         }
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the log is given back";
+        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the log is cut back";
 
         // With the same room: a step that failed for want of it is not run again.
         if (c.forWantOfRoom) {

@@ -110,7 +110,7 @@ void BM_FirstSync(benchmark::State& state) {
     sched_setaffinity(0, sizeof all, &all);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * stats.bytesRead);
     state.counters["events_stored"] = static_cast<double>(IngestStore(db).eventSpan().count);
-    state.counters["lines_handed"] = static_cast<double>(stats.usageLinesRead);
+    state.counters["lines_handed"] = static_cast<double>(stats.eventsInserted);
     state.counters["close_ms"] = 1000 * closeTotal / static_cast<double>(state.iterations());
     state.counters["peak_rss_MB"] = peakRssMB();
 }

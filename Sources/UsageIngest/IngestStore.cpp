@@ -361,8 +361,8 @@ void IngestStore::storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRea
     writeCursor(run, plan, read);
 
     const std::int64_t start = read.restarted ? 0 : plan.start;
-    run.stats.usageLinesRead += read.usageLines;
-    run.stats.anchorLinesRead += read.anchorLines;
+    run.stats.eventsInserted += read.usageLines;
+    run.stats.anchorsInserted += read.anchorLines;
     run.stats.bytesRead = saturatingAdd(run.stats.bytesRead, static_cast<std::int64_t>(read.offset) - start);
     if (!read.found.empty()) run.stats.filesChanged += 1;
 }

@@ -27,10 +27,10 @@ struct LogRead;
 struct SyncStats {
     std::int64_t filesScanned = 0;    // files of the list taken up
     std::int64_t filesChanged = 0;    // files read that held at least one event or anchor
-    // Lines read, not rows stored: copies of a response merge into one row, and an anchor
-    // stored already is not stored twice.
-    std::int64_t usageLinesRead = 0;  // usage lines read (merged copies included)
-    std::int64_t anchorLinesRead = 0; // anchor lines read (duplicates included)
+    // The two "inserted" counts are lines handed to the store, not rows stored: copies of a
+    // response merge into one row, and an anchor stored already is not stored twice.
+    std::int64_t eventsInserted = 0;  // usage lines read (merged copies included)
+    std::int64_t anchorsInserted = 0; // anchor lines read (duplicates included)
     std::int64_t bytesRead = 0;       // bytes of complete lines consumed
     std::int64_t filesUnreadable = 0; // files that could not be opened or read; left as they were
 

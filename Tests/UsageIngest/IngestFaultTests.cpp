@@ -59,7 +59,7 @@ TEST_F(IngestFaultTest, StreamedCopiesOfOneResponseAreOneEvent) {
                      assistantLine("2025-01-04T10:00:03.400Z", "", "", 2, 2));
     IngestStore store(dbPath);
     auto stats = store.sync({a});
-    EXPECT_EQ(stats.usageLinesRead, 5);
+    EXPECT_EQ(stats.eventsInserted, 5);
     auto events = store.allEvents();
     ASSERT_EQ(events->size(), 4u); // lines without both ids stay one event each
     EXPECT_EQ((*events)[0], (UsageEvent{Date::since1970(1'735'984'800.1), "s1", "claude-opus-4-6", ModelClass::opus,
@@ -167,7 +167,7 @@ TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
     auto stats = store.sync({a, folder, fifo, dir / "gone.jsonl", b});
     EXPECT_EQ(stats.filesScanned, 5);
     EXPECT_EQ(stats.filesUnreadable, 3);
-    EXPECT_EQ(stats.usageLinesRead, 2);
+    EXPECT_EQ(stats.eventsInserted, 2);
     EXPECT_EQ(store.allEvents()->size(), 2u);
     EXPECT_EQ(rows(dbPath, "file_cursor"), 2);
 
@@ -177,7 +177,7 @@ TEST_F(IngestFaultTest, AnEntryThatCannotBeReadHoldsBackNoOtherLog) {
     appendFile(b, assistantLine("2025-01-04T10:00:02Z", "", "", 3, 3));
     stats = store.sync({a, b});
     EXPECT_EQ(stats.filesUnreadable, 1);
-    EXPECT_EQ(stats.usageLinesRead, 1);
+    EXPECT_EQ(stats.eventsInserted, 1);
     EXPECT_EQ(store.allEvents()->size(), 3u);
     EXPECT_EQ(*store.allEvents(), *IngestStore(dbPath).allEvents());
 }
@@ -213,7 +213,7 @@ TEST_F(IngestFaultTest, LogsReadOnWorkersFailAsTheyDoAlone) {
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
     const auto stats = store.sync(logs);
     EXPECT_EQ(stats.filesUnreadable, 2);
-    EXPECT_EQ(stats.usageLinesRead, 40);
+    EXPECT_EQ(stats.eventsInserted, 40);
     ASSERT_EQ(store.allEvents()->size(), 40u);
     EXPECT_EQ(store.allEvents()->front().input, 1) << "rows go in in list order";
     EXPECT_EQ(store.allEvents()->back().input, 40);
@@ -225,7 +225,7 @@ TEST_F(IngestFaultTest, ALogListedTwiceIsStoredOnce) {
     IngestStore store(dbPath);
     const auto stats = store.sync({a, b, a});
     EXPECT_EQ(stats.filesScanned, 3);
-    EXPECT_EQ(stats.usageLinesRead, 2);
+    EXPECT_EQ(stats.eventsInserted, 2);
     EXPECT_EQ(store.allEvents()->size(), 2u);
 }
 
@@ -415,7 +415,7 @@ TEST_F(IngestFaultTest, WorkForThreadsThatCannotStartIsDoneByTheCaller) {
     {
         IngestStore store(dbPath);
         NoNewThreads guard;
-        EXPECT_EQ(store.sync({a, b}).usageLinesRead, 60'000);
+        EXPECT_EQ(store.sync({a, b}).eventsInserted, 60'000);
     }
     IngestStore store(dbPath);
     NoNewThreads guard;
@@ -472,7 +472,7 @@ TEST_F(IngestFaultTest, AFailedEventInsertRollsTheSyncBack) {
     EXPECT_TRUE(store.allEvents()->empty());
 
     SQLiteDB(dbPath.string()).exec("DROP TRIGGER broken;");
-    EXPECT_EQ(store.sync({b, a}).usageLinesRead, 4);
+    EXPECT_EQ(store.sync({b, a}).eventsInserted, 4);
     EXPECT_EQ(store.allEvents()->size(), 4u);
 }
 
@@ -654,8 +654,8 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
     const SyncStats first = store.sync(all, {}, [&](const EventList& events, const std::vector<Anchor>&) { handed = events; });
     ASSERT_TRUE(handed);
     EXPECT_EQ(first.filesUnreadable, 1);
-    EXPECT_EQ(first.usageLinesRead, 13 + filler);
-    EXPECT_EQ(first.anchorLinesRead, 1);
+    EXPECT_EQ(first.eventsInserted, 13 + filler);
+    EXPECT_EQ(first.anchorsInserted, 1);
 
     const auto expected = storedContent(oneByOne);
     ASSERT_EQ(expected.size(), 8u + static_cast<std::size_t>(filler) + 3u); // the events, three cursors
@@ -772,7 +772,7 @@ TEST_F(IngestFaultTest, AWriteLockHeldForASecondIsWaitedFor) {
         auto otherWriter = holdWriteLock(dbPath, std::chrono::seconds(1));
         SyncStats stats;
         EXPECT_NO_THROW(stats = store->sync({a}));
-        EXPECT_EQ(stats.usageLinesRead, 1);
+        EXPECT_EQ(stats.eventsInserted, 1);
         otherWriter.join();
     }
     EXPECT_EQ(store->allEvents()->size(), 2u);

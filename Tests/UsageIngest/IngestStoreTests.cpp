@@ -156,11 +156,11 @@ TEST_F(IngestStoreTest, PartialLastLineWaits) {
     writeFile(log, first + second.substr(0, 30));
     IngestStore store(dbPath);
     for (int pass = 0; pass < 2; ++pass) {
-        EXPECT_EQ(store.sync({log}).usageLinesRead, pass == 0 ? 1 : 0);
+        EXPECT_EQ(store.sync({log}).eventsInserted, pass == 0 ? 1 : 0);
         EXPECT_EQ(scalar(dbPath, "SELECT byte_offset FROM file_cursor;"), std::to_string(first.size()));
     }
     appendFile(log, second.substr(30));
-    EXPECT_EQ(store.sync({log}).usageLinesRead, 1);
+    EXPECT_EQ(store.sync({log}).eventsInserted, 1);
     EXPECT_EQ(store.allEvents()->size(), 2u);
 }
 
@@ -230,7 +230,7 @@ TEST_F(IngestStoreTest, DuplicateAnchorsAreStoredOnce) {
     const std::string notice = noticeLine("2025-01-04T14:13:22Z", "Weekly limit reached · resets 5pm (UTC)");
     writeFile(log, notice + notice);
     IngestStore store(dbPath);
-    EXPECT_EQ(store.sync({log}).anchorLinesRead, 2);
+    EXPECT_EQ(store.sync({log}).anchorsInserted, 2);
     EXPECT_EQ(store.anchors().size(), 1u);
 }
 

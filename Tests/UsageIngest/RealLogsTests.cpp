@@ -28,7 +28,7 @@ TEST(RealLogs, PerDayTotalsMatchTheReference) {
     IngestStore store(IngestStore::InMemory{});
     auto stats = store.sync(files);
     EXPECT_EQ(stats.filesUnreadable, 0);
-    EXPECT_EQ(stats.usageLinesRead, 1824); // every assistant line is handed over...
+    EXPECT_EQ(stats.eventsInserted, 1824); // every assistant line is handed over...
     EXPECT_TRUE(store.anchors().empty());
 
     std::map<std::string, DayTotals> byDay;
@@ -50,7 +50,7 @@ TEST(RealLogs, PerDayTotalsMatchTheReference) {
     EXPECT_EQ(byDay, expected);
 
     // A second pass finds nothing new and changes nothing.
-    EXPECT_EQ(store.sync(files).usageLinesRead, 0);
+    EXPECT_EQ(store.sync(files).eventsInserted, 0);
     EXPECT_EQ(store.allEvents()->size(), 899u);
 }
 

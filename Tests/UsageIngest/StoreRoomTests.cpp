@@ -226,20 +226,20 @@ TEST_F(StoreRoomTest, ACompactionWaitsForRoomWithTheDatabaseInUse) {
     EXPECT_NE(scalar(dbPath, "PRAGMA freelist_count;"), "0") << "not compacted";
     EXPECT_EQ(store.allEvents()->toVector(), events);
     testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
-    EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
     events = store.allEvents()->toVector();
     EXPECT_EQ(store.roomNotice(), waiting);
     EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1");
 
     // The next sync with room compacts, and the store goes on with the same events.
     room = 10'000 * MB;
-    EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 0);
     EXPECT_EQ(store.roomNotice(), std::nullopt);
     EXPECT_EQ(store.allEvents()->toVector(), events);
     EXPECT_EQ(scalar(dbPath, "PRAGMA freelist_count;"), "0");
     EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM meta WHERE key='compact_pending';"), "0");
     testing::appendFile(a, assistantLine("2025-02-01T00:01:00Z", "msg_newer", "req_newer", 1, 1));
-    EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
     EXPECT_EQ(store.allEvents()->size(), events.size() + 1);
 }
 
@@ -263,10 +263,10 @@ TEST_F(StoreRoomTest, ACompactionThatLaterFailsForAnotherReasonNoLongerSaysItWai
 
     room = 10'000 * MB;
     testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
-    EXPECT_EQ(store.sync({a}).usageLinesRead, 1);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
     EXPECT_EQ(store.roomNotice(), std::nullopt) << "room is no longer what it waits for";
     EXPECT_EQ(scalar(dbPath, "SELECT value FROM meta WHERE key='compact_pending';"), "1") << "left for the next open";
-    EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 0);
     EXPECT_EQ(store.roomNotice(), std::nullopt);
 }
 
@@ -311,12 +311,12 @@ TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreSt
         disk.setRoom(roomBefore + 1);
         EXPECT_THROW(store.sync({a}), NoRoomError) << "tried again, still without room";
         disk.setRoom(20 * MB);
-        EXPECT_EQ(store.sync({a}).usageLinesRead, 3'000);
+        EXPECT_EQ(store.sync({a}).eventsInserted, 3'000);
         EXPECT_EQ(store.allEvents()->size(), 5'000u);
-        EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+        EXPECT_EQ(store.sync({a}).eventsInserted, 0);
         // Full again, with nothing new to store: nothing to say.
         disk.setRoom(0);
-        EXPECT_EQ(store.sync({a}).usageLinesRead, 0);
+        EXPECT_EQ(store.sync({a}).eventsInserted, 0);
         EXPECT_EQ(store.allEvents()->size(), 5'000u);
     }
 }
@@ -340,7 +340,7 @@ TEST_F(StoreRoomTest, AFirstSyncWithoutRoomHandsItsEventsOverAtEveryTry) {
         EXPECT_EQ(store.allEvents()->size(), 0u);
     }
     disk.setRoom(20 * MB);
-    EXPECT_EQ(store.sync({a}).usageLinesRead, 2'000);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 2'000);
     EXPECT_EQ(store.allEvents()->size(), 2'000u);
 }
 
@@ -411,7 +411,7 @@ TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
                 check(fileSize(db.string() + "-wal") == 0, "the log keeps " + std::to_string(fileSize(db.string() + "-wal")));
                 check(store.allEvents()->size() == 2'000, "the stored history is not read");
                 std::filesystem::remove(disk / "filler");
-                check(store.sync({a}).usageLinesRead == 3'000, "the lines are not stored once there is room");
+                check(store.sync({a}).eventsInserted == 3'000, "the lines are not stored once there is room");
                 check(store.allEvents()->size() == 5'000, "the history is not whole");
             } catch (const std::exception& error) {
                 check(false, error.what());

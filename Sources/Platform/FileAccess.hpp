@@ -15,6 +15,7 @@ namespace brimwell::platform {
 
 // Plenty for any of the app's JSON files (they hold a few kilobytes).
 inline constexpr std::size_t smallFileCap = std::size_t{1} << 20;
+static_assert(smallFileCap == 1'048'576, "ARCHITECTURE.md quotes a cap of 1 MiB");
 
 // The error for a path that names something other than a regular file: "not a regular file".
 std::error_code notRegularFile();

@@ -1,6 +1,6 @@
 #include "UsageIngest/CopiesColumn.hpp"
 
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 
 #include <sqlite3.h>
 
@@ -8,30 +8,30 @@
 
 namespace brimwell {
 
-std::string idBytes(std::int64_t id) { return std::string(reinterpret_cast<const char*>(&id), sizeof id); }
+std::string logIdBytes(std::int64_t logId) { return std::string(reinterpret_cast<const char*>(&logId), sizeof logId); }
 
-std::string encodeHolders(const std::vector<Holder>& holders) {
+std::string encodeCopies(const std::vector<LogCopy>& copies) {
     std::string blob;
-    for (const Holder& h : holders) {
-        blob += idBytes(h.file);
-        blob.append(reinterpret_cast<const char*>(&h.ts), sizeof h.ts);
-        blob.append(reinterpret_cast<const char*>(h.counts.data()), sizeof h.counts);
+    for (const LogCopy& c : copies) {
+        blob += logIdBytes(c.logId);
+        blob.append(reinterpret_cast<const char*>(&c.ts), sizeof c.ts);
+        blob.append(reinterpret_cast<const char*>(c.counts.data()), sizeof c.counts);
     }
     return blob;
 }
 
-std::optional<std::vector<Holder>> decodeHolders(std::string_view blob) {
-    std::vector<Holder> holders;
-    Holder h;
-    constexpr std::size_t size = sizeof h.file + sizeof h.ts + sizeof h.counts;
+std::optional<std::vector<LogCopy>> decodeCopies(std::string_view blob) {
+    std::vector<LogCopy> copies;
+    LogCopy c;
+    constexpr std::size_t size = sizeof c.logId + sizeof c.ts + sizeof c.counts;
     if (blob.size() % size != 0) return std::nullopt;
     for (; !blob.empty(); blob.remove_prefix(size)) {
-        std::memcpy(&h.file, blob.data(), sizeof h.file);
-        std::memcpy(&h.ts, blob.data() + sizeof h.file, sizeof h.ts);
-        std::memcpy(h.counts.data(), blob.data() + sizeof h.file + sizeof h.ts, sizeof h.counts);
-        holders.push_back(h);
+        std::memcpy(&c.logId, blob.data(), sizeof c.logId);
+        std::memcpy(&c.ts, blob.data() + sizeof c.logId, sizeof c.ts);
+        std::memcpy(c.counts.data(), blob.data() + sizeof c.logId + sizeof c.ts, sizeof c.counts);
+        copies.push_back(c);
     }
-    return holders;
+    return copies;
 }
 
 std::optional<std::string_view> columnBlob(const SQLiteStmt& stmt, int index) {
@@ -48,32 +48,32 @@ void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob)
 
 namespace {
 
-// The copies column as the layout that named logs by path wrote it: per holder its path's
+// The copies column as the layout that named logs by path wrote it: per copy its log's path's
 // length (4 bytes), the path, the time and the four counts. Absent for a blob that layout did
 // not write.
-std::optional<std::vector<std::pair<std::string, Holder>>> decodePathHolders(std::string_view blob) {
-    std::vector<std::pair<std::string, Holder>> holders;
+std::optional<std::vector<std::pair<std::string, LogCopy>>> decodePathCopies(std::string_view blob) {
+    std::vector<std::pair<std::string, LogCopy>> copies;
     while (!blob.empty()) {
         std::uint32_t length = 0;
         if (blob.size() < sizeof length) return std::nullopt;
         std::memcpy(&length, blob.data(), sizeof length);
         blob.remove_prefix(sizeof length);
-        Holder h;
-        if (blob.size() < std::size_t{length} + sizeof h.ts + sizeof h.counts) return std::nullopt;
+        LogCopy c;
+        if (blob.size() < std::size_t{length} + sizeof c.ts + sizeof c.counts) return std::nullopt;
         std::string path(blob.data(), length);
         blob.remove_prefix(length);
-        std::memcpy(&h.ts, blob.data(), sizeof h.ts);
-        blob.remove_prefix(sizeof h.ts);
-        std::memcpy(h.counts.data(), blob.data(), sizeof h.counts);
-        blob.remove_prefix(sizeof h.counts);
-        holders.emplace_back(std::move(path), h);
+        std::memcpy(&c.ts, blob.data(), sizeof c.ts);
+        blob.remove_prefix(sizeof c.ts);
+        std::memcpy(c.counts.data(), blob.data(), sizeof c.counts);
+        blob.remove_prefix(sizeof c.counts);
+        copies.emplace_back(std::move(path), c);
     }
-    return holders;
+    return copies;
 }
 
 } // namespace
 
-void renumberSharedCopies(SQLiteDB& db) {
+void renumberCopies(SQLiteDB& db) {
     struct Row {
         std::int64_t rowid;
         std::optional<std::string> copies;
@@ -84,14 +84,14 @@ void renumberSharedCopies(SQLiteDB& db) {
         RowNumbers numbers(db);
         while (q->step()) {
             Row row{q->columnInt64(0), std::nullopt};
-            // A blob the old layout did not write names nobody: the row has one holder.
-            if (auto old = decodePathHolders(columnBlob(*q, 1).value_or(std::string_view()))) {
-                std::vector<Holder> holders;
-                for (auto& [path, h] : *old) {
-                    h.file = numbers.fileId(path, RowNumbers::Missing::create);
-                    holders.push_back(h);
+            // A blob the old layout did not write names no log: the row has one copy.
+            if (auto old = decodePathCopies(columnBlob(*q, 1).value_or(std::string_view()))) {
+                std::vector<LogCopy> copies;
+                for (auto& [path, c] : *old) {
+                    c.logId = numbers.logId(path, RowNumbers::Missing::create);
+                    copies.push_back(c);
                 }
-                if (!holders.empty()) row.copies = encodeHolders(holders);
+                if (!copies.empty()) row.copies = encodeCopies(copies);
             }
             rows.push_back(std::move(row));
         }

@@ -1,7 +1,8 @@
 #pragma once
 
-// The copies column of a shared response's row: each holding log's own copy, so that
-// rewriting one holder leaves the response what the others hold. NULL while one log holds it.
+// The copies column of a response's row: each log's own copy, once more than one log holds the
+// response, so that rewriting one of them leaves the response what the others hold. NULL
+// while one log holds it.
 
 #include "UsageIngest/ResponseCopies.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
@@ -16,13 +17,13 @@ namespace brimwell {
 
 // A log's number as it stands in the column: rows whose copies may name the log hold these 8
 // bytes. They may also turn up inside a time or a count; decoding the column tells.
-std::string idBytes(std::int64_t id);
+std::string logIdBytes(std::int64_t logId);
 
-// Per holder its log's number, the time and the four counts, 8 bytes each in the machine's
-// byte order.
-std::string encodeHolders(const std::vector<Holder>& holders);
+// Per copy its log's number, the time and the four counts, 8 bytes each in the machine's byte
+// order.
+std::string encodeCopies(const std::vector<LogCopy>& copies);
 // Absent for a blob this store did not write.
-std::optional<std::vector<Holder>> decodeHolders(std::string_view blob);
+std::optional<std::vector<LogCopy>> decodeCopies(std::string_view blob);
 
 // A blob column as a view; absent for NULL.
 std::optional<std::string_view> columnBlob(const SQLiteStmt& stmt, int index);
@@ -30,7 +31,7 @@ std::optional<std::string_view> columnBlob(const SQLiteStmt& stmt, int index);
 void bindBlob(SQLiteStmt& stmt, int index, std::optional<std::string_view> blob);
 
 // Rewrites the copies column of rows moved from the layout that named logs by path, so that
-// each holder is named by its log's number. Throws SQLiteError.
-void renumberSharedCopies(SQLiteDB& db);
+// each copy names its log by number. Throws SQLiteError.
+void renumberCopies(SQLiteDB& db);
 
 } // namespace brimwell

@@ -138,8 +138,11 @@ std::size_t readRows(SQLiteDB& db, std::int64_t first, std::int64_t last, const 
     return placed;
 }
 
-// Below this many events one thread loads them sooner than several start.
+// Below this many events one thread loads them sooner than several start; past it, up to a
+// most, the calling thread among them.
 constexpr std::int64_t kSpreadLoadRows = 50'000;
+constexpr std::size_t kMostLoadThreads = 4;
+static_assert(kSpreadLoadRows == 50'000 && kMostLoadThreads == 4, "ARCHITECTURE.md quotes 50,000 events, four threads");
 
 // The ends of both orders, each from its own index (one aggregate per query: two in one query
 // scan the whole table).
@@ -261,7 +264,7 @@ LoadedEvents loadEvents(SQLiteDB& db, const std::string& path) {
     // A million rows cost SQLite about half a microsecond each to step and decode, twice over
     // (the order, then the rows): a file database spreads both passes over threads with
     // read-only connections of their own.
-    const std::size_t threads = !path.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(4)) : 1;
+    const std::size_t threads = !path.empty() && count >= kSpreadLoadRows ? std::max<std::size_t>(1, workerThreads(kMostLoadThreads)) : 1;
     WorkerPool pool(threads - 1);
     const Labels labels = readLabels(db);
     SpreadLoad load(db, path, ends, labels, pool);

@@ -50,23 +50,24 @@ void FirstSync::buildIndexes(SQLiteDB& db) {
     db.exec(kIndexesBack);
 }
 
-void FirstSync::add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t fileId) {
-    if (logs_.empty() || logs_.back() != fileId) {
-        if (logs_.size() >= (std::size_t{1} << 30)) throw std::length_error("too many logs for one sync");
-        logs_.push_back(fileId);
+void FirstSync::add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t logId) {
+    if (logIds_.empty() || logIds_.back() != logId) {
+        if (logIds_.size() >= (std::size_t{1} << 30)) throw std::length_error("too many logs for one sync");
+        logIds_.push_back(logId);
     }
-    const auto log = static_cast<std::uint32_t>(logs_.size() - 1);
+    const auto logPlace = static_cast<std::uint32_t>(logIds_.size() - 1);
     if (key) {
         if (auto found = byKey_.find(*key, [&](std::uint32_t place) { return keys_[place]; })) {
-            // Logs are named by their place in `logs_` here, each log's copies of a response
-            // noted apart and merged when the row is stored.
+            // Each log's copies of a response are noted apart and merged when the row is stored.
             UsageEvent& held = events_[*found];
             Row& row = rows_[*found];
-            ResponseRow merged{row.log, held.ts.secondsSince1970(), countsOf(held), row.shared != 0};
-            mergeCopy(merged, Holder{log, event.ts.secondsSince1970(), countsOf(event)}, [&](const Holder& h) {
-                copies_.push_back({*found, static_cast<std::uint32_t>(h.file), h.ts, h.counts});
+            ResponseRow merged{logIds_[row.logPlace], held.ts.secondsSince1970(), countsOf(held), row.notesCopies != 0};
+            mergeCopy(merged, LogCopy{logId, event.ts.secondsSince1970(), countsOf(event)}, [&](const LogCopy& c) {
+                // Noted by its log's place, 4 bytes rather than 8: a copy noted is this log's or,
+                // when another log's, the row's own.
+                copies_.push_back({*found, c.logId == logId ? logPlace : row.logPlace, c.ts, c.counts});
             });
-            row.shared = merged.notesHolders ? 1 : 0;
+            row.notesCopies = merged.notesCopies ? 1 : 0;
             setCounts(held, merged.counts);
             return;
         }
@@ -74,12 +75,12 @@ void FirstSync::add(const UsageEvent& event, std::optional<std::uint64_t> key, s
     if (events_.size() >= UINT32_MAX - 1) throw std::length_error("too many events for one sync");
     const auto place = static_cast<std::uint32_t>(events_.size());
     events_.push_back(event);
-    rows_.push_back({log, key ? 1u : 0u, 0u});
+    rows_.push_back({logPlace, key ? 1u : 0u, 0u});
     keys_.push_back(key.value_or(0));
     if (key) byKey_.insert(place, *key);
 }
 
-FirstSync::EventList FirstSync::store(SQLiteDB& db, RowNumbers& numbers,
+EventList FirstSync::store(SQLiteDB& db, RowNumbers& numbers,
                                       const std::function<void(const EventList&)>& handOver) {
     byKey_ = KeyIndex();
     {
@@ -92,9 +93,9 @@ FirstSync::EventList FirstSync::store(SQLiteDB& db, RowNumbers& numbers,
     insertRows(db, numbers, *events);
     rows_ = {};
     keys_ = {};
-    logs_ = {};
+    logIds_ = {};
     copies_ = {};
-    holders_ = {};
+    rowCopies_ = {};
     return events;
 }
 
@@ -110,16 +111,16 @@ std::vector<FirstSync::Entry> FirstSync::timeOrder() {
 }
 
 void FirstSync::moveCopies(const std::vector<Entry>& order) {
-    // Each event's holders stay in the order noted.
+    // Each event's copies stay in the order noted.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> moves; // (place read, place in time)
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::uint32_t place = order[i].place;
-        if (rows_[place].shared) moves.emplace_back(place, static_cast<std::uint32_t>(i));
+        if (rows_[place].notesCopies) moves.emplace_back(place, static_cast<std::uint32_t>(i));
     }
     std::sort(moves.begin(), moves.end());
-    for (Copy& c : copies_)
+    for (HeldCopy& c : copies_)
         c.place = std::lower_bound(moves.begin(), moves.end(), std::make_pair(c.place, std::uint32_t{0}))->second;
-    std::stable_sort(copies_.begin(), copies_.end(), [](const Copy& a, const Copy& b) { return a.place < b.place; });
+    std::stable_sort(copies_.begin(), copies_.end(), [](const HeldCopy& a, const HeldCopy& b) { return a.place < b.place; });
 }
 
 void FirstSync::putInPlace(const std::vector<Entry>& order) {
@@ -184,16 +185,16 @@ int FirstSync::bindRow(sqlite3_stmt* s, int first, RowNumbers& numbers, const Us
     const std::int64_t session = numbers.labelId(e.sessionId), model = numbers.labelId(e.model);
     const Row row = rows_[place];
     int rc = sqlite3_bind_int64(s, first, static_cast<sqlite3_int64>(place + 1));
-    rc |= bindEvent(s, first + 1, e, session, logs_[row.log], model,
+    rc |= bindEvent(s, first + 1, e, session, logIds_[row.logPlace], model,
                     row.keyed ? std::optional<std::uint64_t>(keys_[place]) : std::nullopt);
     copies.clear();
-    if (row.shared) {
-        holders_.clear();
+    if (row.notesCopies) {
+        rowCopies_.clear();
         for (; nextCopy < copies_.size() && copies_[nextCopy].place == place; ++nextCopy) {
-            const Copy& c = copies_[nextCopy];
-            noteHolder(holders_, Holder{logs_[c.log], c.ts, c.counts});
+            const HeldCopy& c = copies_[nextCopy];
+            noteCopy(rowCopies_, LogCopy{logIds_[c.logPlace], c.ts, c.counts});
         }
-        copies = encodeHolders(holders_);
+        copies = encodeCopies(rowCopies_);
     }
     rc |= copies.empty() ? sqlite3_bind_null(s, first + 12)
                          : sqlite3_bind_blob64(s, first + 12, copies.data(), copies.size(), SQLITE_STATIC);

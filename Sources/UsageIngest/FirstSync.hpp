@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 #include "UsageIngest/KeyIndex.hpp"
 #include "UsageIngest/ResponseCopies.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
@@ -23,8 +23,6 @@ namespace brimwell {
 // are the places.
 class FirstSync {
 public:
-    using EventList = std::shared_ptr<const EventSeries>;
-
     // Readies the connection inside the sync's transaction: the time, file and unique indexes
     // go while the rows go in (buildIndexes() puts them back), with a small page cache and no
     // automatic checkpoint. The caller puts the cache and the checkpoints back once the
@@ -34,9 +32,12 @@ public:
     // Each line's key lands on a random slot of a table of millions: asking for the slots of
     // the lines a few ahead lets those reads overlap instead of queueing.
     void prefetch(std::uint64_t key) const { byKey_.prefetch(key); }
+    // Nothing to take out before a log is read again: the table holds no rows yet, and each
+    // log is read once a sync.
+    void dropLog(std::int64_t) {}
     // Holds one log's event until every log is read; a copy of a response held already merges
     // into it. Each log's events come together (a sync reads each log once).
-    void add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t fileId);
+    void add(const UsageEvent& event, std::optional<std::uint64_t> key, std::int64_t logId);
     // Puts the events in time order, hands them to `handOver` and stores them, each row numbered
     // by its place in that order; what it held for them is let go. Throws SQLiteError.
     EventList store(SQLiteDB& db, RowNumbers& numbers, const std::function<void(const EventList&)>& handOver);
@@ -47,14 +48,14 @@ public:
 
 private:
     struct Row {
-        std::uint32_t log : 30; // its log's place in `logs_`
+        std::uint32_t logPlace : 30; // its log's place in `logIds_`
         std::uint32_t keyed : 1;
-        std::uint32_t shared : 1; // more than one log holds it: its holders are in `copies_`
+        std::uint32_t notesCopies : 1; // more than one log holds it: their copies are in `copies_`
     };
     // One log's own copy of a response more than one log holds.
-    struct Copy {
+    struct HeldCopy {
         std::uint32_t place; // the event's place among the held ones
-        std::uint32_t log;   // its log's place in `logs_`
+        std::uint32_t logPlace; // its log's place in `logIds_`
         double ts;
         Counts counts;
     };
@@ -67,7 +68,7 @@ private:
     // The places read in time order, equal times in the order read: the order the list is read
     // back in, and the rows' numbers.
     std::vector<Entry> timeOrder();
-    // The holders follow their events to their places in time order.
+    // The copies follow their events to their places in time order.
     void moveCopies(const std::vector<Entry>& order);
     // Moves each event (with what is beside it) to its place in time order.
     void putInPlace(const std::vector<Entry>& order);
@@ -80,13 +81,13 @@ private:
     EventSeries::Builder events_;
     std::vector<Row> rows_;             // beside each event
     std::vector<std::uint64_t> keys_;   // beside each event; 0 where it has none
-    std::vector<std::int64_t> logs_;    // log_file ids of the logs with events, in the order read
-    // The holders of the events more than one log holds, each event's in the order noted.
+    std::vector<std::int64_t> logIds_;  // the logs with events, in the order read
+    // The copies of the events more than one log holds, each event's in the order noted.
     // Resumed sessions copy whole conversations into a new log, so in a long history these may
     // be a large share of the events: a flat list costs a fraction of a table of lists.
-    std::vector<Copy> copies_;
+    std::vector<HeldCopy> copies_;
     KeyIndex byKey_;
-    std::vector<Holder> holders_; // one row's while it is bound
+    std::vector<LogCopy> rowCopies_; // one row's while it is bound
 };
 
 } // namespace brimwell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Date.hpp"
+#include "UsageIngest/Compaction.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
 #include "UsageModel/Anchor.hpp"
 #include "UsageModel/EventSeries.hpp"
@@ -18,14 +19,18 @@
 
 namespace brimwell {
 
-struct ParsedLine;
+struct FileStat;
+struct LogPlan;
+struct LogRead;
 
 // What one sync did.
 struct SyncStats {
     std::int64_t filesScanned = 0;    // files of the list taken up
     std::int64_t filesChanged = 0;    // files read that held at least one event or anchor
-    std::int64_t eventsInserted = 0;  // usage lines handed to the store (merged copies included)
-    std::int64_t anchorsInserted = 0; // anchor lines handed to the store (duplicates included)
+    // The two "inserted" counts are lines handed to the store, not rows stored: copies of a
+    // response merge into one row, and an anchor stored already is not stored twice.
+    std::int64_t eventsInserted = 0;  // usage lines read (merged copies included)
+    std::int64_t anchorsInserted = 0; // anchor lines read (duplicates included)
     std::int64_t bytesRead = 0;       // bytes of complete lines consumed
     std::int64_t filesUnreadable = 0; // files that could not be opened or read; left as they were
 
@@ -50,9 +55,6 @@ public:
     };
 
     using ProgressHandler = std::function<void(const IngestProgress&)>;
-    // An immutable list shared with the store; it stays valid however the store changes later,
-    // and the lists of later syncs share its unchanged chunks.
-    using EventList = std::shared_ptr<const EventSeries>;
     // Given a first sync's events (what allEvents() will return once the sync is committed)
     // and the anchors stored so far, before the events are stored.
     using FirstSyncHandler = std::function<void(const EventList& events, const std::vector<Anchor>& anchors)>;
@@ -104,20 +106,16 @@ public:
     std::optional<std::string> roomNotice();
 
 private:
-    struct FileStat {
-        std::int64_t size = 0;
-        double mtime = 0;
-        std::int64_t inode = 0;
-    };
     struct SyncRun;
-    struct LogPlan;
-    struct LogRead;
-    struct StoredRow;
+    struct SyncPlan;
 
     // The file's size, modification time and file number; all 0 when it cannot be read.
     static FileStat fileStat(const std::filesystem::path& file);
     static void migrate(SQLiteDB& db);
-    // Gives back the pages an upgrade freed, when that is still to do and there is room for it.
+    // The migration's work inside its transaction. Throws SQLiteError.
+    static void migrateTables(SQLiteDB& db);
+    // Runs the compaction an upgrade left when there is room for it (Compaction); the list in
+    // memory is read again after it.
     void compactIfPending();
     static void sizePageCache(SQLiteDB& db);
     static bool addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,
@@ -128,28 +126,32 @@ private:
     std::optional<std::string> meta(const std::string& key);
     void clearMeta(const std::string& key);
 
-    // Plans every listed log, reads those that changed on worker threads and stores what they
-    // hold in list order. Throws SQLiteError.
-    void readAndStore(SyncRun& run, const std::vector<std::filesystem::path>& files, const std::vector<FileStat>& stats,
-                      bool reingest, const ProgressHandler& progress);
-    // Hands a first sync's events over and stores them. Throws SQLiteError.
-    void storeFirstSync(SyncRun& run, const FirstSyncHandler& handOver);
-    // What to do with one log, from its stored cursor. Throws SQLiteError.
-    void planFile(SyncRun& run, const std::filesystem::path& file, const FileStat& now, bool reingest, LogPlan& plan);
-    // Reads what the plan asks for; touches no database state, so it may run on any thread.
-    static LogRead readFile(const LogPlan& plan);
-    // Writes one log's read into the database. Throws SQLiteError.
-    void commitFile(SyncRun& run, const LogPlan& plan, LogRead& read, bool reingest);
-    void storeEvent(SyncRun& run, ParsedLine& parsed, std::int64_t fileId);
+    // Plans every listed log from its stored cursor. Throws SQLiteError.
+    SyncPlan planSync(SyncRun& run, const std::vector<std::filesystem::path>& files, const std::vector<FileStat>& stats);
+    // True when usage_event holds no row. Throws SQLiteError.
+    bool tableIsEmpty();
+    // Reads and stores the planned logs as a first sync (FirstSync), hands its events over,
+    // commits and keeps the list it made. Throws SQLiteError.
+    void runFirstSync(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress, const FirstSyncHandler& handOver);
+    // Reads and stores the planned logs as any later sync (IncrementalSync), commits and makes
+    // the list in memory follow. Throws SQLiteError.
+    void runIncrementalSync(SyncRun& run, SyncPlan& plan, const ProgressHandler& progress);
+    // Reads the logs the plan reads on worker threads and hands each one's read to `sync` in
+    // list order. Throws SQLiteError.
+    template <typename Sync>
+    void readAndStore(SyncRun& run, SyncPlan& plan, Sync& sync, const ProgressHandler& progress);
+    // Hands one log's read to `sync`, stores its anchors and its cursor. Throws SQLiteError.
+    template <typename Sync>
+    void storeLog(SyncRun& run, Sync& sync, const LogPlan& plan, LogRead& read);
+    void writeCursor(SyncRun& run, const LogPlan& plan, const LogRead& read);
     std::vector<Anchor> readAnchors();
-    void mergeIntoRow(SyncRun& run, StoredRow& row, const UsageEvent& copy, std::int64_t fileId);
     void insertAnchor(SyncRun& run, const Anchor& anchor);
-    // Deletes the events read from one log; a response another log also holds keeps that
-    // log's copy instead. Throws SQLiteError.
-    void deleteFileEvents(SyncRun& run, std::int64_t fileId);
     // Deletes one log's events and cursor, so its next read starts from its first byte.
     // Throws SQLiteError.
-    void forgetFile(SyncRun& run, std::string_view path);
+    template <typename Sync>
+    void forgetLog(SyncRun& run, Sync& sync, std::string_view path);
+    // Lets the list in memory go: the next read loads it from the table again.
+    void unloadEvents();
     // Puts back what a first sync changed about the connection (its page cache and automatic
     // checkpoints), once its transaction has ended; finishFirstSync() is the later step.
     void putConnectionBack();
@@ -158,15 +160,13 @@ private:
     // Reads the unique index on the response key into the page cache, once while it stays
     // there, when a sync of the running app is about to store lines. Throws SQLiteError.
     void warmResponseIndex();
-    void applyToEvents(SyncRun& run);
 
     std::mutex mutex_;
     std::unique_ptr<SQLiteDB> db_;
     std::string path_; // the database file; empty for an in-memory one or one no other connection may read
     bool firstSyncUnfinished_ = false; // see finishFirstSync()
     bool responseIndexWarm_ = false;   // the unique index was read into the page cache
-    bool compactPending_ = false;      // an upgrade's freed pages are still in the file
-    std::optional<std::string> roomNotice_; // see roomNotice()
+    Compaction compaction_;
 
     // The in-memory copy of usage_event, in (ts, rowid) order, with each row's rowid.
     bool eventsLoaded_ = false;

@@ -82,6 +82,13 @@ bool SQLiteStmt::step() {
     throw SQLiteError(messageOf(db_, "step failed"), rc);
 }
 
+bool SQLiteStmt::stepWrite() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW || rc == SQLITE_DONE) return true;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) return false;
+    throw SQLiteError(messageOf(db_, "step failed"), rc);
+}
+
 void SQLiteStmt::reset() {
     // reset repeats the last step's error code; that failure was already reported by step().
     sqlite3_reset(stmt_);

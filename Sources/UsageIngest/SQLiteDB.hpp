@@ -78,6 +78,9 @@ public:
     // True when a result row is ready, false when the statement has finished.
     // Throws SQLiteError with the connection's message and the step's result code.
     bool step();
+    // Steps a write once: true when it ran, false when it broke a constraint (nothing was
+    // written). Throws SQLiteError for any other failure.
+    bool stepWrite();
     // Rewinds the statement and clears its bindings, ready to run again.
     void reset();
 

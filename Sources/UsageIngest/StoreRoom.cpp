@@ -13,29 +13,31 @@ namespace brimwell::StoreRoom {
 
 namespace {
 
-// Per database file and step: the room a step that failed for want of it is given again
-// only above. Kept for the process, not in the file: a failed step leaves nothing written.
-struct Memory {
+// Per database file and step: the room on the disk a step that failed for want of it waits
+// for before it is tried again. Kept for the process, not in the file: a failed step leaves
+// nothing written.
+struct AwaitedRoom {
     std::mutex mutex;
     std::map<std::pair<std::string, Step>, std::uint64_t> needs;
 };
 
-Memory& memory() {
-    static Memory m;
-    return m;
+AwaitedRoom& awaitedRoom() {
+    static AwaitedRoom awaited;
+    return awaited;
 }
 
-std::optional<std::uint64_t> rememberedNeed(const std::string& file, Step step) {
-    std::lock_guard lock(memory().mutex);
-    auto it = memory().needs.find({file, step});
-    if (it == memory().needs.end()) return std::nullopt;
+std::optional<std::uint64_t> roomAwaited(const std::string& file, Step step) {
+    std::lock_guard lock(awaitedRoom().mutex);
+    auto it = awaitedRoom().needs.find({file, step});
+    if (it == awaitedRoom().needs.end()) return std::nullopt;
     return it->second;
 }
 
-void remember(const std::string& file, Step step, std::optional<std::uint64_t> need) {
-    std::lock_guard lock(memory().mutex);
-    if (need) memory().needs[{file, step}] = *need;
-    else memory().needs.erase({file, step});
+// Absent `need`: the step waits for no room any more.
+void awaitRoom(const std::string& file, Step step, std::optional<std::uint64_t> need) {
+    std::lock_guard lock(awaitedRoom().mutex);
+    if (need) awaitedRoom().needs[{file, step}] = *need;
+    else awaitedRoom().needs.erase({file, step});
 }
 
 // A full disk shows as SQLITE_FULL where SQLite sees ENOSPC on a write; a quota or a file
@@ -63,7 +65,7 @@ std::uint64_t bytesInUse(SQLiteDB& db) {
     return (pages - std::min(pages, free)) * scalar(db, "PRAGMA page_size;");
 }
 
-void giveBack(SQLiteDB& db) {
+void cutLogBack(SQLiteDB& db) {
     try {
         db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
     } catch (const SQLiteError&) {
@@ -75,13 +77,13 @@ Attempt::Attempt(SQLiteDB& db, Step step, std::uint64_t need) : db_(db), step_(s
     file_ = name ? name : "";
     if (!file_.empty()) space_ = platform::diskSpace(file_);
     if (!space_) return;
-    const std::uint64_t wanted = std::max(need, rememberedNeed(file_, step).value_or(0));
+    const std::uint64_t wanted = std::max(need, roomAwaited(file_, step).value_or(0));
     if (space_->available < wanted)
         throw NoRoomError(text(step, fileNameOf(file_), wanted, space_->available, space_->mountPoint));
 }
 
 void Attempt::failed(Hold hold) {
-    if (!file_.empty()) giveBack(db_);
+    if (!file_.empty()) cutLogBack(db_);
     try {
         throw;
     } catch (const SQLiteError& error) {
@@ -89,14 +91,14 @@ void Attempt::failed(Hold hold) {
         // It needed more than there was; how much more is not known, so at least its own
         // estimate more (a byte, for a step that has none).
         const std::uint64_t more = space_->available + std::max<std::uint64_t>(need_, 1);
-        if (hold == Hold::untilMoreRoom) remember(file_, step_, more);
+        if (hold == Hold::untilMoreRoom) awaitRoom(file_, step_, more);
         const auto now = platform::diskSpace(file_).value_or(*space_);
         throw NoRoomError(text(step_, fileNameOf(file_), more, now.available, now.mountPoint));
     }
 }
 
 void Attempt::succeeded() {
-    if (space_) remember(file_, step_, std::nullopt);
+    if (space_) awaitRoom(file_, step_, std::nullopt);
 }
 
 void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()>& work) {

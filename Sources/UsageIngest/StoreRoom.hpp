@@ -1,11 +1,12 @@
 #pragma once
 // Room on the disk for the store's steps that write: moving the events of an earlier layout
-// into the current one and the compaction that then gives the old rows' pages back (both write
-// the whole database again), and storing what a sync read. Run on a nearly full disk, any of
-// them fills it to the last byte before it fails, and the log keeps what it took. So each step
-// asks for its room first and is not run without it, a step that fails hands its log back,
-// and one that failed for want of room is not run again in this process until the disk has
-// more room than it had then (the app retries a failed open, and syncs, every 30 seconds).
+// into the current one and the compaction that then shrinks the file by the old rows' pages
+// (both write the whole database again), and storing what a sync read. Run on a nearly full
+// disk, any of them fills it to the last byte before it fails, and the log keeps what it took.
+// So each step asks for its room first and is not run without it, a step that fails cuts its
+// log back, and one that failed for want of room is not run again in this process until the
+// disk has more room than it had then (the app retries a failed open, and syncs, every 30
+// seconds).
 
 #include "Platform/DiskSpace.hpp"
 #include "UsageIngest/SQLiteDB.hpp"
@@ -55,7 +56,7 @@ public:
     Attempt(SQLiteDB& db, Step step, std::uint64_t need);
     // Only inside a catch block, once the step's transaction has ended: checkpoints the log
     // and cuts it back to nothing, then throws the failure being handled, one for want of room
-    // (remembered as `hold` says) as NoRoomError, any other as it was.
+    // (awaited as `hold` says) as NoRoomError, any other as it was.
     [[noreturn]] void failed(Hold hold = Hold::untilMoreRoom);
     // The step is done: what room it waited for is forgotten.
     void succeeded();
@@ -79,7 +80,7 @@ void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()
 // Moves the log's pages into the database file and cuts the log to nothing. What cannot be
 // done now (a reader in the way, no room to grow the file) is left for a later checkpoint.
 // Never throws.
-void giveBack(SQLiteDB& db);
+void cutLogBack(SQLiteDB& db);
 
 // "Upgrading usage.db needs 120 MB free on /home (35 MB free now)". Megabytes of 1,000,000
 // bytes, the need rounded up and the room down. Storing, whose need is not known, says

@@ -127,4 +127,10 @@ private:
     bool ascending_ = true;
 };
 
+static_assert(EventSeries::chunkSize == 4096, "ARCHITECTURE.md and the ingest README quote chunks of 4,096 events");
+
+// An event list handed out: immutable and shared by its readers, so it stays valid however its
+// source changes later, and a list made from it shares its unchanged chunks.
+using EventList = std::shared_ptr<const EventSeries>;
+
 } // namespace brimwell

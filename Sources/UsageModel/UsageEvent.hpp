@@ -33,6 +33,8 @@ struct UsageEvent {
 
     bool operator==(const UsageEvent&) const = default;
 };
+// The memory a history takes is reckoned from this size (ARCHITECTURE.md, Benchmarks/README.md).
+static_assert(sizeof(UsageEvent) == 56, "an event's size is quoted as 56 bytes");
 
 // JSON form: the field names as keys, ts as seconds since 2001, effort left out when absent.
 // from_json throws nlohmann::json exceptions for a missing or mistyped member.

@@ -76,7 +76,7 @@ TEST_F(IngestFaultTest, StreamedCopiesOfOneResponseAreOneEvent) {
     EXPECT_EQ((*events)[0].output, 55);
     EXPECT_EQ((*events)[0].ts, Date::since1970(1'735'984'800.1));
     EXPECT_EQ((*events)[1].cacheRead, 9700);
-    EXPECT_EQ(held->size(), 4u) << "a list handed out earlier must not change under its holder";
+    EXPECT_EQ(held->size(), 4u) << "a list handed out earlier must not change under its reader";
     EXPECT_EQ((*held)[0].output, 40);
 
     // What the store holds in memory is what a fresh store reads from the file.
@@ -142,7 +142,7 @@ TEST_F(IngestFaultTest, ASyncCopiesOnlyTheChunksItChanges) {
     EXPECT_EQ(next->chunks()[0], held->chunks()[0]);
     EXPECT_NE(next->chunks()[1], held->chunks()[1]);
     EXPECT_EQ(next->chunks()[2], held->chunks()[2]);
-    EXPECT_EQ(held->toVector(), heldEvents) << "a list handed out earlier must not change under its holder";
+    EXPECT_EQ(held->toVector(), heldEvents) << "a list handed out earlier must not change under its reader";
     EXPECT_EQ(*next, *IngestStore(dbPath).allEvents());
 
     // A line from long ago goes to its place; everything after it moves up one.
@@ -235,7 +235,7 @@ void setModified(const std::filesystem::path& file, std::time_t seconds) {
     ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
 }
 
-std::vector<std::int64_t> inputs(const IngestStore::EventList& events) {
+std::vector<std::int64_t> inputs(const EventList& events) {
     std::vector<std::int64_t> out;
     for (const auto& e : *events) out.push_back(e.input);
     return out;
@@ -311,12 +311,12 @@ TEST_F(IngestFaultTest, AResponseKeepsTheCountsOfTheLogsThatStillHoldIt) {
         std::size_t events;
     };
     const Case cases[] = {
-        {"holder keeps msg_2 only", msg1 + msg2, true, msg2, 11, 101, 2},
-        {"holder emptied", msg1 + msg2, true, "", 11, 101, 2},
-        {"holder replaced", msg1 + msg2, true, std::nullopt, 11, 101, 2},
+        {"the row's log keeps msg_2 only", msg1 + msg2, true, msg2, 11, 101, 2},
+        {"the row's log emptied", msg1 + msg2, true, "", 11, 101, 2},
+        {"the row's log replaced", msg1 + msg2, true, std::nullopt, 11, 101, 2},
         {"other log emptied", msg1 + msg2, false, "", 11, 101, 2},
         {"other log's larger copy gone", msg1Later, false, "", 11, 101, 2},
-        {"holder emptied, larger copy stays", msg1Later, true, "", 10, 150, 1},
+        {"the row's log emptied, larger copy stays", msg1Later, true, "", 10, 150, 1},
     };
     for (const Case& c : cases) {
         for (const bool together : {true, false}) {
@@ -357,7 +357,7 @@ TEST_F(IngestFaultTest, AResponseKeepsTheCountsOfTheLogsThatStillHoldIt) {
 }
 
 TEST_F(IngestFaultTest, AResponseSharedBeforeTheUpgradeKeepsTheLogsThatStillHoldIt) {
-    // A database written before shared responses kept each holder's copy: its row names one
+    // A database written before rows kept each log's copy of a response: its row names one
     // log, and nothing says that the other holds the response too.
     const std::string msg1 = assistantLine("2025-01-04T10:00:00Z", "msg_1", "req_1", 10, 100);
     const std::string msg2 = assistantLine("2025-01-04T10:00:01Z", "msg_2", "req_2", 1, 1);
@@ -535,10 +535,10 @@ TEST_F(IngestFaultTest, AFirstSyncHandsOverTheEventsItStoresBeforeStoringThem) {
                      assistantLine("2025-01-04T10:00:03Z", "m3", "r3", 5, 5));
     IngestStore store(dbPath);
     int calls = 0;
-    IngestStore::EventList handed;
+    EventList handed;
     std::vector<Anchor> anchors;
     std::int64_t rowsThen = -1;
-    auto handOver = [&](const IngestStore::EventList& events, const std::vector<Anchor>& stored) {
+    auto handOver = [&](const EventList& events, const std::vector<Anchor>& stored) {
         calls += 1;
         handed = events;
         anchors = stored;
@@ -588,16 +588,16 @@ std::vector<std::string> storedContent(const std::filesystem::path& db) {
         std::string row = std::to_string(q->columnDouble(0)) + " " + std::string(q->columnText(1).value_or("-")) + " " +
                           paths[q->columnInt64(2)] + " " + std::string(q->columnText(3).value_or("-"));
         for (int c = 4; c <= 10; ++c) row += " " + std::string(q->columnText(c).value_or("-"));
-        // Each holder: its log's number, its time and four counts, 8 bytes each.
+        // Each copy: its log's number, its time and four counts, 8 bytes each.
         const auto* blob = static_cast<const char*>(sqlite3_column_blob(q->stmt(), 11));
         const int size = sqlite3_column_bytes(q->stmt(), 11);
         for (int at = 0; blob && at + 48 <= size; at += 48) {
-            std::int64_t file = 0, counts[4];
+            std::int64_t logId = 0, counts[4];
             double ts = 0;
-            std::memcpy(&file, blob + at, 8);
+            std::memcpy(&logId, blob + at, 8);
             std::memcpy(&ts, blob + at + 8, 8);
             std::memcpy(counts, blob + at + 16, 32);
-            row += " [" + paths[file] + " " + std::to_string(ts);
+            row += " [" + paths[logId] + " " + std::to_string(ts);
             for (std::int64_t c : counts) row += " " + std::to_string(c);
             row += "]";
         }
@@ -650,8 +650,8 @@ TEST_F(IngestFaultTest, AFirstSyncStoresWhatSyncsOfOneLogAtATimeStore) {
     EXPECT_EQ(last.filesUnreadable, 1);
 
     IngestStore store(firstPath);
-    IngestStore::EventList handed;
-    const SyncStats first = store.sync(all, {}, [&](const IngestStore::EventList& events, const std::vector<Anchor>&) { handed = events; });
+    EventList handed;
+    const SyncStats first = store.sync(all, {}, [&](const EventList& events, const std::vector<Anchor>&) { handed = events; });
     ASSERT_TRUE(handed);
     EXPECT_EQ(first.filesUnreadable, 1);
     EXPECT_EQ(first.eventsInserted, 13 + filler);
@@ -673,7 +673,7 @@ TEST_F(IngestFaultTest, AFirstSyncThatFailsAfterHandingOverStoresNothing) {
     breakInsertsInto(dbPath, "usage_event", "NEW.input = 666");
     IngestStore store(dbPath);
     int calls = 0;
-    auto handOver = [&](const IngestStore::EventList&, const std::vector<Anchor>&) { calls += 1; };
+    auto handOver = [&](const EventList&, const std::vector<Anchor>&) { calls += 1; };
     EXPECT_THROW(store.sync({a}, {}, handOver), SQLiteError);
     EXPECT_EQ(calls, 1);
     EXPECT_TRUE(store.allEvents()->empty());
@@ -742,7 +742,7 @@ TEST_F(IngestFaultTest, AFailedCursorWriteRollsTheSyncBack) {
 std::thread holdWriteLock(const std::filesystem::path& db, std::chrono::milliseconds hold) {
     std::promise<void> taken;
     auto held = taken.get_future();
-    std::thread holder([path = db.string(), hold, taken = std::move(taken)]() mutable {
+    std::thread otherWriter([path = db.string(), hold, taken = std::move(taken)]() mutable {
         sqlite3* conn = nullptr;
         sqlite3_open(path.c_str(), &conn);
         const int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
@@ -754,7 +754,7 @@ std::thread holdWriteLock(const std::filesystem::path& db, std::chrono::millisec
         sqlite3_close(conn);
     });
     held.wait();
-    return holder;
+    return otherWriter;
 }
 
 TEST_F(IngestFaultTest, AWriteLockHeldForASecondIsWaitedFor) {
@@ -762,18 +762,18 @@ TEST_F(IngestFaultTest, AWriteLockHeldForASecondIsWaitedFor) {
     { IngestStore(dbPath).sync({a}); }
     std::optional<IngestStore> store;
     {
-        auto holder = holdWriteLock(dbPath, std::chrono::seconds(1));
+        auto otherWriter = holdWriteLock(dbPath, std::chrono::seconds(1));
         EXPECT_NO_THROW(store.emplace(dbPath));
-        holder.join();
+        otherWriter.join();
     }
     ASSERT_TRUE(store);
     appendFile(a, assistantLine("2025-01-04T10:01:00Z", "msg_2", "req_2", 1, 2));
     {
-        auto holder = holdWriteLock(dbPath, std::chrono::seconds(1));
+        auto otherWriter = holdWriteLock(dbPath, std::chrono::seconds(1));
         SyncStats stats;
         EXPECT_NO_THROW(stats = store->sync({a}));
         EXPECT_EQ(stats.eventsInserted, 1);
-        holder.join();
+        otherWriter.join();
     }
     EXPECT_EQ(store->allEvents()->size(), 2u);
 }

@@ -76,7 +76,7 @@ TEST_F(IngestUpgradeTest, ADatabaseThatNamedLogsByPathIsMovedWithNothingLost) {
     expectUpgraded(dbPath, kept.allEvents()->toVector(), kept.anchors());
     IngestStore store(dbPath);
     EXPECT_EQ(store.sync({a, b, c}).bytesRead, 0) << "every cursor is kept";
-    // The shared response still knows both holders: rewriting b leaves a's copy; then a
+    // The response both logs hold still knows both copies: rewriting b leaves a's copy; then a
     // rewritten leaves nothing of it.
     for (const auto& [log, text] : {std::pair{b, std::string("")}, std::pair{a, std::string("")}}) {
         std::filesystem::remove(log);

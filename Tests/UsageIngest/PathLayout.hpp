@@ -37,7 +37,7 @@ inline void toPathLayout(const std::filesystem::path& db, SharedCopies copies = 
         auto files = conn.prepare("SELECT id,path FROM log_file;");
         while (files->step()) paths[files->columnInt64(0)] = std::string(*files->columnText(1));
     }
-    // Per holder: 8-byte log number, time and four counts now; 4-byte path length, the path,
+    // Per copy: 8-byte log number, time and four counts now; 4-byte path length, the path,
     // time and four counts then.
     std::vector<std::pair<std::int64_t, std::string>> rewritten;
     {

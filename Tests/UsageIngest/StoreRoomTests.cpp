@@ -105,7 +105,7 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }
 
-TEST_F(StoreRoomTest, AFailedStepGivesItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
+TEST_F(StoreRoomTest, AFailedStepCutsItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
     struct Case {
         const char* name;
         int code; // what the step fails with
@@ -148,7 +148,7 @@ TEST_F(StoreRoomTest, AFailedStepGivesItsLogBackAndOneFailedForWantOfRoomWaitsFo
             EXPECT_EQ(error.code(), c.code);
         }
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the log is given back";
+        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the log is cut back";
 
         // With the same room: a step that failed for want of it is not run again.
         if (c.forWantOfRoom) {
@@ -331,7 +331,7 @@ TEST_F(StoreRoomTest, AFirstSyncWithoutRoomHandsItsEventsOverAtEveryTry) {
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE("pass " + std::to_string(pass));
         std::size_t handedOver = 0;
-        EXPECT_THROW(store.sync({a}, {}, [&](const IngestStore::EventList& events, const std::vector<Anchor>&) {
+        EXPECT_THROW(store.sync({a}, {}, [&](const EventList& events, const std::vector<Anchor>&) {
             handedOver = events->size();
         }),
                      NoRoomError);

@@ -17,7 +17,7 @@ LiveChart::Sources LiveChart::Sources::standard() {
 
 std::optional<UsageSnapshot> LiveChart::snapshot(const Sources& sources, const platform::TimeZone& zone,
                                                  const std::function<Date()>& clock, std::ostream& out) {
-    IngestStore::EventList events;
+    EventList events;
     std::vector<Anchor> anchors;
     try {
         IngestStore store(sources.database);

@@ -71,7 +71,7 @@ struct UsageStore::Pass {
     std::shared_ptr<IngestStore> store;
     std::function<void()> done;
     bool noFiles = false;
-    IngestStore::EventList events;
+    EventList events;
     std::vector<Anchor> anchors;
     std::optional<GaugeReading> gauge; // what gauge.json held, read beside the anchors
     std::optional<Readiness> readiness; // what the ingest found
@@ -270,7 +270,7 @@ void UsageStore::runRefresh(std::function<void()> done) {
         // A first sync over a long history stores its rows for far longer than it takes to read
         // the logs; the pass shows the events it read meanwhile. Nothing here touches the pass
         // once it is posted on.
-        auto handOver = [&](const IngestStore::EventList& events, const std::vector<Anchor>& anchors) {
+        auto handOver = [&](const EventList& events, const std::vector<Anchor>& anchors) {
             pass->events = events;
             pass->anchors = anchors;
             try {

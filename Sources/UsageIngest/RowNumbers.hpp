@@ -20,7 +20,7 @@ public:
 
     // The log's number; with `create`, a new one when it has none, else 0. Throws SQLiteError.
     enum class Missing { create, zero };
-    std::int64_t fileId(std::string_view path, Missing missing);
+    std::int64_t logId(std::string_view path, Missing missing);
     // The label's number, made when new; 0 (stored as NULL) for the empty text. A text is
     // looked up once in this object's life, not once a row. Throws SQLiteError.
     std::int64_t labelId(InternedText text);
@@ -34,7 +34,7 @@ private:
 // Binds an event's columns, from ts to response_key, to the parameters from `first` on; the
 // texts without a copy (they outlive the step). Labels numbered 0 are the empty text (NULL).
 // SQLite's result code: SQLITE_OK unless a bind failed.
-int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t session, std::int64_t file,
+int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t session, std::int64_t logId,
               std::int64_t model, std::optional<std::uint64_t> key);
 
 } // namespace brimwell

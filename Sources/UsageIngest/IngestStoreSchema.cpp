@@ -1,8 +1,11 @@
-// usage.db's schema, its migration and the meta key-value table.
+// The part of IngestStore (declared in IngestStore.hpp) that holds usage.db's schema: its
+// tables and indexes, their migration from earlier layouts, and the meta key-value table.
 #include "UsageIngest/IngestStore.hpp"
 
 #include "UsageIngest/CopiesColumn.hpp"
 #include "UsageIngest/StoreRoom.hpp"
+
+#include <functional>
 
 namespace brimwell {
 
@@ -64,6 +67,46 @@ bool hasColumn(SQLiteDB& db, const std::string& table, std::string_view column) 
     return false;
 }
 
+// Runs `work` in one write transaction, rolled back when it throws. Throws what `work` or
+// the commit threw.
+void inTransaction(SQLiteDB& db, const std::function<void()>& work) {
+    db.exec("BEGIN IMMEDIATE;");
+    try {
+        work();
+        db.exec("COMMIT;");
+    } catch (...) {
+        try {
+            db.exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// While it lives, the pages SQLite frees are left as they were rather than zeroed. SQLite may
+// be built to zero every page it frees: dropping the old rows of a move would then write all
+// of them again, into the log and into a statement journal beside it, twice the database's
+// size. Their pages are only left free until the compaction right after, which writes the file
+// anew without them.
+class FreedPagesLeft {
+public:
+    explicit FreedPagesLeft(SQLiteDB& db) : db_(db), mode_(StoreRoom::scalar(db, "PRAGMA secure_delete;")) {
+        db_.exec("PRAGMA secure_delete=FAST;");
+    }
+    ~FreedPagesLeft() {
+        try {
+            db_.exec("PRAGMA secure_delete=" + std::to_string(mode_) + ";");
+        } catch (const SQLiteError&) {
+        }
+    }
+    FreedPagesLeft(const FreedPagesLeft&) = delete;
+    FreedPagesLeft& operator=(const FreedPagesLeft&) = delete;
+
+private:
+    SQLiteDB& db_;
+    std::uint64_t mode_;
+};
+
 } // namespace
 
 void IngestStore::migrate(SQLiteDB& db) {
@@ -71,109 +114,50 @@ void IngestStore::migrate(SQLiteDB& db) {
     // otherwise leave old rows that are never rebuilt, and one in the middle of moving the
     // events to the current layout would leave them half moved. Killed anywhere, the file
     // opens as it was before and the next open does it all again.
-    auto transaction = [&] {
-        db.exec("BEGIN IMMEDIATE;");
-        try {
-            db.exec(kTables);
-            bool addedColumns = false;
-            bool moved = false;
-            if (!tableExists(db, "usage_event")) {
-                db.exec(std::string("CREATE TABLE usage_event") + kEventColumns);
-            } else if (hasColumn(db, "usage_event", "file_path")) {
-                addedColumns = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
-                // Rows stored before responses were keyed may hold every copy of a response.
-                addedColumns |= addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
-                // Each holding log's own copy of a shared response; NULL while one log holds it.
-                // Rows stored before it existed name one holder and know of no other: rewriting
-                // that one would drop a response the others still hold, so every log is read
-                // again once.
-                addedColumns |= addColumnIfMissing(db, "usage_event", "copies", "BLOB");
-                db.exec("DROP TABLE IF EXISTS usage_event_next;");
-                db.exec(std::string("CREATE TABLE usage_event_next") + kEventColumns);
-                db.exec(kEventsFromPaths);
-                renumberSharedCopies(db);
-                moved = true;
-            }
-            db.exec(kIndexes);
-            // A cursor without a fingerprint was written before logs were told apart by their
-            // bytes; it stays valid while its log is unchanged, and the log is read again whole
-            // when it changes.
-            addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
-            if (addedColumns) setMeta(db, "reingest_pending", "1");
-            // The old rows' pages are free now but still part of the file: it shrinks once they
-            // are given back, after this transaction (or, if that is cut short or finds no room,
-            // at a later open or sync).
-            if (moved) setMeta(db, "compact_pending", "1");
-            // Written only when it changes: an open that changes nothing writes nothing, and so
-            // opens on a full disk.
-            if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
-            db.exec("COMMIT;");
-        } catch (...) {
-            try {
-                db.exec("ROLLBACK;");
-            } catch (...) {
-            }
-            throw;
-        }
-    };
+    auto transaction = [&] { inTransaction(db, [&] { migrateTables(db); }); };
     if (!tableExists(db, "usage_event") || !hasColumn(db, "usage_event", "file_path")) return transaction();
-    // SQLite may be built to zero every page it frees: dropping the old rows would then write
-    // all of them again, into the log and into a statement journal beside it, twice the
-    // database's size. Their pages are only left free until the compaction right after,
-    // which writes the file anew without them.
-    const auto zeroing = StoreRoom::scalar(db, "PRAGMA secure_delete;");
-    db.exec("PRAGMA secure_delete=FAST;");
-    struct ZeroingBack {
-        SQLiteDB& db;
-        std::uint64_t mode;
-        ~ZeroingBack() {
-            try {
-                db.exec("PRAGMA secure_delete=" + std::to_string(mode) + ";");
-            } catch (const SQLiteError&) {
-            }
-        }
-    } zeroingBack{db, zeroing};
+    const FreedPagesLeft freedPagesLeft(db);
     // The move writes every event again, in a layout about a quarter of the size, once into
     // the log and once more into the file when the log is checkpointed. Asking for as much
     // room as the database takes leaves some to spare.
     StoreRoom::run(db, StoreRoom::Step::upgrade, StoreRoom::bytesInUse(db), transaction);
     // The moved rows go into the file now, so the log does not stay as large as them.
-    StoreRoom::giveBack(db);
+    StoreRoom::cutLogBack(db);
 }
 
-void IngestStore::compactIfPending() {
-    if (!compactPending_) return;
-    // The compaction writes the rows in use twice: into a copy aside, then back through the
-    // log. Only space is at stake: one that cannot run, or fails, leaves the database as it
-    // was and is tried again when there is room.
-    try {
-        StoreRoom::run(*db_, StoreRoom::Step::compaction, 2 * StoreRoom::bytesInUse(*db_), [&] {
-            db_->exec("VACUUM;");
-            db_->exec("DELETE FROM meta WHERE key='compact_pending';");
-        });
-        StoreRoom::giveBack(*db_);
-        compactPending_ = false;
-        roomNotice_.reset();
-        // Its pages were read again from the new file; the rows kept their numbers, but the
-        // list in memory is read again rather than trusted to that.
-        responseIndexWarm_ = false;
-        eventsLoaded_ = false;
-        events_.reset();
-        rowids_.clear();
-    } catch (const NoRoomError& error) {
-        roomNotice_ = error.what();
-    } catch (const SQLiteError&) {
-        // Not a matter of room, so no later sync would fare better, and each try rewrites the
-        // whole file: the flag stays stored for the next open to try again. Room is then no
-        // longer what it waits for, so an earlier want of it is not said any more.
-        compactPending_ = false;
-        roomNotice_.reset();
+void IngestStore::migrateTables(SQLiteDB& db) {
+    db.exec(kTables);
+    bool addedColumns = false;
+    bool moved = false;
+    if (!tableExists(db, "usage_event")) {
+        db.exec(std::string("CREATE TABLE usage_event") + kEventColumns);
+    } else if (hasColumn(db, "usage_event", "file_path")) {
+        addedColumns = addColumnIfMissing(db, "usage_event", "effort", "TEXT");
+        // Rows stored before responses were keyed may hold every copy of a response.
+        addedColumns |= addColumnIfMissing(db, "usage_event", "response_key", "INTEGER");
+        // Each log's own copy of a response more than one log holds; NULL while one does.
+        // Rows stored before it existed name one log and know of no other: rewriting that one
+        // would drop a response the others still hold, so every log is read again once.
+        addedColumns |= addColumnIfMissing(db, "usage_event", "copies", "BLOB");
+        db.exec("DROP TABLE IF EXISTS usage_event_next;");
+        db.exec(std::string("CREATE TABLE usage_event_next") + kEventColumns);
+        db.exec(kEventsFromPaths);
+        renumberCopies(db);
+        moved = true;
     }
-}
-
-std::optional<std::string> IngestStore::roomNotice() {
-    std::lock_guard lock(mutex_);
-    return roomNotice_;
+    db.exec(kIndexes);
+    // A cursor without a fingerprint was written before logs were told apart by their bytes;
+    // it stays valid while its log is unchanged, and the log is read again whole when it
+    // changes.
+    addColumnIfMissing(db, "file_cursor", "fingerprint", "INTEGER");
+    if (addedColumns) setMeta(db, "reingest_pending", "1");
+    // The old rows' pages are free now but still part of the file: the compaction shrinks it,
+    // after this transaction (or, if that is cut short or finds no room, at a later open or
+    // sync).
+    if (moved) setMeta(db, "compact_pending", "1");
+    // Written only when it changes: an open that changes nothing writes nothing, and so opens
+    // on a full disk.
+    if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
 }
 
 bool IngestStore::addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,

@@ -1,4 +1,4 @@
-#include "UsageIngest/EventRows.hpp"
+#include "UsageIngest/RowNumbers.hpp"
 
 #include <sqlite3.h>
 
@@ -30,7 +30,7 @@ std::int64_t idOf(SQLiteStmt& lookup, SQLiteStmt* insert, std::string_view text)
 
 } // namespace
 
-std::int64_t RowNumbers::fileId(std::string_view path, Missing missing) {
+std::int64_t RowNumbers::logId(std::string_view path, Missing missing) {
     return idOf(*fileLookup_, missing == Missing::create ? fileInsert_.get() : nullptr, path);
 }
 
@@ -42,7 +42,7 @@ std::int64_t RowNumbers::labelId(InternedText text) {
     return id;
 }
 
-int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t session, std::int64_t file,
+int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t session, std::int64_t logId,
               std::int64_t model, std::optional<std::uint64_t> key) {
     auto text = [s](int index, std::string_view value) {
         return sqlite3_bind_text64(s, index, value.data(), value.size(), SQLITE_STATIC, SQLITE_UTF8);
@@ -50,7 +50,7 @@ int bindEvent(sqlite3_stmt* s, int first, const UsageEvent& e, std::int64_t sess
     auto label = [s](int index, std::int64_t id) { return id ? sqlite3_bind_int64(s, index, id) : sqlite3_bind_null(s, index); };
     int rc = sqlite3_bind_double(s, first, e.ts.secondsSince1970());
     rc |= label(first + 1, session);
-    rc |= sqlite3_bind_int64(s, first + 2, file);
+    rc |= sqlite3_bind_int64(s, first + 2, logId);
     rc |= label(first + 3, model);
     rc |= text(first + 4, rawValue(e.modelClass));
     rc |= sqlite3_bind_int64(s, first + 5, e.input);

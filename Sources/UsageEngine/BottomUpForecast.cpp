@@ -17,6 +17,7 @@ constexpr double kPaceConeLow = 0.74;
 // Less of a typical day's hours than one clock hour's worth behind the window: its use fell
 // in hours the profile saw next to no use in, and the pace is taken per clock hour instead.
 constexpr double kLeastDayShare = 1.0 / 24;
+constexpr double kLeastPaceDays = 1.0;
 
 // The profile's hour shares with the level of each weekday `counts` (Sunday first) at 1 and
 // of the others at 0: its expected burn is a number of typical days' worth of hours.
@@ -64,7 +65,9 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
             everyDay.hourShare.assign(24, 1.0 / 24);
             elapsedDays = everyDay.expectedBurn(windowStart, now, WeekdayProfile::Quantile::typical, timeZone);
         }
-        pace = std::max(usedNow, 0.0) / std::max(elapsedDays, 1.0 / 86'400);
+        // Counted against a day at least: on a window's first day a few turns are no pace yet,
+        // and stretched over the days ahead they would lock the user out within hours.
+        pace = std::max(usedNow, 0.0) / std::max(elapsedDays, kLeastPaceDays);
         WeekdayProfile unknownOnly = dayCounter(everyDay, unknown);
         unknownDays = unknownOnly.cumulative(now, windowEnd, WeekdayProfile::Quantile::typical, timeZone);
     }

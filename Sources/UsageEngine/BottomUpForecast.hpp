@@ -29,7 +29,8 @@ struct BottomUpForecast {
     // profile sampled no day of, and over the whole rest when its typical week holds nothing
     // while usedNow is above 0, the paths follow the pace so far instead: usedNow per day's
     // worth of the profile's hour shares elapsed (per clock hour when under an hour's worth
-    // has elapsed), spread by those shares, high and low at 1.1 and 0.74 times it.
+    // has elapsed), counted against a day at least, spread by those shares, high and low at
+    // 1.1 and 0.74 times it.
     static std::optional<BottomUpForecast> make(const WeekdayProfile& profile, double usedNow, Date windowStart,
                                                 Date windowEnd, Date now, const platform::TimeZone& timeZone,
                                                 double recencyWeight, std::optional<double> sessionCapCost);

@@ -398,3 +398,24 @@ TEST(Aggregator, ASpentSessionLandsWhereItStands) {
     EXPECT_TRUE(s.projections[0].willBreachBeforeReset);
     EXPECT_EQ(s.binding, WindowKind::session5h);
 }
+
+// On the first day of such a week the pace so far is a few turns: counted against less than a
+// day it would lock the user out within hours of a first turn, and the next hour would prove
+// it wrong. It is counted against a day at least, so a week heading for 70 % raises no alarm
+// from its first turn on; by the day's last turn a week heading over is seen to run out.
+TEST(Aggregator, TheFirstDayOfAWeekTheProfileCannotSpeakForRaisesNoAlarmOnAFewTurns) {
+    using History = SteadyWeek::History;
+    for (const History history : {History::firstWeek, History::afterTenIdleWeeks}) {
+        const std::string who = history == History::firstWeek ? "first week" : "return";
+        for (const double hours : {0.05, 1.0, 4.5, 9.0}) {
+            const auto s = SteadyWeek::snapshot(history, 0.7, SteadyWeek::start() + hours * hour);
+            const Projection& p = SteadyWeek::weekly(s);
+            EXPECT_FALSE(p.willBreachBeforeReset) << who << " +" << hours << "h";
+            EXPECT_EQ(s.verdict.consequence, Consequence::fine) << who << " +" << hours << "h";
+            EXPECT_LT(p.endFraction, 0.7 * 1.25) << who << " +" << hours << "h";
+        }
+        const auto heavy = SteadyWeek::snapshot(history, 1.3, SteadyWeek::start() + 9 * hour);
+        EXPECT_NEAR(SteadyWeek::weekly(heavy).endFraction, 1.3, 0.25 * 1.3) << who;
+        EXPECT_TRUE(SteadyWeek::weekly(heavy).willBreachBeforeReset) << who;
+    }
+}

@@ -92,14 +92,17 @@ double blendedFamilyCost(const WhatIfSpace& space) {
     return sum;
 }
 
-Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, const platform::TimeZone& zone) {
+Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& chosen, const platform::TimeZone& zone) {
     Panel p;
+    // A week at its cap is locked out until its reset: no chip would change where it lands.
+    // A choice made while it still had room shows nowhere then, or its chip would stay lit
+    // with every chip off and no Reset to clear it.
+    const bool spent = WeekCopy::reachedLimit(s);
+    const Choice c = spent ? Choice{} : chosen;
     const bool offers = offersEffort(c);
     const EffortLevel anchor = space.anchorEffort();
     const auto dominant = dominantFamily(space);
     const double blended = blendedFamilyCost(space);
-    // A week at its cap is locked out until its reset: no chip would change where it lands.
-    const bool spent = WeekCopy::reachedLimit(s);
     const auto help = [&](const Chip& chip) -> std::string {
         if (chip.isNow) return "Where your logs say you are now";
         return spent ? "" : "Switch the rest of the week to " + chip.label;
@@ -129,7 +132,7 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, cons
     }
     p.modelNote = modelNote(space);
     p.effortNote = effortNote(space, c);
-    p.changed = !spent && (c.model.has_value() || (offers && c.effort.has_value()));
+    p.changed = c.model.has_value() || (offers && c.effort.has_value());
     if (spent) p.prompt = spentPrompt;
     p.factor = space.factor(c.model, effortInForce(c));
     p.landing = s.ghostLanding(p.factor);

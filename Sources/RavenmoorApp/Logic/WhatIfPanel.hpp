@@ -92,7 +92,8 @@ std::optional<ModelClass> dominantFamily(const WhatIfSpace& space);
 double blendedFamilyCost(const WhatIfSpace& space);
 
 // The panel for the week, its space and the choice; dates in `zone`. A week at its cap
-// offers no chip and shows no result, only spentPrompt. Never throws.
+// offers no chip and shows no result, only spentPrompt, and no trace of the choice: it is
+// the panel of no choice at all. Never throws.
 Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& c, const platform::TimeZone& zone);
 
 inline constexpr const char* estimateHelp =

@@ -222,5 +222,37 @@ TEST(WhatIfPanel, AWeekAtItsCapInvitesNoChange) {
     EXPECT_EQ(WhatIf::panel(typical, space(), {}, utc()).prompt, WhatIf::placeholder);
 }
 
+// A choice made while the week still had room stays with the dashboard until the week turns
+// over. Once the cap is reached the panel shows it nowhere: no chip lit as chosen (with every
+// chip off and no Reset it could not be cleared), no effort note of the chosen model; the
+// panel is the one of no choice at all. Short of the cap the choice shows.
+TEST(WhatIfPanel, AWeekAtItsCapShowsNoChoiceInForce) {
+    const Choice choices[] = {
+        {ModelClass::haiku, std::nullopt},
+        {ModelClass::sonnet, EffortLevel::low},
+        {std::nullopt, EffortLevel::max},
+    };
+    for (const double usedNow : {1.0, 1.02, 0.99})
+        for (const auto& choice : choices) {
+            auto s = capWeek(usedNow);
+            s.usedNow = usedNow;
+            s.whatIf = space();
+            const auto chosen = WhatIf::panel(s, space(), choice, utc());
+            const auto none = WhatIf::panel(s, space(), {}, utc());
+            const std::string name = std::to_string(usedNow) + " " +
+                                     (choice.model ? std::string(rawValue(*choice.model)) : "-") + " " +
+                                     (choice.effort ? std::string(rawValue(*choice.effort)) : "-");
+            if (usedNow >= 1) {
+                EXPECT_EQ(chosen, none) << name;
+            } else {
+                EXPECT_NE(chosen, none) << name;
+            }
+            bool lit = false;
+            for (const auto& m : chosen.modelChips) lit = lit || m.chip.isSelected;
+            for (const auto& e : chosen.effortChips) lit = lit || e.chip.isSelected;
+            EXPECT_EQ(lit, usedNow < 1) << name;
+        }
+}
+
 } // namespace
 } // namespace brimwell

@@ -223,7 +223,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         }
         if (first) putConnectionBack();
         // Nothing is kept of what did not fit: the cursors stayed where they were, and the log
-        // gives back the room it took.
+        // is cut back.
         storing.failed(first ? StoreRoom::Hold::no : StoreRoom::Hold::untilMoreRoom);
     }
     storing.succeeded();

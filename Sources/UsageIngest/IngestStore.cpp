@@ -123,6 +123,15 @@ IngestStore::IngestStore(const std::filesystem::path& path) {
     sizePageCache(*db_);
     db_->exec(kWalLimit);
     migrate(*db_);
+    if (indexesLeftOut(*db_)) {
+        firstSyncUnfinished_ = true;
+        try {
+            finishFirstSyncLocked();
+        } catch (const NoRoomError&) {
+            // What is stored is read without them; the next sync builds them once there is
+            // room, and stores no line before.
+        }
+    }
     compaction_ = Compaction(meta("compact_pending") == std::optional<std::string>("1"));
     compactIfPending();
 }
@@ -169,9 +178,14 @@ void IngestStore::finishFirstSyncLocked() {
     sqlite3_db_release_memory(db_->handle());
     responseIndexWarm_ = false; // its pages went with the cache
     ::malloc_trim(0);
-    FirstSync::buildIndexes(*db_);
-    // Its pages go from the WAL into the database file; a reader in the way only postpones it.
-    db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+    // The indexes take room the rows did not take, on a disk that may have filled meanwhile:
+    // without it they wait as new lines wait for theirs, the log cut back, and so do the new
+    // lines, which need the indexes.
+    StoreRoom::run(*db_, StoreRoom::Step::storing, 0, [&] {
+        FirstSync::buildIndexes(*db_);
+        // Its pages go from the WAL into the database file; a reader in the way only postpones it.
+        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+    });
     firstSyncUnfinished_ = false;
 }
 
@@ -209,7 +223,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         }
         if (first) putConnectionBack();
         // Nothing is kept of what did not fit: the cursors stayed where they were, and the log
-        // gives back the room it took.
+        // is cut back.
         storing.failed(first ? StoreRoom::Hold::no : StoreRoom::Hold::untilMoreRoom);
     }
     storing.succeeded();

@@ -90,8 +90,9 @@ public:
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
     EventList allEvents();
     // Builds what a first sync leaves for later: its time, file and unique indexes (the next
-    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to
-    // do after any other sync. Throws SQLiteError.
+    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to do after any other sync. Throws SQLiteError, NoRoomError when the
+    // indexes have no room on the disk (the log then cut back; tried again, and new lines
+    // stored, once the disk has more room than it had then).
     void finishFirstSync();
 
     // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.
@@ -114,6 +115,10 @@ private:
     static void migrate(SQLiteDB& db);
     // The migration's work inside its transaction. Throws SQLiteError.
     static void migrateTables(SQLiteDB& db);
+    // True when the table holds rows without the indexes a first sync leaves out: the process
+    // that stored them ended before it built them. The migration leaves them to the open's
+    // finishFirstSync(), which a disk without room for them does not fail. Throws SQLiteError.
+    static bool indexesLeftOut(SQLiteDB& db);
     // Runs the compaction an upgrade left when there is room for it (Compaction); the list in
     // memory is read again after it.
     void compactIfPending();

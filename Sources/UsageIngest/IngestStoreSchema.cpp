@@ -145,7 +145,7 @@ void IngestStore::migrateTables(SQLiteDB& db) {
         renumberCopies(db);
         moved = true;
     }
-    db.exec(kIndexes);
+    if (moved || !indexesLeftOut(db)) db.exec(kIndexes);
     // A cursor without a fingerprint was written before logs were told apart by their bytes;
     // it stays valid while its log is unchanged, and the log is read again whole when it
     // changes.
@@ -158,6 +158,13 @@ void IngestStore::migrateTables(SQLiteDB& db) {
     // Written only when it changes: an open that changes nothing writes nothing, and so opens
     // on a full disk.
     if (metaOf(db, "schema_version") != std::optional<std::string>("3")) setMeta(db, "schema_version", "3");
+}
+
+bool IngestStore::indexesLeftOut(SQLiteDB& db) {
+    auto index = db.prepare("SELECT 1 FROM sqlite_master WHERE type='index' AND name='ux_event_response';");
+    if (index->step()) return false;
+    auto any = db.prepare("SELECT EXISTS(SELECT 1 FROM usage_event);");
+    return any->step() && any->columnInt64(0) == 1;
 }
 
 bool IngestStore::addColumnIfMissing(SQLiteDB& db, const std::string& table, const std::string& column,

@@ -344,6 +344,40 @@ TEST_F(StoreRoomTest, AFirstSyncWithoutRoomHandsItsEventsOverAtEveryTry) {
     EXPECT_EQ(store.allEvents()->size(), 2'000u);
 }
 
+TEST_F(StoreRoomTest, IndexesOfAFirstSyncWithoutRoomLeaveWhatItStoredShownAndHoldBackNewLines) {
+    // The disk fills between a first sync's rows and the indexes built after them.
+    { IngestStore created(dbPath); }
+    testing::SmallDisk disk(20 * MB);
+    const std::string notStored = "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)";
+    {
+        IngestStore store(dbPath);
+        ASSERT_EQ(store.sync({a}).eventsInserted, 2'000);
+        disk.setRoom(1'000);
+        EXPECT_THROW(store.finishFirstSync(), NoRoomError);
+        disk.setRoom(1'000); // what the log's cut-back freed is taken again
+        testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
+        const std::uint64_t roomBefore = disk.room();
+        try {
+            store.sync({a});
+            ADD_FAILURE() << "the sync stored its line";
+        } catch (const NoRoomError& error) {
+            EXPECT_EQ(error.what(), notStored);
+        }
+        EXPECT_GE(disk.room(), roomBefore) << "nothing of the store's takes the room";
+        EXPECT_EQ(store.allEvents()->size(), 2'000u);
+    }
+    // Opened again on the same disk (the app started anew), what is stored is still shown.
+    IngestStore store(dbPath);
+    EXPECT_EQ(store.allEvents()->size(), 2'000u);
+    EXPECT_THROW(store.sync({a}), NoRoomError);
+    disk.setRoom(20 * MB);
+    EXPECT_EQ(store.sync({a}).eventsInserted, 1);
+    EXPECT_EQ(store.allEvents()->size(), 2'001u);
+    EXPECT_EQ(scalar(dbPath, "SELECT count(*) FROM sqlite_master WHERE name IN "
+                             "('ix_event_ts','ix_event_file','ux_event_response');"),
+              "3");
+}
+
 // Mounts a tmpfs of `bytes` at `folder` in a mount namespace of this process's own (a user
 // namespace too, where the user may not mount). False where the system allows neither. Only
 // for a child process: the parent's mounts stay as they are.

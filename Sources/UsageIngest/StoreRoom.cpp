@@ -129,8 +129,8 @@ std::string text(Step step, const std::string& fileName, std::uint64_t need, std
                  const std::filesystem::path& mountPoint) {
     constexpr std::uint64_t mb = 1'000'000;
     if (step == Step::storing)
-        return "New use from the logs is not being stored: not enough room on " + mountPoint.string() + " (" +
-               std::to_string(available / mb) + " MB free now)";
+        // Short enough to stand whole in the popover's footer beside its buttons.
+        return "No room on " + mountPoint.string() + " to store new use (" + std::to_string(available / mb) + " MB free)";
     const std::string what = step == Step::upgrade ? "Upgrading " + fileName : "Shrinking " + fileName + " after its upgrade";
     return what + " needs " + std::to_string((need + mb - 1) / mb) + " MB free on " + mountPoint.string() + " (" +
            std::to_string(available / mb) + " MB free now)";

@@ -84,7 +84,7 @@ void cutLogBack(SQLiteDB& db);
 
 // "Upgrading usage.db needs 120 MB free on /home (35 MB free now)". Megabytes of 1,000,000
 // bytes, the need rounded up and the room down. Storing, whose need is not known, says
-// "New use from the logs is not being stored: not enough room on /home (1 MB free now)".
+// "No room on /home to store new use (1 MB free)".
 std::string text(Step step, const std::string& fileName, std::uint64_t need, std::uint64_t available,
                  const std::filesystem::path& mountPoint);
 

@@ -100,7 +100,7 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
          "Shrinking usage.db after its upgrade needs 80 MB free on /home (2 MB free now)"},
         // Storing what a sync read cannot tell its need beforehand, so names none.
         {StoreRoom::Step::storing, 3 * MB, 2 * MB - 1,
-         "New use from the logs is not being stored: not enough room on /home (1 MB free now)"},
+         "No room on /home to store new use (1 MB free)"},
     };
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }
@@ -287,8 +287,7 @@ TEST_F(StoreRoomTest, NewLinesWithoutRoomLeaveTheStoredHistoryAndTheRoomAndAreSt
         const auto stored = store.allEvents()->toVector();
         ASSERT_EQ(stored.size(), 2'000u);
         const std::uint64_t roomBefore = disk.room();
-        const std::string notStored = "New use from the logs is not being stored: not enough room on /small-disk (" +
-                                      std::to_string(roomBefore / MB) + " MB free now)";
+        const std::string notStored = "No room on /small-disk to store new use (" + std::to_string(roomBefore / MB) + " MB free)";
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE("pass " + std::to_string(pass));
             disk.setRoom(roomBefore);
@@ -348,7 +347,7 @@ TEST_F(StoreRoomTest, IndexesOfAFirstSyncWithoutRoomLeaveWhatItStoredShownAndHol
     // The disk fills between a first sync's rows and the indexes built after them.
     { IngestStore created(dbPath); }
     testing::SmallDisk disk(20 * MB);
-    const std::string notStored = "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)";
+    const std::string notStored = "No room on /small-disk to store new use (0 MB free)";
     {
         IngestStore store(dbPath);
         ASSERT_EQ(store.sync({a}).eventsInserted, 2'000);
@@ -436,8 +435,7 @@ TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
                     check(false, "the sync stored its lines");
                 } catch (const NoRoomError& error) {
                     const std::string said = error.what();
-                    check(said.starts_with("New use from the logs is not being stored: not enough room on " +
-                                           disk.string() + " ("),
+                    check(said.starts_with("No room on " + disk.string() + " to store new use ("),
                           said);
                 }
                 check(freeBytes(disk) == before, "free bytes " + std::to_string(before) + " before the sync, " +

@@ -567,7 +567,7 @@ TEST_F(UsageStoreTest, APassWhoseNewLinesFindNoRoomShowsTheStoredHistoryAndSaysW
         const int before = probe->calls;
         UsageStore store(std::move(o));
         ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight(); }));
-        EXPECT_EQ(store.lastError(), "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)");
+        EXPECT_EQ(store.lastError(), "No room on /small-disk to store new use (0 MB free)");
         EXPECT_EQ(store.readiness(), UsageStore::Readiness::ready);
         EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2u) << "the stored history";
 
@@ -593,7 +593,7 @@ TEST_F(UsageStoreTest, AFirstPassWithoutRoomShowsTheLogsAtEveryPassAndSaysWhyThe
         if (pass > 0) store.refresh();
         // The storing ends after the snapshot of what was handed over is out, or before.
         ASSERT_TRUE(spinUntil([&] { return probe->calls > before && !store.isRefreshInFlight() && store.lastError(); }));
-        EXPECT_EQ(store.lastError(), "New use from the logs is not being stored: not enough room on /small-disk (0 MB free now)");
+        EXPECT_EQ(store.lastError(), "No room on /small-disk to store new use (0 MB free)");
         EXPECT_EQ(probe->input(probe->calls - 1).events->size(), 2u) << "the logs' events, handed over";
     }
 }

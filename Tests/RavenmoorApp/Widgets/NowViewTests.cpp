@@ -5,6 +5,7 @@
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 #include "RavenmoorApp/Widgets/PopoverCards.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 
 #include "WidgetTestSupport.hpp"
 
@@ -194,6 +195,18 @@ TEST_F(NowViewTest, ALongPathInAnErrorGivesWayBeforeItsReason) {
         ASSERT_NE(line, nullptr);
         EXPECT_LE(QFontMetricsF(line->textFont()).horizontalAdvance(QString::fromStdString(shown)), line->width());
         EXPECT_GE(view.dashboardButton()->x() - (line->x() + line->width()), 8);
+        EXPECT_EQ(view.width(), 344);
+    }
+}
+
+// The line a pass shows when new use finds no room on the disk stands whole in the footer
+// beside the data, where a longer one lost what it was about to the ellipsis.
+TEST_F(NowViewTest, TheNoRoomLineStandsWholeInTheFooter) {
+    auto state = live(Readiness::ready, sample());
+    for (const std::uint64_t free : {0ull, 1'000'000ull, 12'345'000'000ull}) {
+        state.lastError = StoreRoom::text(StoreRoom::Step::storing, "usage.db", 0, free, "/home");
+        view.setState(state);
+        EXPECT_EQ(view.statusShown().toStdString(), *state.lastError);
         EXPECT_EQ(view.width(), 344);
     }
 }

@@ -1,6 +1,7 @@
 #include "UsageEngine/BindingResolver.hpp"
 
 #include "Platform/Numeric.hpp"
+#include "UsageEngine/LimitReached.hpp"
 #include "UsageEngine/TimeText.hpp"
 
 #include <algorithm>
@@ -55,16 +56,14 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         // the duration's floor, not a minute to go), and a week that is spent cannot be made
         // by easing off. The severity stays the breach's, so the pace alerts go on as before.
         if (secondsToEmpty <= 0) {
+            const std::string headline(LimitReached::headline(binding));
+            const std::string untilReset = LimitReached::untilReset(binding, toReset);
             switch (binding) {
-            case WindowKind::session5h:
-                return {"Session limit reached", Consequence::sessionPause, Severity::red,
-                        "A short pause until the 5-hour window resets in " + toReset + "."};
-            case WindowKind::weeklyAll:
-                return {"Weekly limit reached", Consequence::lockout, Severity::red,
-                        "Full lockout until reset in " + toReset + "."};
+            case WindowKind::session5h: return {headline, Consequence::sessionPause, Severity::red, untilReset};
+            case WindowKind::weeklyAll: return {headline, Consequence::lockout, Severity::red, untilReset};
             case WindowKind::weeklyOpus:
-                return {"Opus limit reached", Consequence::downgradeToSonnet, Severity::amber,
-                        "Sonnet-only until reset in " + toReset + ". Weekly lockout not projected."};
+                return {headline, Consequence::downgradeToSonnet, Severity::amber,
+                        untilReset + " Weekly lockout not projected."};
             }
         }
         switch (binding) {

@@ -1,5 +1,6 @@
 #include "UsageEngine/ThresholdAlerts.hpp"
 
+#include "UsageEngine/LimitReached.hpp"
 #include "UsageEngine/StoredForm.hpp"
 #include "UsageEngine/TimeText.hpp"
 #include "UsageModel/JsonForm.hpp"
@@ -37,10 +38,12 @@ double rearmDistance(WindowKind kind) { return nominalDuration(kind) / 2; }
 } // namespace
 
 std::string ThresholdAlert::title() const {
+    if (threshold >= reachedLevel) return std::string(LimitReached::headline(window));
     return std::to_string(threshold) + "% of your " + std::string(noun(window)) + " limit used";
 }
 
 std::string ThresholdAlert::body(Date now) const {
+    if (threshold >= reachedLevel) return LimitReached::untilReset(window, TimeText::until(now, resetsAt));
     std::string text(sentence(window));
     if (resetsAt)
         text += "in " + TimeText::duration(*resetsAt - now);
@@ -66,6 +69,9 @@ std::vector<ThresholdAlert> ThresholdAlerts::update(const std::vector<WindowStat
         std::optional<std::int64_t> top;
         for (auto t : thresholds)
             if (static_cast<double>(t) <= meter.used * 100 && (!top || t > *top)) top = t;
+        // Past the limit the news is the limit itself: a level on the way would speak of
+        // 100 % as still ahead, and beside the reach it would be a second banner for one event.
+        if (top && meter.used >= 1.0) top = ThresholdAlert::reachedLevel;
         if (top && episode.highestFired < *top) {
             episode.highestFired = *top;
             if (!snoozed) result.push_back({meter.kind, *top, meter.used, meter.resetsAt});
@@ -80,6 +86,15 @@ std::vector<ThresholdAlert> ThresholdAlerts::update(const std::vector<WindowStat
 std::int64_t ThresholdAlerts::firedThreshold(WindowKind kind) const {
     const auto it = episodes.find(std::string(rawValue(kind)));
     return it == episodes.end() ? 0 : it->second.highestFired;
+}
+
+bool ThresholdAlerts::reachAnnounced(const WindowState& meter) const {
+    if (!meter.confidence.anchored || !(meter.used >= 1.0)) return false;
+    const auto it = episodes.find(std::string(rawValue(meter.kind)));
+    // An episode of an earlier instance, left as it was while alerts were off, says nothing
+    // of this one.
+    return it != episodes.end() && it->second.highestFired >= ThresholdAlert::reachedLevel &&
+           std::fabs(it->second.windowStart - meter.windowStart) < rearmDistance(meter.kind);
 }
 
 void to_json(nlohmann::json& j, const ThresholdAlerts::Episode& e) {

@@ -16,6 +16,9 @@ namespace brimwell {
 
 // One crossed level of one window, to announce now.
 struct ThresholdAlert {
+    // The level of a reading at or past the limit: the limit itself, announced as reached.
+    static constexpr std::int64_t reachedLevel = 100;
+
     WindowKind window = WindowKind::session5h;
     std::int64_t threshold = 0; // percent
     double used = 0;            // the meter's used fraction (1.0 = 100 %)
@@ -23,9 +26,11 @@ struct ThresholdAlert {
 
     // True from 99 % on.
     bool isCritical() const { return threshold > 98; }
-    // "<threshold>% of your <noun> limit used".
+    // "<threshold>% of your <noun> limit used"; from reachedLevel on, "<Window> limit
+    // reached", as the verdict says it.
     std::string title() const;
-    // The window's consequence sentence ending "in <duration>." or "at the next reset.".
+    // Below reachedLevel, what hitting 100 % would do, ending "in <duration>." or "at the
+    // next reset."; from it on, what the reached limit does until the reset ("—" without one).
     std::string body(Date now) const;
 
     bool operator==(const ThresholdAlert&) const = default;
@@ -50,13 +55,20 @@ struct ThresholdAlerts {
     explicit ThresholdAlerts(std::vector<std::int64_t> levels) : thresholds(std::move(levels)) {}
 
     // Advances every anchored meter's episode and returns the alerts to post now, at most
-    // one per meter (its highest newly crossed level), sorted by threshold. Levels reached
-    // while snoozed (now < snoozedUntil) count as announced but are not returned.
+    // one per meter (its highest newly crossed level), sorted by threshold. A meter at or past
+    // its limit that crosses any level announces reachedLevel instead, once per instance.
+    // Levels reached while snoozed (now < snoozedUntil) count as announced but are not returned.
     std::vector<ThresholdAlert> update(const std::vector<WindowState>& meters, Date now,
                                        std::optional<Date> snoozedUntil);
 
-    // The highest level reached in the window's current episode; 0 without one.
+    // The highest level reached in the window's current episode (reachedLevel once its limit
+    // was announced); 0 without one.
     std::int64_t firedThreshold(WindowKind kind) const;
+
+    // Whether the meter reads its window at or past the limit and this instance of the window
+    // has had its reach announced (or snoozed through): a banner saying the same again would
+    // repeat it. False for a meter not calibrated by a reading.
+    bool reachAnnounced(const WindowState& meter) const;
 
     bool operator==(const ThresholdAlerts&) const = default;
 };

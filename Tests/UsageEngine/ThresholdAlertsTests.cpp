@@ -34,12 +34,70 @@ TEST(ThresholdAlerts, EachLevelOncePerWindowInstance) {
         double used;
         std::vector<std::int64_t> fired;
     };
-    const Step steps[] = {{0.92, {90}}, {0.93, {}}, {0.96, {95}}, {0.995, {99}}, {1.3, {}}};
+    const Step steps[] = {{0.92, {90}}, {0.93, {}}, {0.96, {95}}, {0.995, {99}}, {1.0, {100}}, {1.3, {}}};
     for (const auto& step : steps)
         EXPECT_EQ(thresholdsOf(state.update({meter(WindowKind::session5h, step.used)}, t0, std::nullopt)), step.fired)
             << step.used;
-    EXPECT_EQ(state.firedThreshold(WindowKind::session5h), 99);
+    EXPECT_EQ(state.firedThreshold(WindowKind::session5h), 100);
     EXPECT_EQ(state.firedThreshold(WindowKind::weeklyOpus), 0);
+}
+
+// A reading at or past the limit announces the limit reached, once per window instance, and
+// never a level on the way there: "99% … Hitting 100% …" at 100 % would say the limit is
+// still ahead, and beside the reach it would be a second banner for one event.
+TEST(ThresholdAlerts, AReadingAtTheLimitAnnouncesTheReachInPlaceOfEveryLevel) {
+    struct Case {
+        const char* name;
+        std::vector<double> readings;
+        std::vector<std::vector<std::int64_t>> fired; // per reading
+    };
+    const Case cases[] = {
+        {"a start at the limit", {1.0, 1.0}, {{100}, {}}},
+        {"a start past it", {1.3}, {{100}}},
+        {"a climb from 95 %", {0.95, 1.0, 1.02}, {{95}, {100}, {}}},
+        {"a climb from 99 %", {0.995, 1.0}, {{99}, {100}}},
+        {"a reading just under it", {0.9999}, {{99}}},
+        {"back under it, as a late reading of the same window", {1.0, 0.995}, {{100}, {}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto kind : {WindowKind::session5h, WindowKind::weeklyAll, WindowKind::weeklyOpus}) {
+            ThresholdAlerts state(ThresholdAlerts::defaultThresholds());
+            for (std::size_t i = 0; i < c.readings.size(); ++i)
+                EXPECT_EQ(thresholdsOf(state.update({meter(kind, c.readings[i])}, t0 + 60.0 * i, std::nullopt)), c.fired[i])
+                    << c.name << ", " << rawValue(kind) << ", reading " << i;
+        }
+    }
+
+    // The reach is the window instance's: the next instance announces its own.
+    ThresholdAlerts state(ThresholdAlerts::defaultThresholds());
+    state.update({meter(WindowKind::session5h, 1.0)}, t0, std::nullopt);
+    EXPECT_EQ(thresholdsOf(state.update({meter(WindowKind::session5h, 1.0, t0 + 18000)}, t0 + 18000, std::nullopt)),
+              (std::vector<std::int64_t>{100}));
+    // Reached while snoozed: counted, never announced later.
+    ThresholdAlerts snoozed(ThresholdAlerts::defaultThresholds());
+    EXPECT_TRUE(snoozed.update({meter(WindowKind::weeklyAll, 1.0)}, t0, t0 + 60).empty());
+    EXPECT_TRUE(snoozed.update({meter(WindowKind::weeklyAll, 1.0)}, t0 + 120, t0 + 60).empty());
+    EXPECT_EQ(snoozed.firedThreshold(WindowKind::weeklyAll), 100);
+}
+
+TEST(ThresholdAlerts, AReachIsAnnouncedForTheReadingThatShowsItInThisWindowInstanceOnly) {
+    ThresholdAlerts state(ThresholdAlerts::defaultThresholds());
+    state.update({meter(WindowKind::weeklyAll, 1.0), meter(WindowKind::session5h, 0.995)}, t0, std::nullopt);
+    struct Case {
+        const char* name;
+        WindowState meter;
+        bool announced;
+    };
+    const Case cases[] = {
+        {"the reading announced", meter(WindowKind::weeklyAll, 1.0), true},
+        {"past it, same instance", meter(WindowKind::weeklyAll, 1.1, t0 + 3600), true},
+        {"under the limit", meter(WindowKind::weeklyAll, 0.995), false},
+        {"not calibrated by a reading", meter(WindowKind::weeklyAll, 1.0, t0, false), false},
+        {"a later instance, its episode left as it was", meter(WindowKind::weeklyAll, 1.0, t0 + 7 * 86400), false},
+        {"a window whose highest level is 99", meter(WindowKind::session5h, 1.0), false},
+        {"a window never seen", meter(WindowKind::weeklyOpus, 1.0), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(state.reachAnnounced(c.meter), c.announced) << c.name;
 }
 
 TEST(ThresholdAlerts, OnlyTheHighestCrossedLevelIsAnnounced) {
@@ -115,6 +173,13 @@ TEST(ThresholdAlerts, Texts) {
          "Hitting 100% pauses Claude until the 5-hour session resets at the next reset."},
         {{WindowKind::weeklyOpus, 99, 0.99, t0 - 90}, "99% of your Opus weekly limit used",
          "Hitting 100% drops Opus to Sonnet until the Opus window resets in 1m."},
+        // The reach reads as the verdict at that moment reads.
+        {{WindowKind::weeklyAll, 100, 1.0, t0 + 2 * 86400 + 23 * 3600}, "Weekly limit reached",
+         "Full lockout until reset in 2d 23h."},
+        {{WindowKind::session5h, 100, 1.04, t0 + 2 * 3600 + 15 * 60}, "Session limit reached",
+         "A short pause until the 5-hour window resets in 2h 15m."},
+        {{WindowKind::weeklyOpus, 100, 1.0, t0 + 200000}, "Opus limit reached", "Sonnet-only until reset in 2d 7h."},
+        {{WindowKind::weeklyAll, 100, 1.0, std::nullopt}, "Weekly limit reached", "Full lockout until reset in \u2014."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.alert.title(), c.title);

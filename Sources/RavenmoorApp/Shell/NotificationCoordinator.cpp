@@ -69,7 +69,7 @@ void NotificationCoordinator::handle(const UsageSnapshot& snapshot) {
 
     if (!hasBundleIdentifier_) return;
     std::vector<NotificationRequest> due;
-    if (decision.fireBanner) due.push_back(paceBanner(snapshot, decision.level));
+    if (decision.fireBanner && !reachAlreadySaid(snapshot)) due.push_back(paceBanner(snapshot, decision.level));
     for (const auto& alert : alerts) due.push_back(thresholdBanner(alert, now));
     if (awaitingFirstAnswer_) {
         heldUntilAnswer_.insert(heldUntilAnswer_.end(), due.begin(), due.end());
@@ -109,6 +109,18 @@ void NotificationCoordinator::sendTestNotification(Date now, TestOutcome done) {
             if (self && done) done(NotificationWords::testFailure(self->authorization_, why));
         });
     });
+}
+
+bool NotificationCoordinator::reachAlreadySaid(const UsageSnapshot& snapshot) const {
+    const auto& projection = snapshot.bindingProjection;
+    // The verdict says "… limit reached" exactly when the binding window's likely empty
+    // moment has come.
+    if (!projection.willBreachBeforeReset || !projection.likelyEmpty ||
+        !(*projection.likelyEmpty <= snapshot.generatedAt))
+        return false;
+    for (const auto& meter : snapshot.meters)
+        if (meter.kind == projection.window) return state_.thresholds.reachAnnounced(meter);
+    return false;
 }
 
 NotificationRequest NotificationCoordinator::paceBanner(const UsageSnapshot& snapshot, AlertLevel level) {

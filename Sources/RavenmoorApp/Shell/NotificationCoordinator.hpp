@@ -89,6 +89,9 @@ signals:
     void authorizationChanged();
 
 private:
+    // Whether the pace banner due for `snapshot` would only say again that its window's
+    // limit is reached, which the alert for that reading says (or said) already.
+    bool reachAlreadySaid(const UsageSnapshot& snapshot) const;
     void setAuthorization(NotificationAuthorization value);
     void writeState();
     void post(const std::vector<NotificationRequest>& requests);

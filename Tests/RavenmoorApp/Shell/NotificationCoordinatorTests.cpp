@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Shell/AppSettings.hpp"
 #include "RavenmoorApp/Shell/NotificationCoordinator.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
+#include "UsageEngine/BindingResolver.hpp"
 #include "UsageEngine/TimeText.hpp"
 #include "Support/FakeNotifier.hpp"
 #include "Support/ScratchFolder.hpp"
@@ -247,6 +248,74 @@ TEST_F(CoordinatorTest, ASessionWarningThenAWeekHeadingForLockoutPostsBoth) {
     testing::writeFile(stateFile, afterSession.dump());
     make()->handle(binding(t0 + 1380, WindowKind::weeklyAll, 1400));
     EXPECT_TRUE(log->posted.empty());
+}
+
+// The moment a limit is reached is one banner, in the past tense, however it comes: a climb
+// from a warning, a start already at the limit, a graver window binding as it is reached.
+// Before the limit every banner stays as it was.
+TEST_F(CoordinatorTest, ALimitReachedIsOneBannerThatSaysSo) {
+    // A pass whose binding window reads `used` from the status line and runs out `toEmpty`
+    // seconds from `at` (at or before it: already reached), worded as the engine words it.
+    const auto pass = [](Date at, WindowKind kind, double used, TimeInterval toEmpty) {
+        const Date resets = at + (kind == WindowKind::session5h ? 2 * 3600 + 15 * 60 : 2 * 86400 + 23 * 3600);
+        auto s = alertingSnapshot(at, true, Severity::green, {{kind, used}});
+        s.meters[0].resetsAt = resets;
+        s.binding = kind;
+        s.bindingProjection = Projection{kind, at + toEmpty, at + toEmpty, std::max(used, 1.3), true};
+        s.verdict = BindingResolver::verdict(kind, {{s.meters[0], s.bindingProjection}}, at);
+        return s;
+    };
+    struct Step {
+        WindowKind kind;
+        double used;
+        TimeInterval toEmpty;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<std::string> banners; // "title / body", in order
+        bool levelsOn = true;
+    };
+    const auto week = WindowKind::weeklyAll, session = WindowKind::session5h, opus = WindowKind::weeklyOpus;
+    const std::vector<Case> cases{
+        {"the week climbing 95 → 100 %",
+         {{week, 0.95, 17040}, {week, 0.99, 3000}, {week, 1.0, 0}, {week, 1.0, -60}},
+         {"Locked out in ~4h 44m / Full lockout until reset in 2d 23h. Ease off to make it.",
+          "95% of your weekly limit used / Hitting 100% locks you out until the weekly window resets in 2d 23h.",
+          "99% of your weekly limit used / Hitting 100% locks you out until the weekly window resets in 2d 23h.",
+          "Weekly limit reached / Full lockout until reset in 2d 23h."}},
+        {"the session climbing 85 → 100 %",
+         {{session, 0.85, 3780}, {session, 1.0, 0}},
+         {"Session limit in ~1h 3m / A short pause until the 5-hour window resets in 2h 15m.",
+          "Session limit reached / A short pause until the 5-hour window resets in 2h 15m."}},
+        {"a start with the week at 100 %",
+         {{week, 1.0, -3600}, {week, 1.0, -3540}},
+         {"Weekly limit reached / Full lockout until reset in 2d 23h."}},
+        {"a start with the Opus week past it",
+         {{opus, 1.02, -3600}},
+         {"Opus limit reached / Sonnet-only until reset in 2d 23h."}},
+        {"a session warning, then the week reached",
+         {{session, 0.7, 3780}, {week, 1.0, 0}},
+         {"Session limit in ~1h 3m / A short pause until the 5-hour window resets in 2h 15m.",
+          "Weekly limit reached / Full lockout until reset in 2d 23h."}},
+        // With the level alerts off the pace banner alone says it.
+        {"a start at 100 % with the level alerts off",
+         {{week, 1.0, -3600}},
+         {"Weekly limit reached / Full lockout until reset in 2d 23h."},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(stateFile);
+        log->posted.clear();
+        defaults.setValue(AppSettings::thresholdAlertsEnabledKey, c.levelsOn);
+        auto coordinator = make();
+        for (std::size_t i = 0; i < c.steps.size(); ++i)
+            coordinator->handle(pass(t0 + 60.0 * i, c.steps[i].kind, c.steps[i].used, c.steps[i].toEmpty));
+        std::vector<std::string> banners;
+        for (const auto& request : log->posted) banners.push_back(request.title + " / " + request.body);
+        EXPECT_EQ(banners, c.banners);
+    }
 }
 
 TEST_F(CoordinatorTest, PaceBannerAtHeadsUpIsNotCritical) {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "UsageModel/WindowKind.hpp"
+
+#include <string>
+#include <string_view>
+
+// The words for a window whose limit is reached. The verdict and the alert at a reading of
+// 100 % announce the same moment, so whichever of them the user sees reads the same.
+namespace brimwell::LimitReached {
+
+// "Session limit reached", "Weekly limit reached", "Opus limit reached".
+std::string_view headline(WindowKind kind);
+
+// What the reached limit does until its window resets, toReset being the time text
+// ("2d 23h", or "—" without a reset): "Full lockout until reset in 2d 23h.". Never throws
+// beyond allocation.
+std::string untilReset(WindowKind kind, std::string_view toReset);
+
+} // namespace brimwell::LimitReached

@@ -35,7 +35,8 @@ WeekdayProfile dayCounter(const WeekdayProfile& profile, const std::array<bool, 
 std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& profile, double usedNow,
                                                        Date windowStart, Date windowEnd, Date now,
                                                        const platform::TimeZone& timeZone, double recencyWeight,
-                                                       std::optional<double> sessionCapCost) {
+                                                       std::optional<double> sessionCapCost,
+                                                       std::optional<Date> firstTurn) {
     if (!(windowEnd > now) || !(windowStart < windowEnd)) return std::nullopt;
     double expected = profile.expectedBurn(windowStart, now, WeekdayProfile::Quantile::typical, timeZone);
     double intensity = expected > kFloor ? usedNow / expected : 1.0;
@@ -59,11 +60,15 @@ std::optional<BottomUpForecast> BottomUpForecast::make(const WeekdayProfile& pro
     std::vector<SeriesPoint> unknownDays; // typical days' worth of unknown hours from now on
     double pace = 0;                      // used share per typical day's worth of hours
     if (anyUnknown) {
+        // The window's hours before its first turn in these logs saw no use here and are no
+        // part of the pace. Use elsewhere before that turn can only make the pace faster than
+        // the true one, so the forecast warns early rather than late.
+        const Date paceFrom = firstTurn && *firstTurn > windowStart ? std::min(*firstTurn, now) : windowStart;
         WeekdayProfile everyDay = dayCounter(profile, {true, true, true, true, true, true, true});
-        double elapsedDays = everyDay.expectedBurn(windowStart, now, WeekdayProfile::Quantile::typical, timeZone);
+        double elapsedDays = everyDay.expectedBurn(paceFrom, now, WeekdayProfile::Quantile::typical, timeZone);
         if (elapsedDays < kLeastDayShare) {
             everyDay.hourShare.assign(24, 1.0 / 24);
-            elapsedDays = everyDay.expectedBurn(windowStart, now, WeekdayProfile::Quantile::typical, timeZone);
+            elapsedDays = everyDay.expectedBurn(paceFrom, now, WeekdayProfile::Quantile::typical, timeZone);
         }
         // Counted against a day at least: on a window's first day a few turns are no pace yet,
         // and stretched over the days ahead they would lock the user out within hours.

@@ -28,12 +28,14 @@ struct BottomUpForecast {
     // the rise at one session's cost per five hours ahead. Over the days of weekdays the
     // profile sampled no day of, and over the whole rest when its typical week holds nothing
     // while usedNow is above 0, the paths follow the pace so far instead: usedNow per day's
-    // worth of the profile's hour shares elapsed (per clock hour when under an hour's worth
-    // has elapsed), counted against a day at least, spread by those shares, high and low at
-    // 1.1 and 0.74 times it.
+    // worth of the profile's hour shares elapsed since the later of windowStart and firstTurn
+    // (the window's first turn in the logs, when known), per clock hour when under an hour's
+    // worth has elapsed, counted against a day at least, spread by those shares, high and low
+    // at 1.1 and 0.74 times it.
     static std::optional<BottomUpForecast> make(const WeekdayProfile& profile, double usedNow, Date windowStart,
                                                 Date windowEnd, Date now, const platform::TimeZone& timeZone,
-                                                double recencyWeight, std::optional<double> sessionCapCost);
+                                                double recencyWeight, std::optional<double> sessionCapCost,
+                                                std::optional<Date> firstTurn = std::nullopt);
 
     // Holds every path at usedNow (each point keeps its time): a window at its limit uses no
     // more before its reset, so it lands where it stands.

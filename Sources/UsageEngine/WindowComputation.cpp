@@ -45,6 +45,13 @@ double unitsThrough(const EventTimeline& events, Date from, Date now, EventFilte
     return events.sum(events.firstAtOrAfter(from), events.firstAfter(now), filter);
 }
 
+// The time of the first event with from <= ts < to that passes the filter; absent without one.
+std::optional<Date> firstTurnIn(const EventTimeline& events, Date from, Date to, EventFilter filter) {
+    for (std::size_t i = events.firstAtOrAfter(from), end = events.firstAtOrAfter(to); i < end; ++i)
+        if (filter.passes(events.modelClass(i))) return events.ts(i);
+    return std::nullopt;
+}
+
 double clampNaNToZero(double x, double lo, double hi) {
     if (std::isnan(x)) return 0;
     return std::min(std::max(x, lo), hi);
@@ -184,7 +191,8 @@ Aggregator::WindowCompute Aggregator::windowInput(WindowKind kind, const EventTi
         const auto bucket = opusOnly == OpusOnly::yes ? std::optional(ModelBucket::opusClass) : std::nullopt;
         const auto profile = WeekdayProfile::learn(events, timeZone, now, profileLookbackWeeks, scale, bucket);
         bottomUp = BottomUpForecast::make(profile, used, start, *resetsAt, now, timeZone,
-                                          ForecastTuning::defaultRecencyWeight, std::nullopt);
+                                          ForecastTuning::defaultRecencyWeight, std::nullopt,
+                                          firstTurnIn(events, start, now, filter));
         if (bottomUp && spent) bottomUp->holdAtUsed();
     }
 

@@ -237,23 +237,37 @@ struct SteadyWeek {
                 out.push_back(event(d + turn * 600.0, model, "s"));
     }
 
-    static std::vector<UsageEvent> events(History history, Date until) {
+    static std::vector<UsageEvent> events(History history, Date from, Date until) {
         std::vector<UsageEvent> out;
         if (history == History::eightWeeks) turns(out, start() - 8 * week, start());
         if (history == History::afterTenIdleWeeks) turns(out, start() - 14 * week, start() - 10 * week);
-        turns(out, start(), until);
+        turns(out, from, until);
         return out;
     }
 
     // The snapshot at `now` of a week whose turns went on until `lastTurns` (now by default).
     static UsageSnapshot snapshot(History history, double weekTarget, Date now, std::optional<Date> lastTurns = {}) {
-        const Date until = lastTurns.value_or(now);
-        std::vector<UsageEvent> week;
-        turns(week, start(), until);
-        const double share = weekTarget * static_cast<double>(week.size()) / (7 * 54);
+        return snapshotOf(history, weekTarget, now, start(), start(), lastTurns.value_or(now));
+    }
+
+    // What the logs hold of a week whose first local turn came at `firstLocal` (a 09:00 after
+    // the window's start). Before it the user spent nothing, or worked as steadily elsewhere.
+    enum class Before { nothing, usedElsewhere };
+    static UsageSnapshot lateSnapshot(History history, double weekTarget, Date now, Date firstLocal, Before before) {
+        return snapshotOf(history, weekTarget, now, before == Before::nothing ? firstLocal : start(), firstLocal, now);
+    }
+
+    // The status line's share counts the week's turns from `firstUse`; the logs hold those
+    // from `firstLocal`.
+    static UsageSnapshot snapshotOf(History history, double weekTarget, Date now, Date firstUse, Date firstLocal,
+                                    Date until) {
+        std::vector<UsageEvent> soFar, whole;
+        turns(soFar, firstUse, until);
+        turns(whole, firstUse, reset());
+        const double share = weekTarget * static_cast<double>(soFar.size()) / static_cast<double>(whole.size());
         const auto gauge = reading(now, {{"seven_day", {std::min(share, 1.0) * 100, reset().secondsSince1970()}}});
         return Aggregator(CategoryWeights::priors(1e-7), zone())
-            .snapshot(events(history, until), {}, gauge, now, IngestProgress::idle(), std::nullopt);
+            .snapshot(events(history, firstLocal, until), {}, gauge, now, IngestProgress::idle(), std::nullopt);
     }
 
     static const Projection& weekly(const UsageSnapshot& s) {
@@ -418,4 +432,52 @@ TEST(Aggregator, TheFirstDayOfAWeekTheProfileCannotSpeakForRaisesNoAlarmOnAFewTu
         EXPECT_NEAR(SteadyWeek::weekly(heavy).endFraction, 1.3, 0.25 * 1.3) << who;
         EXPECT_TRUE(SteadyWeek::weekly(heavy).willBreachBeforeReset) << who;
     }
+}
+
+// A week whose first local turn came a day or two after the window began: the week was opened
+// by use elsewhere, or by a turn the logs no longer hold. Where nothing was used before that
+// turn, the hours before it saw no use and are no part of the pace: from the second day of use
+// on the week lands within a quarter of where it really lands, a week heading over runs out,
+// one heading for 70 % never; on the first day of use a week heading for 70 % raises no alarm.
+// Where the user worked as steadily elsewhere before it, the pace counted from the first local
+// turn is only faster than the true one, so the forecast never lands under the truth.
+TEST(Aggregator, AWeekWhoseFirstLocalTurnCameLateIsPacedFromThatTurn) {
+    using History = SteadyWeek::History;
+    using Before = SteadyWeek::Before;
+    for (const History history : {History::firstWeek, History::afterTenIdleWeeks})
+        for (const int late : {1, 2})
+            for (const double target : {0.7, 1.3})
+                for (int d = late; d <= 6; ++d)
+                    for (const double hours : {0.0, 4.5, 9.0}) {
+                        const Date firstLocal = SteadyWeek::start() + late * day;
+                        const Date now = SteadyWeek::start() + d * day + hours * hour;
+                        if (now == firstLocal) continue; // nothing used yet
+                        const std::string name =
+                            std::string(history == History::firstWeek ? "first week" : "return") + " from day " +
+                            std::to_string(late) + " to " + std::to_string(target) + ", day " + std::to_string(d) +
+                            " +" + std::to_string(hours) + "h";
+                        const auto s = SteadyWeek::lateSnapshot(history, target, now, firstLocal, Before::nothing);
+                        const Projection& p = SteadyWeek::weekly(s);
+                        if (target < 1) {
+                            EXPECT_FALSE(p.willBreachBeforeReset) << name;
+                            EXPECT_EQ(s.verdict.consequence, Consequence::fine) << name;
+                        }
+                        if (d > late) {
+                            if (s.meters.front().used >= 1) {
+                                EXPECT_EQ(p.endFraction, s.meters.front().used) << name;
+                            } else {
+                                EXPECT_NEAR(p.endFraction, target, 0.25 * target) << name;
+                            }
+                            if (target > 1) {
+                                EXPECT_TRUE(p.willBreachBeforeReset) << name;
+                                EXPECT_EQ(s.verdict.severity, Severity::red) << name;
+                            }
+                        }
+
+                        const auto elsewhere =
+                            SteadyWeek::lateSnapshot(history, target, now, firstLocal, Before::usedElsewhere);
+                        const double truth = elsewhere.meters.front().used >= 1 ? 1.0 : target;
+                        EXPECT_GE(SteadyWeek::weekly(elsewhere).endFraction, truth - 1e-9)
+                            << name << ", used elsewhere before";
+                    }
 }

@@ -136,6 +136,38 @@ TEST(BottomUpForecast, ThePaceSoFarFollowsTheHoursOfTheDay) {
     EXPECT_NEAR(BottomUpForecast::value(f->curve, now + 24 * kHour, 0), 0.6, 1e-9); // Friday 18:00
 }
 
+// The window's first turn came a day after it began: the hours before that turn saw no use
+// and are no part of the pace. A first turn at or before the window's start changes nothing,
+// nor does it where the profile learned every day ahead.
+TEST(BottomUpForecast, ThePaceSoFarCountsFromTheWindowsFirstTurn) {
+    Window w; // Sunday 08:00 to Sunday 08:00
+    WeekdayProfile days = evenProfile(0);
+    days.dayLevel = days.dayLow = days.dayHigh = std::vector<double>(7, 0.0);
+    days.hourShare.assign(24, 0.0);
+    for (int h = 9; h < 18; ++h) days.hourShare[static_cast<std::size_t>(h)] = 1.0 / 9;
+    // Thursday 18:00, 0.4 used.
+    const Date now = w.start + 4 * kDay + 10 * kHour;
+    const Date monday9 = w.start + kDay + kHour;
+    struct Case {
+        const char* name;
+        std::optional<Date> firstTurn;
+        double landing;
+    } cases[] = {
+        {"no first turn known: Sunday to Thursday, 0.08 a day", std::nullopt, 0.56},
+        {"first turn Monday 09:00: Monday to Thursday, 0.1 a day", monday9, 0.6},
+        {"first turn at the window's start", w.start, 0.56},
+        {"first turn before the window", w.start - kDay, 0.56},
+        {"first turn Thursday 17:00: counted against a day", now - kHour, 0.4 + 2 * 0.4},
+    };
+    for (const Case& c : cases) {
+        const auto f = BottomUpForecast::make(days, 0.4, w.start, w.end, now, w.zone, 1, std::nullopt, c.firstTurn);
+        ASSERT_TRUE(f) << c.name;
+        EXPECT_NEAR(f->landing(), c.landing, 1e-9) << c.name;
+    }
+    const auto learned = BottomUpForecast::make(evenProfile(), 0.4, w.start, w.end, now, w.zone, 1, std::nullopt);
+    EXPECT_EQ(BottomUpForecast::make(evenProfile(), 0.4, w.start, w.end, now, w.zone, 1, std::nullopt, monday9), learned);
+}
+
 // A window at its limit stays there: every path holds usedNow at its own times.
 TEST(BottomUpForecast, HoldAtUsed) {
     Window w;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 
@@ -19,7 +20,7 @@ std::vector<SeriesPoint> future(const WeekSeries& s, const std::vector<SeriesPoi
 }
 
 std::string readoutText(double value, SeriesScale scale) {
-    if (scale == SeriesScale::capFraction) return DashText::percentText(value);
+    if (scale == SeriesScale::capFraction) return NumberText::sharePercent(value);
     return DashText::fixed(value, 2) + "\u00D7";
 }
 

@@ -352,6 +352,18 @@ TEST(WeekChartForecast, ReadoutSpreadAndClamp) {
     }
 }
 
+TEST(WeekChartForecast, AReadoutShortOfTheCapNeverReadsOneHundred) {
+    const Box top{42, 16, 760, 214};
+    std::vector<Readout> readouts(3);
+    readouts[0].value = 0.995;
+    readouts[1].value = 1.0;
+    readouts[2].value = 1.3;
+    const auto r = WeekChart::layoutReadouts(readouts, top, SeriesScale::capFraction);
+    EXPECT_EQ(r[0].text, "99%");
+    EXPECT_EQ(r[1].text, "100%");
+    EXPECT_EQ(r[2].text, "130%");
+}
+
 TEST(WeekChartForecast, GhostOfFactorOneLiesOnTheLikelyLine) {
     auto s = capWeek(0.9);
     const auto l = layout(s, 1.0);

@@ -9,7 +9,6 @@ namespace brimwell::Remedy {
 
 namespace {
 
-constexpr double searchTarget = 0.97;
 constexpr double pauseCutoff = 0.5;
 constexpr double opusShareFloor = 1e-9;
 

@@ -221,6 +221,17 @@ Box runOutPlate(const RunOutMarker& marker, double nowX, double right, double wi
     return plate;
 }
 
+Box placeUnspentLabel(const ForecastLayout& layout, const Box& top, double width, double height) {
+    const PointD centre = layout.unspentLabel ? layout.unspentLabel->centre : PointD{layout.nowX, layout.landingY};
+    Box box{centre.x - width / 2, centre.y - height / 2, width, height};
+    const double clear = 2 + labelAir;
+    // Late in the week the middle of the future lies closer to now than half the text.
+    const double right = std::min(layout.endX, top.right()) - clear;
+    if (box.right() > right) box.x = right - width;
+    if (box.x < layout.nowX + clear) box.x = layout.nowX + clear;
+    return box;
+}
+
 NowAndReset nowAndReset(const WeekSeries& s, const Frame& f) {
     return {f.px(s.now), f.px(s.windowStart), f.px(s.windowEnd), s.boundaryEstimated,
             s.boundaryEstimated ? "RESET?" : "RESET"};

@@ -72,6 +72,9 @@ Outcome search(const WhatIfSpace& space, double used, double endFraction, double
     for (const auto& effort : efforts) {
         for (const auto& model : models) {
             if (!effort && !model) continue;
+            // Haiku offers no effort level: "Haiku at low effort" cannot be done, and priced
+            // with an effort cut it lands lower than the what-if panel's Haiku does.
+            if (model && effort && availableEffortLevels(*model).empty()) continue;
             const std::int64_t effortSteps = effort ? index(anchor) - index(*effort) : 0;
             const std::int64_t modelSteps = model ? *rung(*dominant) - *rung(*model) : 0;
             const Option option{model, effort, used + growth * space.factor(model, effort),

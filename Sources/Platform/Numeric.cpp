@@ -1,5 +1,6 @@
 #include "Platform/Numeric.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -25,6 +26,18 @@ std::int64_t roundedInt64(double value) {
 
 std::int64_t wholePercent(double fraction) {
     return roundedInt64(fraction * 100.0);
+}
+
+double sharePercent(double fraction, int decimals) {
+    const double percent = fraction * 100.0;
+    if (!(fraction < 1.0)) return percent;
+    // 100 beside a limit says it is reached; a share short of it keeps a figure short of it.
+    const double step = std::pow(10.0, -std::clamp(decimals, 0, 9));
+    return percent >= 100.0 - step / 2 ? 100.0 - step : percent;
+}
+
+std::int64_t wholeSharePercent(double fraction) {
+    return roundedInt64(sharePercent(fraction, 0));
 }
 
 } // namespace brimwell::platform

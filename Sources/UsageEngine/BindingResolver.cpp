@@ -33,10 +33,11 @@ namespace {
 
 // A percentage for the no-breach sentence. Projections always give a finite fraction; a
 // non-finite one would otherwise print a saturated 19-digit number, so it reads as 0 (or
-// the saturated bound for +inf, which wholePercent gives).
+// the saturated bound for +inf, which wholeSharePercent gives). A landing short of the limit
+// never reads 100.
 std::string percentText(double fraction) {
     if (std::isnan(fraction)) return "0";
-    return std::to_string(std::max<std::int64_t>(platform::wholePercent(fraction), 0));
+    return std::to_string(std::max<std::int64_t>(platform::wholeSharePercent(fraction), 0));
 }
 
 } // namespace

@@ -25,12 +25,13 @@ std::string phrase(WindowKind kind) {
     return "Your Opus week";
 }
 
-// The whole percent of a fraction, or nothing when it has none: advice built on a
-// non-finite or absurd figure is better left unsaid.
+// The whole percent of a share of the limit, or nothing when it has none: advice built on a
+// non-finite or absurd figure is better left unsaid. A share short of the limit never reads
+// 100, which beside a limit says it is reached.
 std::optional<std::string> percent(double fraction) {
     const double hundredfold = fraction * 100;
     if (!std::isfinite(hundredfold) || std::fabs(hundredfold) >= 9.2e18) return std::nullopt;
-    return std::to_string(platform::wholePercent(fraction));
+    return std::to_string(platform::wholeSharePercent(fraction));
 }
 
 std::string lower(std::string_view text) {
@@ -38,6 +39,10 @@ std::string lower(std::string_view text) {
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
     return out;
 }
+
+// What the search asked of a change, in the advice's words. Without it "no change keeps it
+// inside" would be contradicted by the dashboard, where a change landing at 99 % is inside.
+std::string roomToSpare() { return "lands it at " + *percent(Remedy::searchTarget * limit) + "% or less"; }
 
 std::string modelCommand(ModelClass cls) { return "/model " + std::string(rawValue(cls)); }
 
@@ -122,8 +127,8 @@ std::optional<Recommendation> Aggregator::easeOff(WindowKind binding, const Proj
         if (!endText) return std::nullopt;
         return Recommendation{Recommendation::Kind::easeOff, "Pause for about " + TimeText::duration(pause->seconds),
                               phrase(binding) + " is projected to hit " + *endText +
-                                  "% by reset, and no model or effort change is enough on its own. That break puts "
-                                  "you back inside, if you pick up at the same pace.",
+                                  "% by reset, and no model or effort change " + roomToSpare() +
+                                  ". That break puts you back inside, if you pick up at the same pace.",
                               "avoids a lockout", std::nullopt};
     }
     if (std::holds_alternative<Remedy::PastSaving>(outcome)) {
@@ -135,8 +140,9 @@ std::optional<Recommendation> Aggregator::easeOff(WindowKind binding, const Proj
         // Short of the cap the search only found nothing worth proposing: the window is not
         // used up, and every turn held back still moves the moment it runs out.
         return Recommendation{Recommendation::Kind::easeOff, phrase(binding) + " runs out at this pace",
-                              "No model or effort change and no short pause keeps it inside until it resets in " +
-                                  toReset + ". Easing off makes it last longer.",
+                              "No model or effort change " + roomToSpare() +
+                                  ", and no short pause keeps it inside until it resets in " + toReset +
+                                  ". Easing off makes it last longer.",
                               "buys time", std::nullopt};
     }
     return std::nullopt;

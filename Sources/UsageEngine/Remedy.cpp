@@ -9,7 +9,6 @@ namespace brimwell::Remedy {
 
 namespace {
 
-constexpr double searchTarget = 0.97;
 constexpr double pauseCutoff = 0.5;
 constexpr double opusShareFloor = 1e-9;
 
@@ -73,6 +72,9 @@ Outcome search(const WhatIfSpace& space, double used, double endFraction, double
     for (const auto& effort : efforts) {
         for (const auto& model : models) {
             if (!effort && !model) continue;
+            // Haiku offers no effort level: "Haiku at low effort" cannot be done, and priced
+            // with an effort cut it lands lower than the what-if panel's Haiku does.
+            if (model && effort && availableEffortLevels(*model).empty()) continue;
             const std::int64_t effortSteps = effort ? index(anchor) - index(*effort) : 0;
             const std::int64_t modelSteps = model ? *rung(*dominant) - *rung(*model) : 0;
             const Option option{model, effort, used + growth * space.factor(model, effort),

@@ -16,6 +16,10 @@
 // what-if arithmetic of WhatIfSpace; the snapshot pipeline words the result.
 namespace brimwell::Remedy {
 
+// A change proposed for a window heading past its limit must land it at or under this share
+// of the limit: room to spare for a forecast that errs, not just inside. The advice says so.
+inline constexpr double searchTarget = 0.97;
+
 // An upgrade must leave every window at or under this share of its limit.
 inline constexpr double upgradeMargin = 0.85;
 

@@ -87,5 +87,35 @@ TEST(Numeric, WholePercentRoundsHalfAwayFromZero) {
     }
 }
 
+// 100 % beside a limit says it is reached: a share short of it never shows 100 at the
+// precision it is printed with, and a share at or past it keeps its plain figure.
+TEST(Numeric, AShareShortOfTheLimitNeverReadsOneHundred) {
+    const struct {
+        double fraction;
+        std::int64_t whole;
+        double oneDecimal;
+    } cases[] = {
+        {0.995, 99, 99.5},
+        {0.99499, 99, 99.499},
+        {0.9996, 99, 99.9},
+        {0.99949, 99, 99.949},
+        {std::nextafter(1.0, 0.0), 99, 99.9},
+        {1.0, 100, 100.0},
+        {1.004, 100, 100.4},
+        {1.125, 113, 112.5},
+        {0.845, 85, 84.5},
+        {0.0, 0, 0.0},
+        {-0.2, -20, -20.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fraction " << c.fraction);
+        EXPECT_EQ(wholeSharePercent(c.fraction), c.whole);
+        EXPECT_NEAR(sharePercent(c.fraction, 1), c.oneDecimal, 1e-9);
+    }
+    EXPECT_EQ(wholeSharePercent(kInf), kMax);
+    EXPECT_TRUE(std::isnan(sharePercent(kNaN, 0)));
+    EXPECT_EQ(wholeSharePercent(kNaN), 0);
+}
+
 } // namespace
 } // namespace brimwell::platform

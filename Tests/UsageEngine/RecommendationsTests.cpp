@@ -65,14 +65,14 @@ TEST(EaseOff, Outcomes) {
                         "back inside the cap", "/effort medium"}},
         {"pause", haikuLow, 0.5, 1.2,
          Recommendation{Recommendation::Kind::easeOff, "Pause for about 6h",
-                        "This session is projected to hit 120% by reset, and no model or effort change is enough on "
-                        "its own. That break puts you back inside, if you pick up at the same pace.",
+                        "This session is projected to hit 120% by reset, and no model or effort change lands it at "
+                        "97% or less. That break puts you back inside, if you pick up at the same pace.",
                         "avoids a lockout", std::nullopt}},
         // Past the search's target but short of the cap: not spent yet.
         {"nothing fits, short of the cap", haikuLow, 0.98, 1.2,
          Recommendation{Recommendation::Kind::easeOff, "This session runs out at this pace",
-                        "No model or effort change and no short pause keeps it inside until it resets in 1d. "
-                        "Easing off makes it last longer.",
+                        "No model or effort change lands it at 97% or less, and no short pause keeps it inside "
+                        "until it resets in 1d. Easing off makes it last longer.",
                         "buys time", std::nullopt}},
         {"fine", opusSpace(0.3), 0.5, 1.0, std::nullopt},
         // At the limit the forecast adds nothing, yet the window is spent, not fine.
@@ -95,8 +95,8 @@ TEST(EaseOff, SpentOnlyAtTheCap) {
     haikuLow.byFamily = {{ModelClass::haiku, 1}};
     haikuLow.currentEffort = EffortLevel::low;
     const TimeInterval threeDaysFourHours = 3 * 86400 + 4 * 3600;
-    const std::string notYet = "No model or effort change and no short pause keeps it inside until it resets in 3d 4h. "
-                               "Easing off makes it last longer.";
+    const std::string notYet = "No model or effort change lands it at 97% or less, and no short pause keeps it "
+                               "inside until it resets in 3d 4h. Easing off makes it last longer.";
     const std::string spent = "Nothing gets you back inside before it resets in 3d 4h. It refills then.";
     struct Case {
         WindowKind kind;
@@ -120,6 +120,22 @@ TEST(EaseOff, SpentOnlyAtTheCap) {
         EXPECT_EQ(advice, (Recommendation{Recommendation::Kind::easeOff, c.title, c.detail, c.impact, std::nullopt}))
             << rawValue(c.kind) << " at " << c.used << ": " << (advice ? advice->title + " / " + advice->detail : "none");
     }
+}
+
+// The dashboard calls a change that lands at 99 % inside the cap, and rightly. The advice
+// asks for room to spare and must say so, or a click away the two screens contradict.
+TEST(EaseOff, SaysThatTheSearchAskedForRoomToSpare) {
+    const WhatIfSpace space = opusSpace(0.3);
+    const auto cheapest = space.cheapestCombination();
+    const double factor = space.factor(cheapest.model, cheapest.effort);
+    const double used = 0.85;
+    const double endFraction = used + (0.99 - used) / factor; // the cheapest change lands at 99 %
+    const auto advice = Aggregator::easeOff(WindowKind::weeklyAll, breaching(WindowKind::weeklyAll, endFraction),
+                                            state(WindowKind::weeklyAll, used, now + 3 * 86400 + 4 * 3600), space, now);
+    ASSERT_TRUE(advice);
+    EXPECT_EQ(advice->title, "This week runs out at this pace");
+    EXPECT_EQ(advice->detail, "No model or effort change lands it at 97% or less, and no short pause keeps it inside "
+                              "until it resets in 3d 4h. Easing off makes it last longer.");
 }
 
 TEST(EaseOff, NothingWithoutBreachOrReset) {

@@ -90,6 +90,22 @@ TEST(Remedy, SearchPrefersLeastDisruption) {
     EXPECT_FALSE(change.effortAloneWasEnough);
 }
 
+// Haiku offers no effort level, so "Haiku at low effort" is no change anyone can make: priced
+// with an effort cut it landed at 97 % where the what-if panel's Haiku lands at 99 %.
+TEST(Remedy, SearchPairsNoEffortLevelWithHaiku) {
+    const auto s = space({{ModelClass::opus, 1}}); // haiku -> 0.2, haiku with low effort -> ~0.17
+    const double used = 0.79, end = used + 1.0; // haiku alone lands 0.99
+    EXPECT_NEAR(used + (end - used) * s.factor(ModelClass::haiku, std::nullopt), 0.99, 1e-9);
+    ASSERT_LT(used + (end - used) * s.factor(ModelClass::haiku, EffortLevel::low), 0.97);
+    EXPECT_TRUE(std::holds_alternative<Remedy::PastSaving>(Remedy::search(s, used, end, 1, 1000)));
+    // Where Haiku alone fits, it is proposed as it is.
+    const auto outcome = Remedy::search(s, 0.5, 2.0, 1, 1000);
+    ASSERT_TRUE(std::holds_alternative<Remedy::Change>(outcome));
+    const auto& option = std::get<Remedy::Change>(outcome).option;
+    EXPECT_EQ(option.model, ModelClass::haiku);
+    EXPECT_EQ(option.effort, std::nullopt);
+}
+
 TEST(Remedy, EffortAloneFlagSetEvenWhenAModelChangeWins) {
     // Output share 1: effort low -> 0.55 (disruption 2), medium -> 0.75 (1). Haiku-sonnet mix
     // dominant sonnet: haiku -> factor 0.2/0.6 = 1/3 (disruption 2).

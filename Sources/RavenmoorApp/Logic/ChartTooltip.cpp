@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/ChartTooltip.hpp"
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 
@@ -8,7 +9,7 @@ namespace brimwell::ChartTooltip {
 
 std::string formatValue(double value, SeriesScale scale) {
     if (scale == SeriesScale::typicalWeeks) return DashText::fixed(value, 2) + "\u00D7";
-    return DashText::percentText(value);
+    return NumberText::sharePercent(value);
 }
 
 Content content(const WeekChart::HoverTarget& target, const WeekSeries& s, const platform::TimeZone& zone) {

@@ -73,7 +73,7 @@ MiniChartModel MiniChartModel::make(const WeekSeries& s, double width, double he
     if (!WeekCopy::resetKnown(s)) {
         out.landingLabel = "\u2014"; // nothing is projected without a reset
     } else if (s.scale == SeriesScale::capFraction) {
-        out.landingLabel = NumberText::wholePercent(landing);
+        out.landingLabel = NumberText::sharePercent(landing);
     } else {
         out.landingLabel = std::isfinite(landing) ? NumberText::fixed(landing, 1) + "\u00D7" : "\u2014";
     }

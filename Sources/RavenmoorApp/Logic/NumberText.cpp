@@ -27,6 +27,17 @@ std::string wholePercent(double fraction) {
     return text;
 }
 
+std::string shareDigits(double fraction) {
+    if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
+    return std::to_string(platform::wholeSharePercent(fraction));
+}
+
+std::string sharePercent(double fraction) {
+    std::string text = shareDigits(fraction);
+    if (text != dash) text += '%';
+    return text;
+}
+
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return dash;
     decimals = std::clamp(decimals, 0, 9);

@@ -15,6 +15,14 @@ std::string wholePercent(double fraction);
 // wholePercent without the "%": the digits alone ("37", "-4"), or "—" when it has none.
 std::string percentDigits(double fraction);
 
+// A share of a limit (the cap used, a landing against it) as a whole percent: wholePercent,
+// except that a share short of the limit never reads "100%" (0.995 reads "99%"). Wherever a
+// figure says whether the limit is spent, 100 % means it is reached.
+std::string sharePercent(double fraction);
+
+// sharePercent without the "%": "99", or "—" when it has none.
+std::string shareDigits(double fraction);
+
 // `value` with exactly `decimals` decimals (0 … 9), a full stop as decimal point, no
 // grouping; "—" when the value is not finite.
 std::string fixed(double value, int decimals);

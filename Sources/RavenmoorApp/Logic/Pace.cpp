@@ -1,5 +1,7 @@
 #include "RavenmoorApp/Logic/Pace.hpp"
 
+#include "Platform/Numeric.hpp"
+
 #include <cmath>
 #include <charconv>
 
@@ -23,6 +25,9 @@ std::string oneDecimal(double value) {
 
 std::string percent(double share) { return oneDecimal(share * 100) + "%"; }
 
+// The tokens spent are a share of the cap: short of it they never read "100.0%".
+std::string tokensPercent(double share) { return oneDecimal(platform::sharePercent(share, 1)) + "%"; }
+
 } // namespace
 
 Status status(double tokensUsed, double timeUsed) {
@@ -43,7 +48,7 @@ std::string explanation(double tokensUsed, double timeUsed) {
     const double r = tokensUsed / timeUsed;
     const double shown = std::isnan(r) ? 0.0 : std::fmin(std::fmax(r, 0.0), 9.9);
     std::string text = "Burn rate = tokens spent \u00F7 session elapsed\n";
-    text += percent(tokensUsed) + " \u00F7 " + percent(timeUsed) + " \u2248 " + oneDecimal(shown) + "\u00D7";
+    text += tokensPercent(tokensUsed) + " \u00F7 " + percent(timeUsed) + " \u2248 " + oneDecimal(shown) + "\u00D7";
     text += "\n\n";
     if (r > 1.02) {
         text += "Above 1.0\u00D7, so tokens are running out faster than the session is.";

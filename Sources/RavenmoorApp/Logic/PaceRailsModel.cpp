@@ -18,8 +18,10 @@ Severity level(double tokensUsed, double timeUsed) { return Pace::status(tokensU
 
 std::string percent(double share) { return NumberText::wholePercent(share); }
 
+std::string tokensPercent(double tokensUsed) { return NumberText::sharePercent(tokensUsed); }
+
 std::string accessibilityLabel(double tokensUsed, double timeUsed) {
-    return NumberText::percentDigits(tokensUsed) + "% of tokens spent against " + NumberText::percentDigits(timeUsed) +
+    return NumberText::shareDigits(tokensUsed) + "% of tokens spent against " + NumberText::percentDigits(timeUsed) +
            "% of the window";
 }
 

@@ -19,8 +19,12 @@ Severity level(double tokensUsed, double timeUsed);
 // A share as a whole percent with its sign: "43%", "130%"; "—" when not finite.
 std::string percent(double share);
 
-// What a screen reader says for the rails: "43% of tokens spent against 50% of the window";
-// a share that is not finite reads "—".
+// The tokens rail's value, a share of the window's cap: as percent, except that a share short
+// of the cap never reads "100%" (0.995 reads "99%").
+std::string tokensPercent(double tokensUsed);
+
+// What a screen reader says for the rails: "43% of tokens spent against 50% of the window",
+// the tokens as tokensPercent; a share that is not finite reads "—".
 std::string accessibilityLabel(double tokensUsed, double timeUsed);
 
 // "7% overspent" when tokens run two or more whole points ahead of time, else "".

@@ -70,7 +70,9 @@ std::string timeLeft(Date now, std::optional<Date> resetsAt) {
     if (!resetsAt) return "\u2014";
     const double seconds = *resetsAt - now;
     if (std::isnan(seconds)) return "\u2014";
-    const std::int64_t s = std::max<std::int64_t>(platform::saturatingInt64(seconds), 0);
+    // Whole seconds rounded, as every "resets in" duration beside the card rounds them: counted
+    // differently, the two read a minute apart for half of each minute's last second.
+    const std::int64_t s = std::max<std::int64_t>(platform::roundedInt64(seconds), 0);
     if (s >= 86400) return std::to_string(s / 86400) + "d " + std::to_string((s % 86400) / 3600) + "h";
     if (s >= 3600) {
         char text[32];

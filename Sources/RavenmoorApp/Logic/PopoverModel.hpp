@@ -69,8 +69,9 @@ struct FirstRun {
 };
 FirstRun firstRun(Readiness readiness);
 
-// The window card's time left until `resetsAt`: "2d 5h", "4h 07m", "59m"; whole seconds
-// truncated, the past as 0m; "—" without a reset.
+// The window card's time left from `now` (the snapshot's moment) until `resetsAt`: "2d 5h",
+// "4h 07m", "59m"; whole seconds rounded half away from zero as the "resets in" durations
+// round them, minutes and hours truncated; the past as 0m; "—" without a reset.
 std::string timeLeft(Date now, std::optional<Date> resetsAt);
 
 // The share of a window card's time elapsed, or NaN (unknown) when its reset is not known:

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "UsageEngine/TimeText.hpp"
 
 namespace brimwell::SessionDetail {
@@ -19,11 +20,14 @@ std::string_view bucketName(ChartBucket b) {
 
 std::string pct(double fraction) { return DashText::percentText(fraction); }
 
+// A session's share of its cap reads "100%" only once the cap was reached.
+std::string capPct(double fraction) { return NumberText::sharePercent(fraction); }
+
 std::optional<std::string> capText(const SessionBar& bar) {
     const auto readout = bar.capReadout();
     switch (readout.kind()) {
-    case SessionCapReadout::Case::measured: return pct(*readout.fraction()) + " of the 5h cap";
-    case SessionCapReadout::Case::estimated: return "\u2248" + pct(*readout.fraction()) + " of the 5h cap";
+    case SessionCapReadout::Case::measured: return capPct(*readout.fraction()) + " of the 5h cap";
+    case SessionCapReadout::Case::estimated: return "\u2248" + capPct(*readout.fraction()) + " of the 5h cap";
     case SessionCapReadout::Case::atOrOverCap: return "over cap on this estimate";
     case SessionCapReadout::Case::unknown: break;
     }
@@ -34,7 +38,7 @@ std::string capCompact(const SessionBar& bar) {
     const auto readout = bar.capReadout();
     switch (readout.kind()) {
     case SessionCapReadout::Case::measured:
-    case SessionCapReadout::Case::estimated: return pct(*readout.fraction()) + " of cap";
+    case SessionCapReadout::Case::estimated: return capPct(*readout.fraction()) + " of cap";
     case SessionCapReadout::Case::atOrOverCap: return "over cap";
     case SessionCapReadout::Case::unknown: break;
     }

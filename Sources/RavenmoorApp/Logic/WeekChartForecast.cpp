@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 
@@ -19,7 +20,7 @@ std::vector<SeriesPoint> future(const WeekSeries& s, const std::vector<SeriesPoi
 }
 
 std::string readoutText(double value, SeriesScale scale) {
-    if (scale == SeriesScale::capFraction) return DashText::percentText(value);
+    if (scale == SeriesScale::capFraction) return NumberText::sharePercent(value);
     return DashText::fixed(value, 2) + "\u00D7";
 }
 
@@ -218,6 +219,17 @@ Box runOutPlate(const RunOutMarker& marker, double nowX, double right, double wi
         plate.y = 2 * marker.dot.y - plate.bottom();
     }
     return plate;
+}
+
+Box placeUnspentLabel(const ForecastLayout& layout, const Box& top, double width, double height) {
+    const PointD centre = layout.unspentLabel ? layout.unspentLabel->centre : PointD{layout.nowX, layout.landingY};
+    Box box{centre.x - width / 2, centre.y - height / 2, width, height};
+    const double clear = 2 + labelAir;
+    // Late in the week the middle of the future lies closer to now than half the text.
+    const double right = std::min(layout.endX, top.right()) - clear;
+    if (box.right() > right) box.x = right - width;
+    if (box.x < layout.nowX + clear) box.x = layout.nowX + clear;
+    return box;
 }
 
 NowAndReset nowAndReset(const WeekSeries& s, const Frame& f) {

@@ -11,7 +11,9 @@ namespace brimwell::WeekChart {
 
 // Where the week is headed, as polylines, regions, labels and readouts in the frame's
 // coordinates. The paint function strokes and fills them in this order: baseline, cone,
-// over or unspent region with its label, likely line, run-out marker, ghost, readouts.
+// over or unspent region, likely line, ghost, run-out dot, readouts; the labels (over,
+// unspent, run-out) on their plates only after every other line of the chart, so that no
+// line runs through their words.
 
 using Polyline = std::vector<PointD>;
 
@@ -96,6 +98,12 @@ ForecastLayout forecastLayout(const WeekSeries& s, const Frame& f, std::optional
 // when there is no label or no spot is free.
 inline constexpr double labelAir = 4;
 std::optional<Box> placeOverLabel(const ForecastLayout& layout, const Box& top, double width, double height);
+
+// Where the "N% unspent" text of `width` × `height` points stands: centred on unspentLabel's
+// centre, moved right so that its plate (labelAir to either side) keeps two points clear of
+// the now line, and back left so that it ends two points inside the window's end and the
+// plot; the now line wins when the future is narrower than the plate.
+Box placeUnspentLabel(const ForecastLayout& layout, const Box& top, double width, double height);
 
 // The "NOW" and boundary marks of the window: "RESET?" and dashed faint lines when the
 // boundary is estimated, "RESET" and solid lines otherwise.

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "UsageEngine/TimeText.hpp"
 
 namespace brimwell::WeekChart {
@@ -115,7 +115,9 @@ PointD tooltipOrigin(PointD p, double viewWidth, double viewHeight) {
 }
 
 std::string accessibilitySummary(const WeekSeries& s, const platform::TimeZone& zone) {
-    std::string text = "This week's usage chart. " + DashText::percentDigits(s.usedNow);
+    const bool capped = s.scale == SeriesScale::capFraction;
+    std::string text =
+        "This week's usage chart. " + (capped ? NumberText::shareDigits(s.usedNow) : NumberText::percentDigits(s.usedNow));
     text += s.scale == SeriesScale::typicalWeeks ? "% of a typical week" : "% of the weekly cap";
     text += " used so far.";
     if (s.crossing) text += " Projected to reach the limit " + TimeText::dayAndTime(*s.crossing, zone) + ".";

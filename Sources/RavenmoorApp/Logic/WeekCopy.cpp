@@ -58,6 +58,9 @@ std::string timeLeft(const WeekSeries& s) {
 
 std::string percent(double fraction) { return NumberText::percentDigits(fraction); }
 
+// A share of the cap, spent or projected: only a week that reaches the cap reads 100.
+std::string share(double fraction) { return NumberText::shareDigits(fraction); }
+
 // A tile's value and unit for a share of the window that is known only with its reset.
 std::pair<std::string, std::string> elapsedTile(const WeekSeries& s) {
     if (!resetKnown(s)) return {kUnknown, ""};
@@ -133,11 +136,11 @@ Content capContent(const WeekSeries& s, const platform::TimeZone& zone) {
                           : rate > 1.05                  ? Standing::close
                                                          : Standing::comfortable;
     const std::string intensity = intensityText(s);
-    const std::string landingPercent = percent(landing(s));
+    const std::string landingPercent = share(landing(s));
 
     Content c;
     c.stats = {
-        {percent(s.usedNow), "%", "of the weekly cap used", pace},
+        {share(s.usedNow), "%", "of the weekly cap used", pace},
         {percent(elapsed), "%", "of the week elapsed", std::nullopt},
         {NumberText::burnRate(rate), "", "used vs. time elapsed", std::nullopt},
         {intensity, "", "vs a typical week", std::nullopt},
@@ -235,7 +238,7 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
         return c;
     }
 
-    c.stats = {{percent(s.usedNow) + "%", "used"}, {elapsed, "elapsed"}};
+    c.stats = {{share(s.usedNow) + "%", "used"}, {elapsed, "elapsed"}};
     c.standing = standing(s);
     const double land = landing(s);
     if (!resetKnown(s) && !reachedLimit(s)) {
@@ -247,10 +250,10 @@ Compact compact(const WeekSeries& s, const platform::TimeZone& zone) {
                                  : "Runs out " + TimeText::shortStamp(*s.crossing, zone);
         c.badge = c.standing == Standing::over ? "Over pace" : "Cutting it fine";
     } else if (land < 0.65 * limit(s) && s.norm.supportsUnderUseClaims()) {
-        c.headline = "Lands " + percent(land) + "%, room to spare";
+        c.headline = "Lands " + share(land) + "%, room to spare";
         c.badge = "Under pace";
     } else {
-        c.headline = "On track for " + percent(land) + "%";
+        c.headline = "On track for " + share(land) + "%";
         c.badge = c.standing == Standing::close ? "Close to the cap" : "On track";
     }
     return c;

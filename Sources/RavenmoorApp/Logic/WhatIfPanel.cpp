@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
 #include "UsageModel/ShareMaps.hpp"
@@ -137,7 +138,7 @@ Panel panel(const WeekSeries& s, const WhatIfSpace& space, const Choice& chosen,
     p.factor = space.factor(c.model, effortInForce(c));
     p.landing = s.ghostLanding(p.factor);
     if (s.scale == SeriesScale::capFraction)
-        p.resultText = "lands \u2248" + DashText::percentText(p.landing);
+        p.resultText = "lands \u2248" + NumberText::sharePercent(p.landing);
     else
         p.resultText = "lands \u2248" + DashText::fixed(p.landing, 2) + "\u00D7 typical";
     if (!s.limitLevel) {

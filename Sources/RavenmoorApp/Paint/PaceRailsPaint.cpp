@@ -142,7 +142,7 @@ void paintPaceRails(QPainter& painter, const QRectF& rect, const PaceRailsSpec& 
     // Values.
     const double valuesLeft = rect.right() - kValuesWidth;
     paintValue(painter, QRectF(valuesLeft, rect.top(), kValuesWidth, rh),
-               QString::fromStdString(PaceRailsModel::percent(spec.tokensUsed)), Palette::ink(appearance));
+               QString::fromStdString(PaceRailsModel::tokensPercent(spec.tokensUsed)), Palette::ink(appearance));
     paintValue(painter, QRectF(valuesLeft, rect.top() + rh + spec.railGap, kValuesWidth, rh),
                QString::fromStdString(PaceRailsModel::percent(spec.timeUsed)), Palette::dim(appearance));
     painter.restore();

@@ -234,8 +234,7 @@ void drawReadouts(Canvas& c, const std::vector<WeekChart::Readout>& readouts) {
     }
 }
 
-void drawForecast(Canvas& c) {
-    const auto l = WeekChart::forecastLayout(c.s, c.f, c.m.whatIfFactor, c.m.zone);
+void drawForecast(Canvas& c, const WeekChart::ForecastLayout& l) {
     if (l.baseline) {
         c.p.setPen(dashed(Palette::faint(c.a), 1.5, {4, 3}));
         c.p.drawPath(polyline(*l.baseline));
@@ -253,19 +252,6 @@ void drawForecast(Canvas& c) {
         g.setColorAt(1, withOpacity(c.tint, 0.1));
         c.p.fillPath(closed(*l.overRegion), g);
     }
-    if (l.overLabel) {
-        const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
-        const QString text = qs(l.overLabel->text);
-        const QSizeF size = textSize(text, font);
-        if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height())) {
-            // On the over region, the cone and the line's glow the tint would not read: the
-            // label gets a plate like the run-out text's.
-            const double air = WeekChart::labelAir;
-            const QRectF plate = toRect(*box).adjusted(-air, -2.5, air, 2.5);
-            c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
-            drawAnchored(c.p, QPointF(box->midX(), box->midY()), 0.5, 0.5, text, font, Palette::readable(c.tint, c.a));
-        }
-    }
     if (l.unspentRegion) {
         const QPainterPath region = closed(*l.unspentRegion);
         QLinearGradient g(QPointF(0, l.limitY), QPointF(0, l.landingY));
@@ -275,9 +261,6 @@ void drawForecast(Canvas& c) {
         c.p.setPen(dashed(withOpacity(Palette::violet(c.a), 0.3), 1, {3, 3}));
         c.p.drawPath(region);
     }
-    if (l.unspentLabel)
-        drawAnchored(c.p, qp(l.unspentLabel->centre), 0.5, 0.5, qs(l.unspentLabel->text),
-                     HUDType::chakraFont(11.5, QFont::Bold), Palette::readable(Palette::violet(c.a), c.a));
 
     const QPainterPath likely = polyline(l.likely);
     QPen likelyPen = dashed(c.tint, 2.2, {6, 4.5}, Qt::RoundCap);
@@ -285,8 +268,44 @@ void drawForecast(Canvas& c) {
     c.p.setPen(likelyPen);
     c.p.drawPath(likely);
 
+    if (l.ghost) {
+        c.p.setPen(dashed(withOpacity(Palette::ink(c.a), 0.75), 1.8, {1.5, 3.5}, Qt::RoundCap));
+        c.p.drawPath(polyline(*l.ghost));
+    }
+    if (l.runOut) fillCircle(c.p, qp(l.runOut->dot), 9, c.tint, Palette::bg(c.a), 2);
+    drawReadouts(c, l.readouts);
+}
+
+// A label's text on its plate, `box` being the text's own box.
+void drawOnPlate(Canvas& c, const Box& box, const QString& text, const QFont& font, const QColor& color) {
+    const double air = WeekChart::labelAir;
+    const QRectF plate = toRect(box).adjusted(-air, -2.5, air, 2.5);
+    c.p.fillPath(PaintKit::continuousRoundedRect(plate, 4), withOpacity(Palette::bg(c.a), plateOpacity));
+    drawAnchored(c.p, QPointF(box.midX(), box.midY()), 0.5, 0.5, text, font, color);
+}
+
+// The forecast's words come last, after every line the chart draws (the ghost, the
+// burned-so-far line, now and reset): a line struck through "runs out Wed 2:51 AM" reads as
+// striking it out. Each stands on a plate that hides what passes beneath; where they are
+// placed keeps the lines that matter clear of them.
+void drawForecastLabels(Canvas& c, const WeekChart::ForecastLayout& l) {
+    if (!l.hasForecast) return;
+    if (l.overLabel) {
+        const QFont font = HUDType::chakraFont(10.5, QFont::Bold);
+        const QString text = qs(l.overLabel->text);
+        const QSizeF size = textSize(text, font);
+        // On the over region, the cone and the line's glow the tint would not read.
+        if (const auto box = WeekChart::placeOverLabel(l, c.f.top, size.width(), size.height()))
+            drawOnPlate(c, *box, text, font, Palette::readable(c.tint, c.a));
+    }
+    if (l.unspentLabel) {
+        const QFont font = HUDType::chakraFont(11.5, QFont::Bold);
+        const QString text = qs(l.unspentLabel->text);
+        const QSizeF size = textSize(text, font);
+        drawOnPlate(c, WeekChart::placeUnspentLabel(l, c.f.top, size.width(), size.height()), text, font,
+                    Palette::readable(Palette::violet(c.a), c.a));
+    }
     if (l.runOut) {
-        fillCircle(c.p, qp(l.runOut->dot), 9, c.tint, Palette::bg(c.a), 2);
         const QFont font = HUDType::chakraFont(10, QFont::Bold);
         const QString text = qs(l.runOut->text);
         const QSizeF size = textSize(text, font);
@@ -296,11 +315,6 @@ void drawForecast(Canvas& c) {
         drawAnchored(c.p, QPointF(plate.right() - 7, plate.midY()), 1, 0.5, text, font,
                      Palette::readable(c.tint, c.a));
     }
-    if (l.ghost) {
-        c.p.setPen(dashed(withOpacity(Palette::ink(c.a), 0.75), 1.8, {1.5, 3.5}, Qt::RoundCap));
-        c.p.drawPath(polyline(*l.ghost));
-    }
-    drawReadouts(c, l.readouts);
 }
 
 void drawBurned(Canvas& c) {
@@ -376,9 +390,11 @@ void paintChart(QPainter& p, const QRectF& rect, const WeekChartModel& m, Appear
         drawDayGrid(c);
         drawTopAxis(c);
         drawSessionBars(c);
-        drawForecast(c);
+        const auto forecast = WeekChart::forecastLayout(c.s, c.f, c.m.whatIfFactor, c.m.zone);
+        drawForecast(c, forecast);
         drawBurned(c);
         drawNowAndReset(c);
+        drawForecastLabels(c, forecast);
     }
     if (layers != Layers::base) drawHover(c);
     p.restore();

@@ -125,10 +125,13 @@ void NowView::setClock(std::function<Date()> clock, platform::TimeZone zone) {
 }
 
 void NowView::setState(const PopoverState& state) {
-    const Date now = clock_();
     const PopoverModel::StoreView store{&state.snapshot, state.sample ? &*state.sample : nullptr, state.readiness,
                                         state.installState};
     const UsageSnapshot& snap = PopoverModel::shown(store);
+    // Every text on the popover counts from the snapshot's one moment: the tip's "resets in"
+    // and the week card were worded then, and a card that read the clock a little later
+    // would put "2h 14m left" beside them.
+    const Date now = snap.generatedAt;
     const bool sample = state.sample.has_value();
 
     sampleChip_->setVisible(sample);

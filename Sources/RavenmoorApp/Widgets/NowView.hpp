@@ -51,10 +51,12 @@ public:
 
     // The popover in the warming-up state; time texts on the machine's clock and zone.
     explicit NowView(QWidget* parent = nullptr);
-    // The clock and zone of the time texts, in place of the machine's (tests, dumps).
+    // The clock of the first warming state and the zone of the time texts, in place of the
+    // machine's (tests, dumps).
     void setClock(std::function<Date()> clock, platform::TimeZone zone);
 
-    // Shows `state`; the time-left texts are read against the clock now.
+    // Shows `state`; the time-left texts count from the shown snapshot's moment, as every
+    // other text of it was worded then.
     void setState(const PopoverState& state);
     // Redraws every part for `appearance` and the desktop's display options.
     void setAppearance(Appearance appearance, DisplayFlags flags);

@@ -138,6 +138,9 @@ TEST(MeterLayout, TrayToolTipWords) {
         {{0.05, 0.03, true}, "Burn rate 1.0 times, On pace\n5% of tokens spent against 3% of the window"},
         // Past the cap: the rate is clamped as in the picture, the share is not.
         {{3, 0.1, true}, "Burn rate 9.9 times, Overusing\n300% of tokens spent against 10% of the window"},
+        // Half a point short of the cap is not the cap reached.
+        {{0.995, 0.9, true}, "Burn rate 1.1 times, Over pace\n99% of tokens spent against 90% of the window"},
+        {{1.0, 0.9, true}, "Burn rate 1.1 times, Over pace\n100% of tokens spent against 90% of the window"},
         {{0.62, 0.5, false}, "No usage reading yet"},
         {{0, 0, false}, "No usage reading yet"},
     };

@@ -30,6 +30,22 @@ TEST(NumberText, WholePercent) {
     }
 }
 
+TEST(NumberText, ShareOfALimitReadsOneHundredOnlyWhenReached) {
+    const struct {
+        double fraction;
+        const char* text;
+    } cases[] = {
+        {0.995, "99%"}, {0.9996, "99%"}, {1.0, "100%"}, {1.004, "100%"}, {1.005, "100%"},
+        {0.845, "85%"}, {0.375, "38%"},  {NAN, "\u2014"}, {1e17, "\u2014"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NumberText::sharePercent(c.fraction), c.text) << c.fraction;
+        std::string digits = c.text;
+        if (digits.back() == '%') digits.pop_back();
+        EXPECT_EQ(NumberText::shareDigits(c.fraction), digits) << c.fraction;
+    }
+}
+
 TEST(NumberText, FixedAndBurnRate) {
     EXPECT_EQ(NumberText::fixed(1.234, 2), "1.23");
     EXPECT_EQ(NumberText::fixed(-0.04, 1), "0.0");

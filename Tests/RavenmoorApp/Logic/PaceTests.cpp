@@ -57,6 +57,9 @@ TEST(Pace, Explanation) {
     EXPECT_EQ(Pace::explanation(1.2, 0.1),
               "Burn rate = tokens spent \u00F7 session elapsed\n120.0% \u00F7 10.0% \u2248 9.9\u00D7\n\n"
               "Above 1.0\u00D7, so tokens are running out faster than the session is.");
+    // Tokens short of the cap never read as the cap spent; the time share is no limit.
+    EXPECT_EQ(Pace::explanation(0.9996, 0.9996).substr(0, 59),
+              "Burn rate = tokens spent \u00F7 session elapsed\n99.9% \u00F7 100.0%");
     // The sentence's bands are narrower than the status bands; their edges read "At".
     for (double tokens : {0.51, 0.49, 0.5}) {
         EXPECT_NE(Pace::explanation(tokens, 0.5).find("\n\nAt 1.0\u00D7"), std::string::npos) << tokens;

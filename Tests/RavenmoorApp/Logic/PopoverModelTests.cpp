@@ -109,8 +109,10 @@ TEST(PopoverModel, TimeLeftTable) {
         std::optional<double> secondsAhead;
         const char* text;
     } cases[] = {
-        {std::nullopt, "\u2014"}, {-50, "0m"},         {59.9, "0m"},          {0, "0m"},
-        {3599.9, "59m"},          {3600, "1h 00m"},    {4 * 3600 + 7 * 60, "4h 07m"},
+        {std::nullopt, "\u2014"}, {-50, "0m"},         {59.4, "0m"},          {0, "0m"},
+        // The seconds round as the "resets in" durations round them; the minutes truncate.
+        {59.9, "1m"},             {3599.4, "59m"},     {3599.5, "1h 00m"},    {3600, "1h 00m"},
+        {4 * 3600 + 7 * 60, "4h 07m"},
         {86400, "1d 0h"},         {91800, "1d 1h"},    {2 * 86400 + 5 * 3600 + 59, "2d 5h"},
     };
     for (const auto& c : cases) {

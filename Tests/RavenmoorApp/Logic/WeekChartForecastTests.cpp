@@ -87,6 +87,33 @@ TEST(WeekChartForecast, RegionsByLanding) {
     EXPECT_EQ(DashText::unspentPercent(0.605, 1.0), 40);
 }
 
+// The "% unspent" plate is painted over every line; where it stands keeps the now line and
+// the window's end clear of it, late in the week too.
+TEST(WeekChartForecast, UnspentLabelKeepsClearOfTheNowLine) {
+    const double width = 70, height = 14, clear = 2 + WeekChart::labelAir;
+    const struct {
+        double nowHour;
+        bool centred;
+    } cases[] = {{84, true}, {150, false}, {160, false}, {167, false}};
+    for (const auto& c : cases) {
+        auto s = capWeek(0.4);
+        s.now = at(c.nowHour);
+        s.forecastLikely = {{s.now, 0.3}, {at(168), 0.4}};
+        s.usedNow = 0.3;
+        const auto f = WeekChart::frame(s, 860, 340);
+        const auto l = WeekChart::forecastLayout(s, f, std::nullopt, utc());
+        ASSERT_TRUE(l.unspentLabel) << c.nowHour;
+        const Box box = WeekChart::placeUnspentLabel(l, f.top, width, height);
+        EXPECT_DOUBLE_EQ(box.midY(), l.unspentLabel->centre.y) << c.nowHour;
+        EXPECT_GE(box.x, l.nowX + clear - 1e-9) << c.nowHour;
+        if (c.centred) {
+            EXPECT_DOUBLE_EQ(box.midX(), l.unspentLabel->centre.x) << c.nowHour;
+        } else if (l.endX - l.nowX >= width + 2 * clear) {
+            EXPECT_LE(box.right(), l.endX - clear + 1e-9) << c.nowHour;
+        }
+    }
+}
+
 TEST(WeekChartForecast, OverLabelNeedsEighteenPointsAndNoRegionWithOnePoint) {
     auto s = capWeek(1.2);
     s.crossing = at(167); // only the last likely point is at or after it
@@ -350,6 +377,18 @@ TEST(WeekChartForecast, ReadoutSpreadAndClamp) {
             EXPECT_EQ(r[1].hasLeader, c.leader2) << c.what;
         }
     }
+}
+
+TEST(WeekChartForecast, AReadoutShortOfTheCapNeverReadsOneHundred) {
+    const Box top{42, 16, 760, 214};
+    std::vector<Readout> readouts(3);
+    readouts[0].value = 0.995;
+    readouts[1].value = 1.0;
+    readouts[2].value = 1.3;
+    const auto r = WeekChart::layoutReadouts(readouts, top, SeriesScale::capFraction);
+    EXPECT_EQ(r[0].text, "99%");
+    EXPECT_EQ(r[1].text, "100%");
+    EXPECT_EQ(r[2].text, "130%");
 }
 
 TEST(WeekChartForecast, GhostOfFactorOneLiesOnTheLikelyLine) {

@@ -425,6 +425,34 @@ TEST(WeekCopy, CompactCapCard) {
     }
 }
 
+// Claude Code hands over fractional shares: one short of the cap must not read as the cap
+// reached on the tiles and the card, where 100 % is what says the week is spent.
+TEST(WeekCopy, AShareShortOfTheCapNeverReadsOneHundred) {
+    const struct {
+        double used, landing;
+        const char* usedText;
+        const char* landingText;
+    } cases[] = {
+        {0.995, 0.996, "99", "99"},
+        {0.9996, 0.9999, "99", "99"},
+        {1.0, 1.0, "100", "100"},
+        {0.994, 0.845, "99", "85"},
+    };
+    for (const auto& c : cases) {
+        auto s = capWeek(c.landing);
+        s.usedNow = c.used;
+        const auto content = WeekCopy::content(s, utc());
+        EXPECT_EQ(content.stats[0].value, c.usedText) << c.used;
+        EXPECT_EQ(content.stats[5].value, c.landingText) << c.landing;
+        const auto compact = WeekCopy::compact(s, utc());
+        EXPECT_EQ(compact.stats[0].value, std::string(c.usedText) + "%") << c.used;
+        if (c.used < 1.0) {
+            EXPECT_EQ(content.headline, std::string("On track to finish the week around ") + c.landingText + "%");
+            EXPECT_EQ(compact.headline, std::string("On track for ") + c.landingText + "%");
+        }
+    }
+}
+
 TEST(WeekCopy, CompactTypicalCardIgnoresItsNumbers) {
     auto s = typicalWeek();
     auto compact = WeekCopy::compact(s, utc());

@@ -138,6 +138,8 @@ TEST(WhatIfPanel, ResultLine) {
         {1.5, 1.0, false, "lands \u2248150%", WhatIf::ResultTone::crit, false, true},
         {1.5, 0.2, false, "lands \u224870%", WhatIf::ResultTone::good, true, false},
         {1.0, 1.0, false, "lands \u2248100%", WhatIf::ResultTone::good, true, false}, // at the limit: good
+        // Inside the cap by half a point: 100 % would read as the cap reached.
+        {0.995, 1.0, false, "lands \u224899%", WhatIf::ResultTone::good, true, false},
         {1.37, 1.0, true, "lands \u22481.37\u00D7 typical", WhatIf::ResultTone::warn, false, false},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include "PaintTestSupport.hpp"
 #include "RavenmoorApp/Logic/WeekChartForecast.hpp"
 #include "RavenmoorApp/Paint/DashPaint.hpp"
+#include "RavenmoorApp/Paint/HUDType.hpp"
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Paint/Theme.hpp"
 
@@ -113,6 +114,65 @@ TEST(WeekChartPaint, AResetLabelUnderTheNowLabelGivesWay) {
         EXPECT_GT(warnPixels(f.px(s.windowStart) + 40), 5); // the start's label stays
         EXPECT_EQ(warnPixels(f.px(s.windowEnd)), 0);       // the end's gives way to NOW
         EXPECT_GT(countNear(image, QRect(int(f.px(s.now)) - 20, 0, 40, band), DashPaint::primary(a), 60), 5);
+    }
+}
+
+// Whether the polyline passes within the box (sampled every half point).
+bool passesThrough(const WeekChart::Polyline& line, const QRectF& box) {
+    for (std::size_t i = 1; i < line.size(); ++i)
+        for (double t = 0; t <= 1; t += 0.5 / std::max(1.0, std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y)))
+            if (box.contains(line[i - 1].x + t * (line[i].x - line[i - 1].x), line[i - 1].y + t * (line[i].y - line[i - 1].y)))
+                return true;
+    return false;
+}
+
+// The largest difference of one colour channel between the two images within the box.
+int largestDifference(const QImage& a, const QImage& b, QRect box) {
+    int most = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            most = std::max({most, std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                             std::abs(p.blue() - q.blue())});
+        }
+    return most;
+}
+
+// A what-if ghost that runs through "runs out …" or "N% unspent" (a move from Haiku to Opus
+// prices the rest of an idle week many times over) made it read as struck out:
+// the labels stand over every line, and what shows of the ghost through a plate is faint.
+TEST(WeekChartPaint, TheWhatIfGhostRunsBeneathTheLabels) {
+    const auto scenes = chartScenes();
+    const struct {
+        const char* name;
+        WeekSeries series;
+    } cases[] = {{"run-out label", scenes[0].series}, {"unspent label", scenes[2].series}};
+    for (const auto& c : cases) {
+        const auto& s = c.series;
+        const auto f = WeekChart::frame(s, W, H);
+        const auto plain = WeekChart::forecastLayout(s, f, std::nullopt, utc());
+        QRectF text;
+        if (plain.runOut) {
+            const QSizeF size = DashPaint::textSize(QString::fromStdString(plain.runOut->text), HUDType::chakraFont(10, QFont::Bold));
+            const Box plate = WeekChart::runOutPlate(*plain.runOut, plain.nowX, f.top.right(), size.width(), size.height());
+            text = QRectF(plate.x + 10, plate.y + 2.5, plate.width - 17, plate.height - 5);
+        } else {
+            ASSERT_TRUE(plain.unspentLabel) << c.name;
+            const QSizeF size = DashPaint::textSize(QString::fromStdString(plain.unspentLabel->text), HUDType::chakraFont(11.5, QFont::Bold));
+            const Box box = WeekChart::placeUnspentLabel(plain, f.top, size.width(), size.height());
+            text = QRectF(box.x, box.y, box.width, box.height);
+        }
+        std::optional<double> through;
+        for (double factor = 0.3; factor <= 10 && !through; factor += 0.01) {
+            const auto ghost = WeekChart::forecastLayout(s, f, factor, utc()).ghost;
+            if (ghost && passesThrough(*ghost, text.adjusted(2, 3, -2, -3))) through = factor;
+        }
+        ASSERT_TRUE(through) << c.name << ": no ghost passes through the label";
+        for (Appearance a : {Appearance::dark, Appearance::light}) {
+            const QImage without = chart(s, a), with = chart(s, a, through);
+            EXPECT_LE(largestDifference(without, with, text.toAlignedRect()), 40)
+                << c.name << (a == Appearance::dark ? " dark" : " light") << ", factor " << *through;
+        }
     }
 }
 

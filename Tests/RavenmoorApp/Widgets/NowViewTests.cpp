@@ -5,6 +5,7 @@
 #include "RavenmoorApp/Paint/Palette.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 #include "RavenmoorApp/Widgets/PopoverCards.hpp"
+#include "UsageEngine/TimeText.hpp"
 #include "UsageIngest/StoreRoom.hpp"
 
 #include "WidgetTestSupport.hpp"
@@ -126,6 +127,20 @@ TEST_F(NowViewTest, SampleModeShowsTheSampleWithExit) {
     QTest::mouseClick(view.dashboardButton(), Qt::LeftButton);
     EXPECT_EQ(exitAsked.count(), 1);
     EXPECT_EQ(dashboardAsked.count(), 2);
+}
+
+// The tip's "resets in 2h 15m" is worded at the snapshot's moment, rounded to the second; the
+// card beside it counts from the same moment with the same rounding, or it reads "2h 14m left"
+// a few milliseconds later.
+TEST_F(NowViewTest, TheCardsCountFromTheSnapshotsMomentAsTheTipDoes) {
+    view.setClock([] { return fixedNow() + 0.75; }, utcZone());
+    auto snapshot = sample();
+    snapshot.generatedAt = fixedNow();
+    for (auto& meter : snapshot.meters)
+        if (meter.kind == WindowKind::session5h) meter.resetsAt = fixedNow() + (2 * 3600 + 14 * 60 + 59.6);
+    view.setState(live(Readiness::ready, snapshot));
+    EXPECT_EQ(TimeText::duration(2 * 3600 + 14 * 60 + 59.6), "2h 15m");
+    EXPECT_EQ(view.sessionCard()->timeLeftText(), "2h 15m");
 }
 
 TEST_F(NowViewTest, WeeklyWindowCardWithoutASeries) {

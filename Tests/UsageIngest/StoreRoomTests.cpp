@@ -118,7 +118,7 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }
 
-TEST_F(StoreRoomTest, AFailedStepCutsItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
+TEST_F(StoreRoomTest, AFailedStepCutsTheWalBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
     struct Case {
         const char* name;
         int code; // what the step fails with

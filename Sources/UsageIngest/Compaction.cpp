@@ -7,14 +7,14 @@ namespace brimwell {
 bool Compaction::runIfPending(SQLiteDB& db) {
     if (!pending_) return false;
     // The compaction writes the rows in use twice: into a copy aside, then back through the
-    // log. Only space is at stake: one that cannot run, or fails, leaves the database as it
+    // WAL. Only space is at stake: one that cannot run, or fails, leaves the database as it
     // was and is tried again when there is room.
     try {
         StoreRoom::run(db, StoreRoom::Step::compaction, 2 * StoreRoom::bytesInUse(db), [&] {
             db.exec("VACUUM;");
             db.exec("DELETE FROM meta WHERE key='compact_pending';");
         });
-        StoreRoom::cutLogBack(db);
+        StoreRoom::cutWalBack(db);
         pending_ = false;
         roomNotice_.reset();
         return true;

@@ -139,10 +139,10 @@ std::size_t readRows(SQLiteDB& db, std::int64_t first, std::int64_t last, const 
 }
 
 // Below this many events one thread loads them sooner than several start; past it, up to a
-// most, the calling thread among them.
+// most, the calling thread among them. The count is told by the span of the row numbers.
 constexpr std::int64_t kSpreadLoadRows = 50'000;
 constexpr std::size_t kMostLoadThreads = 4;
-static_assert(kSpreadLoadRows == 50'000 && kMostLoadThreads == 4, "ARCHITECTURE.md quotes 50,000 events, four threads");
+static_assert(kSpreadLoadRows == 50'000 && kMostLoadThreads == 4, "ARCHITECTURE.md quotes a span of 50,000 row numbers, four threads");
 
 // The ends of both orders, each from its own index (one aggregate per query: two in one query
 // scan the whole table).

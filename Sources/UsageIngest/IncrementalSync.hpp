@@ -16,9 +16,11 @@
 namespace brimwell {
 
 // A sync into a table that holds events: every sync but the first. Its new lines are few, so
-// each goes into the table as it comes: a copy of a response stored already merges into that
-// row (mergeCopy), and a log read again from its start first takes its rows out, leaving each
-// response that other logs also hold what those hold (dropCopy). While the store holds the
+// unlike a first sync it holds nothing back: each log comes read whole, the copies of a
+// response within it merged (readLog), and its events go into the table one by one, a copy of
+// a response stored already merging into that row (mergeCopy); a log read again from its start
+// first takes its rows out, leaving each response that other logs also hold what those hold
+// (dropCopy). While the store holds the
 // event list in memory the sync notes the rows it added and raised, so that follow() makes
 // the next list from the last one without reading the table back.
 class IncrementalSync {

@@ -76,12 +76,13 @@ struct IngestStore::SyncPlan {
 namespace {
 
 // Below this many logs or bytes to read, a sync reads on its own thread: starting workers
-// would cost more than they save. Past it, one reader per processor up to a most.
+// would cost more than they save. Past it, one worker per processor up to a most; the calling
+// thread reads too when a log's turn comes before any worker took it up.
 constexpr std::size_t kParallelReadLogs = 2;
 constexpr std::int64_t kParallelReadBytes = 1 << 20;
 constexpr std::size_t kMostReaders = 8;
 static_assert(kParallelReadLogs == 2 && kParallelReadBytes == 1'048'576 && kMostReaders == 8,
-              "ARCHITECTURE.md quotes two logs and 1 MiB, at most 8 readers");
+              "ARCHITECTURE.md quotes two logs and 1 MiB, at most 8 workers beside the calling thread");
 
 // How many logs the readers may run ahead of the writer. What a read holds is the log's
 // events and anchors, not its bytes, but in a long history those add up: 256 logs ahead held
@@ -179,14 +180,48 @@ void IngestStore::finishFirstSyncLocked() {
     responseIndexWarm_ = false; // its pages went with the cache
     ::malloc_trim(0);
     // The indexes take room the rows did not take, on a disk that may have filled meanwhile:
-    // without it they wait as new lines wait for theirs, the log cut back, and so do the new
+    // without it they wait as new lines wait for theirs, the WAL cut back, and so do the new
     // lines, which need the indexes.
-    StoreRoom::run(*db_, StoreRoom::Step::storing, 0, [&] {
-        FirstSync::buildIndexes(*db_);
-        // Its pages go from the WAL into the database file; a reader in the way only postpones it.
-        db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
-    });
+    StoreRoom::Attempt building(*db_, StoreRoom::Step::storing, 0);
+    std::optional<std::uint64_t> lacking;
+    try {
+        lacking = buildLeftOutIndexes(building.room());
+        // Their pages go from the WAL into the database file; a reader in the way only postpones it.
+        if (!lacking) db_->exec("PRAGMA wal_checkpoint(PASSIVE);");
+    } catch (...) {
+        building.failed();
+    }
+    if (lacking) building.lacks(*lacking);
+    building.succeeded();
     firstSyncUnfinished_ = false;
+}
+
+std::optional<std::uint64_t> IngestStore::buildLeftOutIndexes(std::optional<std::uint64_t> room) {
+    // One transaction: built one by one, an index that fitted would stay committed in the WAL
+    // when the next one finds the disk full, and no checkpoint could then move it into a file
+    // with no room to grow: the WAL would keep every byte for as long as the disk stays full.
+    db_->exec("BEGIN IMMEDIATE;");
+    try {
+        const std::uint64_t pageSize = StoreRoom::scalar(*db_, "PRAGMA page_size;");
+        const std::uint64_t pagesBefore = StoreRoom::scalar(*db_, "PRAGMA page_count;");
+        FirstSync::buildIndexes(*db_);
+        const std::uint64_t pagesAfter = StoreRoom::scalar(*db_, "PRAGMA page_count;");
+        // Committed, their pages take room twice: in the WAL, and in the file the checkpoint
+        // moves them into. A few more for the pages of the schema they change.
+        const std::uint64_t need = (2 * (pagesAfter - std::min(pagesAfter, pagesBefore)) + 4) * pageSize;
+        if (room && *room < need) {
+            db_->exec("ROLLBACK;");
+            return need;
+        }
+        db_->exec("COMMIT;");
+    } catch (...) {
+        try {
+            db_->exec("ROLLBACK;");
+        } catch (...) {
+        }
+        throw;
+    }
+    return std::nullopt;
 }
 
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress,
@@ -212,6 +247,9 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
     db_->exec("BEGIN IMMEDIATE;");
     bool first = false;
     try {
+        // Under the write lock, nobody else commits until this sync has: the list it makes or
+        // follows is in line with the table from here on.
+        followOtherWriters();
         SyncPlan plan = planSync(run, files, stats);
         first = !plan.toRead.empty() && tableIsEmpty();
         if (first) runFirstSync(run, plan, progress, handOver);
@@ -222,7 +260,7 @@ SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, con
         } catch (...) {
         }
         if (first) putConnectionBack();
-        // Nothing is kept of what did not fit: the cursors stayed where they were, and the log
+        // Nothing is kept of what did not fit: the cursors stayed where they were, and the WAL
         // is cut back.
         storing.failed(first ? StoreRoom::Hold::no : StoreRoom::Hold::untilMoreRoom);
     }
@@ -417,6 +455,26 @@ void IngestStore::forgetLog(SyncRun& run, Sync& sync, std::string_view path) {
     cursorDeletion->step();
 }
 
+std::int64_t IngestStore::dataVersion() {
+    if (!dataVersionQuery_) dataVersionQuery_ = db_->prepare("PRAGMA data_version;");
+    SQLiteStmt& query = *dataVersionQuery_;
+    query.reset();
+    const std::int64_t version = query.step() ? query.columnInt64(0) : 0;
+    query.reset();
+    return version;
+}
+
+void IngestStore::followOtherWriters() {
+    // Another process on the same usage.db (a developer option run beside the app, a second
+    // login) stores lines, or takes a replaced log's rows out, behind the list's back; its rows
+    // can go anywhere in the list and its numbers need not follow ours, so the list is read
+    // back whole rather than followed.
+    const std::int64_t version = dataVersion();
+    if (version == dataVersion_) return;
+    unloadEvents();
+    dataVersion_ = version;
+}
+
 void IngestStore::unloadEvents() {
     eventsLoaded_ = false;
     events_.reset();
@@ -442,21 +500,39 @@ void IngestStore::ensureEventsLoaded() {
             sqlite3_db_release_memory(db.handle());
         }
     } cacheBack{*db_};
-    // Nothing writes meanwhile: the store holds its lock.
+    // This connection reads one state of the file, whatever another process commits meanwhile,
+    // and the count taken in it tells the next read or sync whether the list still matches. The
+    // load's own connections may read a later state: rows missing there make the load read
+    // again on this connection alone, and whatever else they saw early has moved the count, so
+    // the next read loads the list again.
+    db_->exec("BEGIN;");
+    struct ReadEnds {
+        SQLiteDB& db;
+        ~ReadEnds() {
+            try {
+                db.exec("COMMIT;");
+            } catch (...) {
+            }
+        }
+    } readEnds{*db_};
+    const std::int64_t version = dataVersion();
     LoadedEvents loaded = loadEvents(*db_, path_);
     events_ = std::make_shared<const EventSeries>(std::move(loaded.events));
     rowids_ = std::move(loaded.rowids);
+    dataVersion_ = version;
     eventsLoaded_ = true;
 }
 
 EventList IngestStore::allEvents() {
     std::lock_guard lock(mutex_);
+    followOtherWriters();
     ensureEventsLoaded();
     return events_;
 }
 
 std::vector<UsageEvent> IngestStore::events(std::optional<Date> since) {
     std::lock_guard lock(mutex_);
+    followOtherWriters();
     ensureEventsLoaded();
     const auto& events = *events_;
     if (!since) return events.toVector();
@@ -493,6 +569,7 @@ std::vector<Anchor> IngestStore::readAnchors() {
 
 IngestStore::Span IngestStore::eventSpan() {
     std::lock_guard lock(mutex_);
+    followOtherWriters();
     ensureEventsLoaded();
     const auto& events = *events_;
     if (events.empty()) return {};

@@ -37,8 +37,10 @@ struct SyncStats {
     bool operator==(const SyncStats&) const = default;
 };
 
-// The one owner of usage.db: brings it up to date with Claude Code's logs, reading each log
-// from a stored byte cursor, and hands out the stored events and anchors. Every operation is
+// The one owner of usage.db in this process: brings it up to date with Claude Code's logs,
+// reading each log from a stored byte cursor, and hands out the stored events and anchors.
+// Another process may write the same file (a developer option beside the app, a second
+// login): what it committed is in the list from this store's next read or sync on. Every operation is
 // serialized on the store's own lock, so it may be called from any thread; its connection is
 // used only under that lock. A sync reads and parses logs on worker threads of its own, which
 // never touch the database, and a first load of the events reads through read-only
@@ -73,10 +75,11 @@ public:
 
     // Reads every listed log from its cursor to its last newline and stores its events and
     // anchors, all in one transaction. A log that cannot be read is counted in
-    // filesUnreadable and keeps its events and cursor. `progress` is called on the calling
+    // filesUnreadable and keeps its events and cursor, except in the rebuild after an upgrade,
+    // which takes them out (it is read whole once it can be). `progress` is called on the calling
     // thread while the store is busy, so it must not call back into the store. Throws
     // SQLiteError (after rolling everything back) when the database fails, NoRoomError when
-    // what it read has no room on the disk (rolled back too, its log cut back; a later sync
+    // what it read has no room on the disk (rolled back too, the WAL cut back; a later sync
     // tries again once the disk has more room than it had then, a first sync at once).
     // A first sync (one into an empty table) holds every event in memory before it stores
     // them, and hands them to `handOver` on the calling thread first: storing a long history
@@ -90,9 +93,10 @@ public:
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
     EventList allEvents();
     // Builds what a first sync leaves for later: its time, file and unique indexes (the next
-    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to do after any other sync. Throws SQLiteError, NoRoomError when the
-    // indexes have no room on the disk (the log then cut back; tried again, and new lines
-    // stored, once the disk has more room than it had then).
+    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to
+    // do after any other sync. Throws SQLiteError, NoRoomError when the indexes have no room on
+    // the disk (none of them built and the WAL cut back; tried again, and new lines stored,
+    // once the disk has more room than it had then).
     void finishFirstSync();
 
     // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.
@@ -161,6 +165,17 @@ private:
     // checkpoints), once its transaction has ended; finishFirstSync() is the later step.
     void putConnectionBack();
     void finishFirstSyncLocked();
+    // Builds the indexes a first sync left out, all or none, when `room` (the disk's, absent
+    // when not told) holds them; else builds none and returns the bytes they need. Throws
+    // SQLiteError, after which none is built either.
+    std::optional<std::uint64_t> buildLeftOutIndexes(std::optional<std::uint64_t> room);
+    // SQLite's count of the commits other connections made to the file (our own never move it).
+    // Throws SQLiteError.
+    std::int64_t dataVersion();
+    // Lets the list in memory go when another connection (another process on the same file)
+    // committed since the list was in line with the table: the next read loads the table's
+    // rows again. Throws SQLiteError.
+    void followOtherWriters();
     void ensureEventsLoaded();
     // Reads the unique index on the response key into the page cache, once while it stays
     // there, when a sync of the running app is about to store lines. Throws SQLiteError.
@@ -177,6 +192,10 @@ private:
     bool eventsLoaded_ = false;
     EventList events_;
     std::vector<std::int64_t> rowids_;
+    // dataVersion() when the list was last in line with the table. Prepared once: a pass that
+    // finds nothing new asks for it twice.
+    std::int64_t dataVersion_ = 0;
+    std::unique_ptr<SQLiteStmt> dataVersionQuery_; // released before the connection
 };
 
 } // namespace brimwell

@@ -85,7 +85,7 @@ void inTransaction(SQLiteDB& db, const std::function<void()>& work) {
 
 // While it lives, the pages SQLite frees are left as they were rather than zeroed. SQLite may
 // be built to zero every page it frees: dropping the old rows of a move would then write all
-// of them again, into the log and into a statement journal beside it, twice the database's
+// of them again, into the WAL and into a statement journal beside it, twice the database's
 // size. Their pages are only left free until the compaction right after, which writes the file
 // anew without them.
 class FreedPagesLeft {
@@ -118,11 +118,11 @@ void IngestStore::migrate(SQLiteDB& db) {
     if (!tableExists(db, "usage_event") || !hasColumn(db, "usage_event", "file_path")) return transaction();
     const FreedPagesLeft freedPagesLeft(db);
     // The move writes every event again, in a layout about a quarter of the size, once into
-    // the log and once more into the file when the log is checkpointed. Asking for as much
+    // the WAL and once more into the file when the WAL is checkpointed. Asking for as much
     // room as the database takes leaves some to spare.
     StoreRoom::run(db, StoreRoom::Step::upgrade, StoreRoom::bytesInUse(db), transaction);
-    // The moved rows go into the file now, so the log does not stay as large as them.
-    StoreRoom::cutLogBack(db);
+    // The moved rows go into the file now, so the WAL does not stay as large as them.
+    StoreRoom::cutWalBack(db);
 }
 
 void IngestStore::migrateTables(SQLiteDB& db) {

@@ -60,7 +60,10 @@ void planLog(SQLiteStmt& lookup, const std::filesystem::path& file, const FileSt
     } else if (now.size < cursor->size || now.size < cursor->offset) {
         // Shrunk (also below the offset it was read to): the old content is gone.
         plan.restart = true;
-    } else if (now.size == cursor->offset && now.mtime == cursor->mtime) {
+    } else if (now.mtime == cursor->mtime && (now.size == cursor->offset || now.size == cursor->size)) {
+        // Nothing written since its last read. Its size may stay above the offset for good: a
+        // last line without its newline (Claude Code killed mid-write) is never read, so
+        // reading on finds nothing, every pass.
         plan.skip = true;
     } else {
         // Grown, or rewritten to the same size: continue only while the bytes already read

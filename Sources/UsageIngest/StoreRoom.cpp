@@ -65,7 +65,7 @@ std::uint64_t bytesInUse(SQLiteDB& db) {
     return (pages - std::min(pages, free)) * scalar(db, "PRAGMA page_size;");
 }
 
-void cutLogBack(SQLiteDB& db) {
+void cutWalBack(SQLiteDB& db) {
     try {
         db.exec("PRAGMA wal_checkpoint(TRUNCATE);");
     } catch (const SQLiteError&) {
@@ -83,7 +83,7 @@ Attempt::Attempt(SQLiteDB& db, Step step, std::uint64_t need) : db_(db), step_(s
 }
 
 void Attempt::failed(Hold hold) {
-    if (!file_.empty()) cutLogBack(db_);
+    if (!file_.empty()) cutWalBack(db_);
     try {
         throw;
     } catch (const SQLiteError& error) {
@@ -95,6 +95,18 @@ void Attempt::failed(Hold hold) {
         const auto now = platform::diskSpace(file_).value_or(*space_);
         throw NoRoomError(text(step_, fileNameOf(file_), more, now.available, now.mountPoint));
     }
+}
+
+void Attempt::lacks(std::uint64_t need) {
+    if (!file_.empty()) cutWalBack(db_);
+    if (space_) awaitRoom(file_, step_, need);
+    const auto now = space_ ? platform::diskSpace(file_).value_or(*space_) : platform::DiskSpace{};
+    throw NoRoomError(text(step_, fileNameOf(file_), need, now.available, now.mountPoint));
+}
+
+std::optional<std::uint64_t> Attempt::room() const {
+    if (!space_) return std::nullopt;
+    return space_->available;
 }
 
 void Attempt::succeeded() {

@@ -2,9 +2,9 @@
 // Room on the disk for the store's steps that write: moving the events of an earlier layout
 // into the current one and the compaction that then shrinks the file by the old rows' pages
 // (both write the whole database again), and storing what a sync read. Run on a nearly full
-// disk, any of them fills it to the last byte before it fails, and the log keeps what it took.
-// So each step asks for its room first and is not run without it, a step that fails cuts its
-// log back, and one that failed for want of room is not run again in this process until the
+// disk, any of them fills it to the last byte before it fails, and the WAL keeps what it took.
+// So each step asks for its room first and is not run without it, a step that fails cuts the
+// WAL back, and one that failed for want of room is not run again in this process until the
 // disk has more room than it had then (the app retries a failed open, and syncs, every 30
 // seconds).
 
@@ -54,12 +54,18 @@ public:
     // once it failed for want of room in this process, without more than there were then. An
     // in-memory database, or a disk whose room cannot be told, is always tried.
     Attempt(SQLiteDB& db, Step step, std::uint64_t need);
-    // Only inside a catch block, once the step's transaction has ended: checkpoints the log
+    // Only inside a catch block, once the step's transaction has ended: checkpoints the WAL
     // and cuts it back to nothing, then throws the failure being handled, one for want of room
     // (awaited as `hold` says) as NoRoomError, any other as it was.
     [[noreturn]] void failed(Hold hold = Hold::untilMoreRoom);
+    // Only once the step's transaction was rolled back, for a step that learns its need as it
+    // goes: it needs `need` bytes in all. Cuts the WAL back, waits for that much room and
+    // throws NoRoomError.
+    [[noreturn]] void lacks(std::uint64_t need);
     // The step is done: what room it waited for is forgotten.
     void succeeded();
+    // The room on the disk before the try; absent where it is not told (then never lacking).
+    std::optional<std::uint64_t> room() const;
 
 private:
     SQLiteDB& db_;
@@ -72,15 +78,15 @@ private:
 // Runs `work`, a step on the database file of `db` that needs about `need` bytes on its
 // disk. Without them (or, once the step failed for want of room in this process, without
 // more than there were then) it is not run and NoRoomError is thrown. After any failure of
-// `work` the log is checkpointed and cut back to nothing; a failure for want of room is
+// `work` the WAL is checkpointed and cut back to nothing; a failure for want of room is
 // thrown as NoRoomError, any other as it was. An in-memory database, or a disk whose room
 // cannot be told, runs `work` as it is.
 void run(SQLiteDB& db, Step step, std::uint64_t need, const std::function<void()>& work);
 
-// Moves the log's pages into the database file and cuts the log to nothing. What cannot be
+// Moves the WAL's pages into the database file and cuts the WAL to nothing. What cannot be
 // done now (a reader in the way, no room to grow the file) is left for a later checkpoint.
 // Never throws.
-void cutLogBack(SQLiteDB& db);
+void cutWalBack(SQLiteDB& db);
 
 // "Upgrading usage.db needs 120 MB free on /home (35 MB free now)". Megabytes of 1,000,000
 // bytes, the need rounded up and the room down. Storing, whose need is not known, says

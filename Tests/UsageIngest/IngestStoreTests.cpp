@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace brimwell {
 namespace {
@@ -150,18 +152,94 @@ TEST_F(IngestStoreTest, FirstSyncThenNothingNew) {
     EXPECT_EQ(calls, (std::vector<IngestProgress>{{size, size, false}, {size, size, true}}));
 }
 
+// Sets a file's access time back to long ago: a read of the file then moves it (the kernel's
+// relatime keeps it for files modified since their last access), so readSince() tells whether
+// the file was read.
+constexpr std::time_t kLongAgo = 1'000'000'000;
+void setAccessedLongAgo(const std::filesystem::path& file) {
+    const struct timespec times[2] = {{kLongAgo, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+bool readSince(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && st.st_atim.tv_sec != kLongAgo;
+}
+
 TEST_F(IngestStoreTest, PartialLastLineWaits) {
     const std::string first = assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1);
     const std::string second = assistantLine("2025-01-04T14:13:21Z", "", "", 2, 2);
     writeFile(log, first + second.substr(0, 30));
     IngestStore store(dbPath);
-    for (int pass = 0; pass < 2; ++pass) {
+    testing::CommitWatch watch(dbPath);
+    for (int pass = 0; pass < 3; ++pass) {
+        setAccessedLongAgo(log);
         EXPECT_EQ(store.sync({log}).eventsInserted, pass == 0 ? 1 : 0);
+        store.finishFirstSync();
         EXPECT_EQ(scalar(dbPath, "SELECT byte_offset FROM file_cursor;"), std::to_string(first.size()));
+        // A line left half written (Claude Code killed mid-write) may never end: the log is not
+        // read, nor its cursor written again, until it changes.
+        EXPECT_EQ(watch.committedSince(), pass == 0) << "pass " << pass;
+        if (pass == 0 && !readSince(log)) GTEST_SKIP() << "this file system keeps no access times";
+        EXPECT_EQ(readSince(log), pass == 0) << "pass " << pass;
     }
     appendFile(log, second.substr(30));
     EXPECT_EQ(store.sync({log}).eventsInserted, 1);
     EXPECT_EQ(store.allEvents()->size(), 2u);
+}
+
+// `count` lines of their own in one log, a minute apart from `day` on.
+std::string linesOf(const std::string& name, int count, int day) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        char time[32];
+        std::snprintf(time, sizeof time, "2025-01-%02dT%02d:%02d:00Z", day + i / 1440, i / 60 % 24, i % 60);
+        lines += assistantLine(time, name + "_msg_" + std::to_string(i), name + "_req_" + std::to_string(i), i, 1);
+    }
+    return lines;
+}
+
+TEST_F(IngestStoreTest, WhatAnotherStoreOnTheFileChangesIsInTheListAtTheNextPass) {
+    // The app's store, and another process on the same usage.db (a developer option run beside
+    // it, a second login).
+    const auto b = dir / "projects/p/b.jsonl";
+    writeFile(log, linesOf("a", 130, 1));
+    IngestStore app(dbPath);
+    ASSERT_EQ(app.sync({log}).eventsInserted, 130);
+    app.finishFirstSync();
+    ASSERT_EQ(app.allEvents()->size(), 130u);
+    auto inFile = [&] { return count(dbPath, "usage_event"); };
+    {
+        IngestStore other(dbPath);
+        writeFile(b, linesOf("b", 50, 3));
+        ASSERT_EQ(other.sync({log, b}).eventsInserted, 50);
+        appendFile(log, linesOf("a2", 10, 5));
+        EXPECT_EQ(app.sync({log}).eventsInserted, 10);
+        EXPECT_EQ(inFile(), 190);
+        EXPECT_EQ(app.allEvents()->size(), 190u);
+        EXPECT_TRUE(*app.allEvents() == *IngestStore(dbPath).allEvents()) << "added by the other store";
+
+        // The other one finds b replaced and takes its old rows out.
+        std::filesystem::rename(b, dir / "replaced");
+        writeFile(b, linesOf("b2", 25, 7));
+        other.sync({log, b});
+        EXPECT_EQ(inFile(), 165);
+        EXPECT_EQ(app.sync({log}).eventsInserted, 0);
+        EXPECT_EQ(app.allEvents()->size(), 165u);
+        EXPECT_TRUE(*app.allEvents() == *IngestStore(dbPath).allEvents()) << "taken out by the other store";
+
+        // Read without a sync of its own between.
+        appendFile(b, linesOf("b3", 5, 9));
+        other.sync({log, b});
+        EXPECT_EQ(app.allEvents()->size(), 170u);
+    }
+    // Nothing changed by anyone: the pass writes nothing and the list is the one held.
+    const EventList held = app.allEvents();
+    testing::CommitWatch watch(dbPath);
+    EXPECT_EQ(app.sync({log, b}).eventsInserted, 0);
+    EXPECT_FALSE(watch.committedSince());
+    EXPECT_EQ(app.allEvents(), held);
+    EXPECT_EQ(app.events(std::nullopt).size(), 170u);
+    EXPECT_EQ(app.eventSpan().count, 170);
 }
 
 TEST_F(IngestStoreTest, ReplacedLogIsReadAgainAnchorsStay) {

@@ -3,6 +3,7 @@
 
 #include "UsageIngest/SQLiteDB.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -17,5 +18,26 @@ inline std::optional<std::string> scalar(const std::filesystem::path& db, const 
     auto text = stmt->columnText(0);
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
+
+// Tells whether any other connection committed to a database file since it last looked: a
+// pass that writes nothing leaves SQLite's data_version where it was.
+class CommitWatch {
+public:
+    explicit CommitWatch(const std::filesystem::path& db) : conn_(db.string()) { last_ = version(); }
+    bool committedSince() {
+        const std::int64_t now = version();
+        const bool committed = now != last_;
+        last_ = now;
+        return committed;
+    }
+
+private:
+    std::int64_t version() {
+        auto stmt = conn_.prepare("PRAGMA data_version;");
+        return stmt->step() ? stmt->columnInt64(0) : -1;
+    }
+    SQLiteDB conn_;
+    std::int64_t last_ = 0;
+};
 
 } // namespace brimwell::testing

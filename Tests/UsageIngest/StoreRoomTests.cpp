@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <vector>
 
 namespace brimwell {
 namespace {
@@ -66,14 +67,27 @@ protected:
     }
     void TearDown() override { platform::setDiskSpaceSource({}); }
 
+    // Whether the first sync's indexes were built, or wait for the next open (its process was
+    // killed first, say).
+    enum class Indexes { built, waiting };
+
+    // A store of the log's 2,000 events, made on an ordinary disk.
+    std::filesystem::path stored(Indexes indexes) {
+        const auto base = dir / (indexes == Indexes::built ? "base.db" : "base-waiting.db");
+        IngestStore store(base);
+        store.sync({a});
+        if (indexes == Indexes::built) store.finishFirstSync();
+        return base;
+    }
+
     // A store of the log's 2,000 events, made on an ordinary disk, and 3,000 new lines in the log.
     std::filesystem::path storedWithNewLines() {
-        const auto base = dir / "base.db";
-        {
-            IngestStore store(base);
-            store.sync({a});
-            store.finishFirstSync();
-        }
+        const auto base = stored(Indexes::built);
+        appendNewLines();
+        return base;
+    }
+
+    void appendNewLines() {
         std::string more;
         for (int i = 0; i < 3'000; ++i) {
             char time[32];
@@ -81,7 +95,6 @@ protected:
             more += assistantLine(time, "msg_new_" + std::to_string(i), "req_new_" + std::to_string(i), i, 1);
         }
         testing::appendFile(a, more);
-        return base;
     }
 };
 
@@ -105,7 +118,7 @@ TEST_F(StoreRoomTest, TheTextSaysWhatNeedsHowMuchRoomWhere) {
     for (const auto& c : cases) EXPECT_EQ(StoreRoom::text(c.step, "usage.db", c.need, c.available, "/home"), c.text);
 }
 
-TEST_F(StoreRoomTest, AFailedStepCutsItsLogBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
+TEST_F(StoreRoomTest, AFailedStepCutsTheWalBackAndOneFailedForWantOfRoomWaitsForMoreRoom) {
     struct Case {
         const char* name;
         int code; // what the step fails with
@@ -124,7 +137,7 @@ TEST_F(StoreRoomTest, AFailedStepCutsItsLogBackAndOneFailedForWantOfRoomWaitsFor
         room = 100 * MB;
         int runs = 0;
         bool fail = true;
-        // Writes 8 MB (more than the page cache holds, so most of it reaches the log) and then
+        // Writes 8 MB (more than the page cache holds, so most of it reaches the WAL) and then
         // fails, as a step does when the disk refuses a write.
         auto step = [&] {
             ++runs;
@@ -148,7 +161,7 @@ TEST_F(StoreRoomTest, AFailedStepCutsItsLogBackAndOneFailedForWantOfRoomWaitsFor
             EXPECT_EQ(error.code(), c.code);
         }
         EXPECT_EQ(runs, 1);
-        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the log is cut back";
+        EXPECT_EQ(fileSize(file.string() + "-wal"), 0u) << "the WAL is cut back";
 
         // With the same room: a step that failed for want of it is not run again.
         if (c.forWantOfRoom) {
@@ -353,7 +366,7 @@ TEST_F(StoreRoomTest, IndexesOfAFirstSyncWithoutRoomLeaveWhatItStoredShownAndHol
         ASSERT_EQ(store.sync({a}).eventsInserted, 2'000);
         disk.setRoom(1'000);
         EXPECT_THROW(store.finishFirstSync(), NoRoomError);
-        disk.setRoom(1'000); // what the log's cut-back freed is taken again
+        disk.setRoom(1'000); // what the WAL's cut-back freed is taken again
         testing::appendFile(a, assistantLine("2025-02-01T00:00:00Z", "msg_new", "req_new", 1, 1));
         const std::uint64_t roomBefore = disk.room();
         try {
@@ -409,10 +422,23 @@ void fill(const std::filesystem::path& folder, std::uint64_t leave) {
 }
 
 TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
-    const auto base = storedWithNewLines();
-    for (const std::uint64_t leave : {std::uint64_t{200'000}, std::uint64_t{0}}) {
-        SCOPED_TRACE(std::to_string(leave) + " bytes left");
-        const auto disk = dir / ("disk-" + std::to_string(leave));
+    const auto built = stored(Indexes::built);
+    // Without room for them, the indexes wait as the new lines do and take nothing.
+    const auto waiting = stored(Indexes::waiting);
+    appendNewLines();
+    ASSERT_EQ(scalar(waiting, "SELECT count(*) FROM sqlite_master WHERE name='ux_event_response';"), "0");
+    struct Case {
+        const char* name;
+        std::filesystem::path base;
+        std::uint64_t leave;
+    };
+    std::vector<Case> cases = {{"built", built, 200'000}, {"built", built, 0}};
+    // Where the room runs out while the indexes are built depends on the pages each takes: from
+    // none at all to more than all three need.
+    for (std::uint64_t leave = 0; leave <= 256 * 1024; leave += 16 * 1024) cases.push_back({"waiting", waiting, leave});
+    for (const auto& [name, base, leave] : cases) {
+        SCOPED_TRACE(std::string(name) + ", " + std::to_string(leave) + " bytes left");
+        const auto disk = dir / ("disk-" + std::string(name) + "-" + std::to_string(leave));
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
         const pid_t child = fork();
@@ -428,7 +454,19 @@ TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
                 const auto db = disk / "usage.db";
                 std::filesystem::copy_file(base, db);
                 fill(disk, leave);
-                IngestStore store(db);
+                const std::uint64_t beforeOpen = freeBytes(disk);
+                const std::uint64_t sizeBeforeOpen = fileSize(db);
+                std::optional<IngestStore> opened(std::in_place, db);
+                IngestStore& store = *opened;
+                // Indexes that waited take their room in the file once built; without it, the open
+                // takes no more than the WAL's shared index (32 KiB), where that has the room.
+                if (fileSize(db) == sizeBeforeOpen) {
+                    check(beforeOpen - freeBytes(disk) <= 32'768, "free bytes " + std::to_string(beforeOpen) +
+                                                                      " before the open, " +
+                                                                      std::to_string(freeBytes(disk)) + " after");
+                    check(fileSize(db.string() + "-wal") == 0,
+                          "the open leaves the WAL " + std::to_string(fileSize(db.string() + "-wal")));
+                }
                 const std::uint64_t before = freeBytes(disk);
                 try {
                     store.sync({a});
@@ -440,11 +478,15 @@ TEST_F(StoreRoomTest, NewLinesOnARealFullDiskLeaveItsRoomAsItWas) {
                 }
                 check(freeBytes(disk) == before, "free bytes " + std::to_string(before) + " before the sync, " +
                                                      std::to_string(freeBytes(disk)) + " after");
-                check(fileSize(db.string() + "-wal") == 0, "the log keeps " + std::to_string(fileSize(db.string() + "-wal")));
+                check(fileSize(db.string() + "-wal") == 0, "the WAL keeps " + std::to_string(fileSize(db.string() + "-wal")));
                 check(store.allEvents()->size() == 2'000, "the stored history is not read");
                 std::filesystem::remove(disk / "filler");
                 check(store.sync({a}).eventsInserted == 3'000, "the lines are not stored once there is room");
                 check(store.allEvents()->size() == 5'000, "the history is not whole");
+                opened.reset(); // a store without room for the WAL's shared index keeps others out
+                check(scalar(db, "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                 "('ix_event_ts','ix_event_file','ux_event_response');") == "3",
+                      "the indexes are not built");
             } catch (const std::exception& error) {
                 check(false, error.what());
             }

@@ -4,6 +4,7 @@
 #include "UsageGauge/GaugeReader.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/LogDiscovery.hpp"
+#include "UsageIngest/StoreRoom.hpp"
 #include "UsageModel/AppPaths.hpp"
 #include "UsageModel/CategoryWeights.hpp"
 
@@ -22,6 +23,13 @@ std::optional<UsageSnapshot> LiveChart::snapshot(const Sources& sources, const p
     try {
         IngestStore store(sources.database);
         store.sync(LogDiscovery(sources.logRoot).discover());
+        try {
+            // As the app does after a first sync: a file left without its indexes would make the
+            // next open build them, on a disk that may have no room for them by then.
+            store.finishFirstSync();
+        } catch (const NoRoomError&) {
+            // The rows are stored all the same, and the next sync or open builds the indexes.
+        }
         events = store.allEvents();
         anchors = store.anchors();
     } catch (const std::bad_alloc&) {

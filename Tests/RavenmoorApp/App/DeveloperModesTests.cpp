@@ -6,6 +6,7 @@
 
 #include "RavenmoorApp/Paint/Theme.hpp"
 #include "RavenmoorApp/Shell/LiveChart.hpp"
+#include "UsageIngest/SQLiteDB.hpp"
 
 #include <QApplication>
 #include <QImage>
@@ -229,6 +230,14 @@ TEST_F(LiveChartTest, ReadsTheLogsIntoTheDatabaseAndShowsTheirWeek) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.lines, prefixed("wrote ", {"week-live-light.png", "week-live-dark.png"}));
     EXPECT_TRUE(std::filesystem::exists(support / "usage.db"));
+    {
+        // The file is whole as the app leaves it: a first sync's indexes built, its WAL moved in.
+        SQLiteDB db((support / "usage.db").string());
+        auto indexes = db.prepare("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                  "('ix_event_ts','ix_event_file','ux_event_response');");
+        ASSERT_TRUE(indexes->step());
+        EXPECT_EQ(indexes->columnInt64(0), 3);
+    }
     for (const char* file : {"week-live-light.png", "week-live-dark.png"}) {
         const QImage image = picture(home / "live" / file);
         ASSERT_FALSE(image.isNull()) << file;

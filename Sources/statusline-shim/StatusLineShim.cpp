@@ -75,7 +75,12 @@ std::string compactStatusLine(const std::optional<StatusLineInput>& decoded) {
     if (!(weekly > 0)) {
         return "";
     }
-    return "\u25D4 " + std::to_string(platform::roundedInt64(weekly)) + "% wk";
+    // 100 beside a limit says it is reached, as the app's figures say it: a week half a point
+    // short of it reads 99. Rounded from the percentage itself, not from a fraction of it,
+    // whose hundredfold would move halves such as 14.5 below the half.
+    std::int64_t whole = platform::roundedInt64(weekly);
+    if (weekly < 100 && whole >= 100) whole = 99;
+    return "\u25D4 " + std::to_string(whole) + "% wk";
 }
 
 } // namespace brimwell::StatusLineShim

@@ -47,8 +47,8 @@ enum class Handover { ran, couldNotStart };
 Handover passthrough(const std::string& command, std::string_view input, const std::string& shell);
 
 // The compact line for Claude Code to show: "◔ " + the higher weekly percentage rounded
-// half away from zero + "% wk", or "" when the input does not decode or no weekly window
-// is above 0.
+// half away from zero + "% wk" (99 for a percentage short of 100 that would round to it),
+// or "" when the input does not decode or no weekly window is above 0.
 std::string compactStatusLine(std::string_view input);
 std::string compactStatusLine(const std::optional<StatusLineInput>& decoded);
 

@@ -118,6 +118,12 @@ TEST(ShimProgram, LineAndGaugeForEachInput) {
         {"Opus only", limits(R"({"seven_day_opus":{"used_percentage":7.4}})"), "\u25D4 7% wk", true},
         {"half rounds up", limits(R"({"seven_day":{"used_percentage":2.5}})"), "\u25D4 3% wk", true},
         {"trace shows 0", limits(R"({"seven_day":{"used_percentage":0.3}})"), "\u25D4 0% wk", true},
+        // 100 beside a limit says it is reached: half a point short of it is not.
+        {"just short of the limit", limits(R"({"seven_day":{"used_percentage":99.5}})"), "\u25D4 99% wk", true},
+        {"Opus just short of the limit",
+         limits(R"({"seven_day":{"used_percentage":40},"seven_day_opus":{"used_percentage":99.97}})"), "\u25D4 99% wk",
+         true},
+        {"at the limit", limits(R"({"seven_day":{"used_percentage":100}})"), "\u25D4 100% wk", true},
         {"over the limit", limits(R"({"seven_day":{"used_percentage":130}})"), "\u25D4 130% wk", true},
         {"beyond 64 bits", limits(R"({"seven_day":{"used_percentage":1e300}})"),
          "\u25D4 9223372036854775807% wk", true},

@@ -208,8 +208,8 @@ std::optional<Box> placeOverLabel(const ForecastLayout& layout, const Box& top, 
 Box runOutPlate(const RunOutMarker& marker, double nowX, double right, double width, double height) {
     Box plate{marker.plateRight - width - 17, marker.textMidY - height / 2 - 2.5, width + 17, height + 5};
     // Left of now the burned-so-far line climbs towards the limit (through the dot itself when
-    // the moment is past), and the now line is drawn over whatever stands across it: the plate
-    // keeps to the future, a point clear of the line and a half wide.
+    // the moment is past), and a plate across the now line, painted after it, would hide it:
+    // the plate keeps to the future, a point clear of the line and a half wide.
     if (plate.x < nowX + 2) plate.x = std::max(marker.dot.x, nowX) + 8;
     // Late in the week the future is narrower than the text, and past the plot's edge the
     // readouts stand and the widget ends. Before now the burned-so-far line is at most at the

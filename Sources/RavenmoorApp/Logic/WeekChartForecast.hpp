@@ -43,9 +43,9 @@ struct RunOutMarker {
 // The plate behind the run-out text of `width` × `height` points, the text 10 points in from
 // its left edge and 7 from its right, 2.5 from top and bottom: left of the dot when it fits
 // between the now line (at `nowX`) and the dot, else right of both. Left of now it would meet
-// the burned-so-far line, and the now line drawn over it. When that would pass 6 points inside
-// the plot's `right` edge, it stands left of now above the limit line instead, as far above
-// it as it would have stood below. The text is centred on the plate's height.
+// the burned-so-far line, and across the now line it would hide it. When that would pass 6
+// points inside the plot's `right` edge, it stands left of now above the limit line instead,
+// as far above it as it would have stood below. The text is centred on the plate's height.
 Box runOutPlate(const RunOutMarker& marker, double nowX, double right, double width, double height);
 
 // One value label at the top panel's right edge, after the overlap rule and the clamp.

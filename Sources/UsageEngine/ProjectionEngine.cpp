@@ -62,7 +62,9 @@ Projection projectLinear(WindowKind window, double used, Date now, std::optional
         earliest = within(now, remaining / fast);
     }
     double end = resetsAt ? used + rate * (*resetsAt - now) : used;
-    bool breach = breachesBefore(likely, resetsAt) && used >= 0.1 && elapsedFraction >= 0.05;
+    // The gates keep a noisy early rate from raising an alarm; a window already at its limit
+    // has no rate to be wrong about, however early it got there.
+    bool breach = breachesBefore(likely, resetsAt) && (remaining <= 0 || (used >= 0.1 && elapsedFraction >= 0.05));
     return Projection{window, earliest, likely, end, breach};
 }
 

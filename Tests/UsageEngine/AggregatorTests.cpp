@@ -402,15 +402,20 @@ TEST(Aggregator, ASpentWeekLandsWhereItStands) {
 
 // The same holds for the 5-hour window, projected from its burn rate: at 100 % it lands at
 // 100 %, not where the rate that took it there would carry it by the reset.
+// Spent three hours in, or ten minutes in (too early for its pace to say anything, but the
+// reading says it all): the session is reached, not "On track".
 TEST(Aggregator, ASpentSessionLandsWhereItStands) {
-    const auto g = reading(now - 60, {{"five_hour", {100.0, (now + 2 * hour).secondsSince1970()}},
-                                       {"seven_day", {40.0, (now + 2 * day).secondsSince1970()}}});
-    const auto s = aggregator().snapshot(history(), {}, g, now, IngestProgress::idle(), std::nullopt);
-    ASSERT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::session5h, WindowKind::weeklyAll}));
-    EXPECT_NEAR(s.meters[0].used, 1.0, 1e-12);
-    EXPECT_NEAR(s.projections[0].endFraction, 1.0, 1e-12);
-    EXPECT_TRUE(s.projections[0].willBreachBeforeReset);
-    EXPECT_EQ(s.binding, WindowKind::session5h);
+    for (const double resetIn : {2 * hour, 4 * hour + 50 * 60}) {
+        const auto g = reading(now - 60, {{"five_hour", {100.0, (now + resetIn).secondsSince1970()}},
+                                           {"seven_day", {40.0, (now + 2 * day).secondsSince1970()}}});
+        const auto s = aggregator().snapshot(history(), {}, g, now, IngestProgress::idle(), std::nullopt);
+        ASSERT_EQ(kinds(s), (std::vector<WindowKind>{WindowKind::session5h, WindowKind::weeklyAll})) << resetIn;
+        EXPECT_NEAR(s.meters[0].used, 1.0, 1e-12) << resetIn;
+        EXPECT_NEAR(s.projections[0].endFraction, 1.0, 1e-12) << resetIn;
+        EXPECT_TRUE(s.projections[0].willBreachBeforeReset) << resetIn;
+        EXPECT_EQ(s.binding, WindowKind::session5h) << resetIn;
+        EXPECT_EQ(s.verdict.headline, "Session limit reached") << resetIn;
+    }
 }
 
 // On the first day of such a week the pace so far is a few turns: counted against less than a

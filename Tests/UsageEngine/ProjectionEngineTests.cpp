@@ -33,6 +33,7 @@ TEST(ProjectionEngine, LinearTable) {
         {"blended rate", 0.5, 4 * kHour, 1e-4, 3e-4, 5e-4, 0.5, 2500, 1000, 0.5 + 2e-4 * 4 * kHour, true},
         {"under 10 % used", 0.09, kHour, 1e-3, 1e-3, 1e-3, 0.5, 910, 910, 0.09 + 3.6, false},
         {"under 5 % elapsed", 0.5, kHour, 1e-3, 1e-3, 1e-3, 0.04, 500, 500, 0.5 + 3.6, false},
+        {"at the limit under 5 % elapsed", 1.0, 4 * kHour, 1e-3, 1e-3, 1e-3, 0.04, 0.0, 0.0, 1.0 + 14.4, true},
         {"no rates", 0.5, kHour, 0, 0, 0, 0.5, std::nullopt, std::nullopt, 0.5 + 1e-12 * kHour, false},
         {"no reset", 0.5, std::nullopt, 1e-3, 1e-3, 2e-3, 0.5, 500, 250, 0.5, false},
         {"slow fast rate", 0.5, kDay, 1e-3, 1e-3, 1e-9, 0.5, 500, 500, 0.5 + 86.4, true},

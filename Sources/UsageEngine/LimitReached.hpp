@@ -6,7 +6,8 @@
 #include <string_view>
 
 // The words for a window whose limit is reached. The verdict and the alert at a reading of
-// 100 % announce the same moment, so whichever of them the user sees reads the same.
+// 100 % announce the same moment, so whichever of them the user sees names it alike (the
+// Opus verdict adds that no weekly lockout is projected).
 namespace brimwell::LimitReached {
 
 // "Session limit reached", "Weekly limit reached", "Opus limit reached".

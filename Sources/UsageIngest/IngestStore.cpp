@@ -502,9 +502,9 @@ void IngestStore::ensureEventsLoaded() {
     } cacheBack{*db_};
     // This connection reads one state of the file, whatever another process commits meanwhile,
     // and the count taken in it tells the next read or sync whether the list still matches. The
-    // load's own connections may read a later state: rows missing there make the load read
-    // again on this connection alone, and whatever else they saw early has moved the count, so
-    // the next read loads the list again.
+    // load's own connections may read a later state: rows numbered beyond this one's, or missing
+    // where this one reads them, make the load read again on this connection alone, and
+    // whatever else they saw early has moved the count, so the next read loads the list again.
     db_->exec("BEGIN;");
     struct ReadEnds {
         SQLiteDB& db;

@@ -227,6 +227,9 @@ std::optional<std::uint64_t> IngestStore::buildLeftOutIndexes(std::optional<std:
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress,
                             const FirstSyncHandler& handOver) {
     std::lock_guard lock(mutex_);
+    // Another process's first sync may have ended before it built its indexes: built first,
+    // as after a first sync of our own.
+    followOtherWriters();
     finishFirstSyncLocked();
     compactIfPending();
 
@@ -473,6 +476,9 @@ void IngestStore::followOtherWriters() {
     if (version == dataVersion_) return;
     unloadEvents();
     dataVersion_ = version;
+    // Its first sync leaves the indexes out, until it builds them or for good when it ends
+    // first; new lines without them cost a scan of the table each.
+    if (!firstSyncUnfinished_ && indexesLeftOut(*db_)) firstSyncUnfinished_ = true;
 }
 
 void IngestStore::unloadEvents() {

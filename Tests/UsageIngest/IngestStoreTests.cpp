@@ -242,6 +242,24 @@ TEST_F(IngestStoreTest, WhatAnotherStoreOnTheFileChangesIsInTheListAtTheNextPass
     EXPECT_EQ(app.eventSpan().count, 170);
 }
 
+TEST_F(IngestStoreTest, IndexesAnotherStoresFirstSyncLeftOutAreBuiltAtTheNextPass) {
+    // The app's store opens an empty file; another process's first sync fills it and ends
+    // before it builds the indexes (killed, or without room for them then).
+    IngestStore app(dbPath);
+    writeFile(log, linesOf("a", 30, 1));
+    {
+        IngestStore other(dbPath);
+        ASSERT_EQ(other.sync({log}).eventsInserted, 30);
+    }
+    const std::string indexes = "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                "('ix_event_ts','ix_event_file','ux_event_response');";
+    ASSERT_EQ(scalar(dbPath, indexes), "0");
+    appendFile(log, linesOf("a2", 5, 5));
+    EXPECT_EQ(app.sync({log}).eventsInserted, 5);
+    EXPECT_EQ(scalar(dbPath, indexes), "3");
+    EXPECT_EQ(app.allEvents()->size(), 35u);
+}
+
 TEST_F(IngestStoreTest, ReplacedLogIsReadAgainAnchorsStay) {
     writeFile(log, assistantLine("2025-01-04T14:13:20Z", "", "", 1, 1) +
                        noticeLine("2025-01-04T14:13:22Z", "Weekly limit reached · resets 5pm (UTC)"));

@@ -171,6 +171,7 @@ TEST_F(IngestStoreTest, PartialLastLineWaits) {
     writeFile(log, first + second.substr(0, 30));
     IngestStore store(dbPath);
     testing::CommitWatch watch(dbPath);
+    bool accessTimesKept = true;
     for (int pass = 0; pass < 3; ++pass) {
         setAccessedLongAgo(log);
         EXPECT_EQ(store.sync({log}).eventsInserted, pass == 0 ? 1 : 0);
@@ -179,8 +180,11 @@ TEST_F(IngestStoreTest, PartialLastLineWaits) {
         // A line left half written (Claude Code killed mid-write) may never end: the log is not
         // read, nor its cursor written again, until it changes.
         EXPECT_EQ(watch.committedSince(), pass == 0) << "pass " << pass;
-        if (pass == 0 && !readSince(log)) GTEST_SKIP() << "this file system keeps no access times";
-        EXPECT_EQ(readSince(log), pass == 0) << "pass " << pass;
+        // A file system that keeps no access times cannot tell whether the log was opened.
+        if (pass == 0) accessTimesKept = readSince(log);
+        if (accessTimesKept) {
+            EXPECT_EQ(readSince(log), pass == 0) << "pass " << pass;
+        }
     }
     appendFile(log, second.substr(30));
     EXPECT_EQ(store.sync({log}).eventsInserted, 1);

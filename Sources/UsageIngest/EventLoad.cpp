@@ -52,9 +52,16 @@ public:
         // gaps by deletions maps them through a hash table instead.
         if (count > 0 && maxRowid - minRowid < 4 * count + 1024) dense_.assign(static_cast<std::size_t>(maxRowid - minRowid + 1), nowhere);
     }
+    // Throws SQLiteError for a rowid outside the ends it was made for: a row another process
+    // added after the caller's connection read them, seen by a connection of the load's own.
     void set(std::int64_t rowid, std::uint32_t place) {
-        if (!dense_.empty()) dense_[static_cast<std::size_t>(rowid - min_)] = place;
-        else sparse_.emplace(rowid, place);
+        if (dense_.empty()) {
+            sparse_.emplace(rowid, place);
+            return;
+        }
+        const auto at = static_cast<std::uint64_t>(rowid - min_);
+        if (rowid < min_ || at >= dense_.size()) throw SQLiteError("the stored events changed while they were read", SQLITE_ERROR);
+        dense_[at] = place;
     }
     std::uint32_t of(std::int64_t rowid) const {
         if (!dense_.empty()) {

@@ -17,7 +17,11 @@ struct LoadedEvents {
 
 // Reads every stored event through `db`. With many rows in a file database (`path`, empty for
 // an in-memory one) the reading spreads over threads, each but the calling one on a read-only
-// connection of its own; nothing may write meanwhile. Throws SQLiteError.
+// connection of its own. Another connection may commit meanwhile: a row those connections see
+// numbered beyond the rows `db` sees makes the load read again through `db` alone; what else
+// they saw of the later state may be in the list (the caller learns of the commit by the data
+// version).
+// Throws SQLiteError.
 LoadedEvents loadEvents(SQLiteDB& db, const std::string& path);
 
 } // namespace brimwell

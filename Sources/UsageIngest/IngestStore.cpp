@@ -227,6 +227,9 @@ std::optional<std::uint64_t> IngestStore::buildLeftOutIndexes(std::optional<std:
 SyncStats IngestStore::sync(const std::vector<std::filesystem::path>& files, const ProgressHandler& progress,
                             const FirstSyncHandler& handOver) {
     std::lock_guard lock(mutex_);
+    // Another process's first sync may have ended before it built its indexes: built first,
+    // as after a first sync of our own.
+    followOtherWriters();
     finishFirstSyncLocked();
     compactIfPending();
 
@@ -473,6 +476,9 @@ void IngestStore::followOtherWriters() {
     if (version == dataVersion_) return;
     unloadEvents();
     dataVersion_ = version;
+    // Its first sync leaves the indexes out, until it builds them or for good when it ends
+    // first; new lines without them cost a scan of the table each.
+    if (!firstSyncUnfinished_ && indexesLeftOut(*db_)) firstSyncUnfinished_ = true;
 }
 
 void IngestStore::unloadEvents() {
@@ -502,9 +508,9 @@ void IngestStore::ensureEventsLoaded() {
     } cacheBack{*db_};
     // This connection reads one state of the file, whatever another process commits meanwhile,
     // and the count taken in it tells the next read or sync whether the list still matches. The
-    // load's own connections may read a later state: rows missing there make the load read
-    // again on this connection alone, and whatever else they saw early has moved the count, so
-    // the next read loads the list again.
+    // load's own connections may read a later state: rows numbered beyond this one's, or missing
+    // where this one reads them, make the load read again on this connection alone, and
+    // whatever else they saw early has moved the count, so the next read loads the list again.
     db_->exec("BEGIN;");
     struct ReadEnds {
         SQLiteDB& db;

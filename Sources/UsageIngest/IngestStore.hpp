@@ -92,9 +92,9 @@ public:
     // Every stored event, oldest first (equal times in storage order). Kept in memory after
     // the first call, so repeated calls cost nothing. Throws SQLiteError.
     EventList allEvents();
-    // Builds what a first sync leaves for later: its time, file and unique indexes (the next
-    // sync or open builds them otherwise) and the move of its pages out of the WAL. Nothing to
-    // do after any other sync. Throws SQLiteError, NoRoomError when the indexes have no room on
+    // Builds what a first sync leaves for later, this store's or another process's on the same
+    // file: its time, file and unique indexes (the next sync or open builds them otherwise) and
+    // the move of its pages out of the WAL. Nothing to do after any other sync. Throws SQLiteError, NoRoomError when the indexes have no room on
     // the disk (none of them built and the WAL cut back; tried again, and new lines stored,
     // once the disk has more room than it had then).
     void finishFirstSync();
@@ -174,7 +174,8 @@ private:
     std::int64_t dataVersion();
     // Lets the list in memory go when another connection (another process on the same file)
     // committed since the list was in line with the table: the next read loads the table's
-    // rows again. Throws SQLiteError.
+    // rows again. Indexes that process's first sync left out are left to finishFirstSyncLocked()
+    // as our own are. Throws SQLiteError.
     void followOtherWriters();
     void ensureEventsLoaded();
     // Reads the unique index on the response key into the page cache, once while it stays
@@ -193,7 +194,7 @@ private:
     EventList events_;
     std::vector<std::int64_t> rowids_;
     // dataVersion() when the list was last in line with the table. Prepared once: a pass that
-    // finds nothing new asks for it twice.
+    // finds nothing new asks for it three times (twice to sync, once to read).
     std::int64_t dataVersion_ = 0;
     std::unique_ptr<SQLiteStmt> dataVersionQuery_; // released before the connection
 };

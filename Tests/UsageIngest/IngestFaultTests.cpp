@@ -1,6 +1,7 @@
 // Sync behaviour where the plain design lost or inflated data: streamed copies of one
 // response, entries that cannot be read, writes that fail inside the transaction.
 #include "UsageIngest/IngestStore.hpp"
+#include "UsageIngest/EventLoad.hpp"
 
 #include "IngestTestLines.hpp"
 #include "PathLayout.hpp"
@@ -423,6 +424,36 @@ TEST_F(IngestFaultTest, WorkForThreadsThatCannotStartIsDoneByTheCaller) {
     ASSERT_EQ(events->size(), 60'000u);
     EXPECT_EQ(events->front().input, 1);
     EXPECT_EQ(events->back().input, 60'000);
+}
+
+TEST_F(IngestFaultTest, ALoadSpreadOverConnectionsWhileAnotherProcessAddsRowsReadsOneState) {
+    // The load's own connections start reading after the caller's; another process on the
+    // file (a second login, a developer option) adds a row between. Its number need not follow
+    // ours.
+    { IngestStore store(dbPath); }
+    {
+        SQLiteDB db(dbPath.string());
+        db.exec("INSERT INTO usage_event(rowid,ts,file_id,input,output,cache_creation,cache_read) "
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i<60000) "
+                "SELECT i,1735689600+i,1,i,1,0,0 FROM n;");
+    }
+    for (const std::int64_t added : {std::int64_t{60'001}, std::int64_t{1} << 40}) {
+        SCOPED_TRACE("row " + std::to_string(added));
+        SQLiteDB reader(dbPath.string());
+        reader.exec("BEGIN;");
+        reader.exec("SELECT count(*) FROM label;"); // the caller's state from here on
+        {
+            SQLiteDB other(dbPath.string());
+            other.exec("INSERT INTO usage_event(rowid,ts,file_id,input,output,cache_creation,cache_read) VALUES(" +
+                       std::to_string(added) + ",1735800000,1,7,1,0,0);");
+        }
+        const LoadedEvents loaded = loadEvents(reader, dbPath.string());
+        reader.exec("COMMIT;");
+        ASSERT_EQ(loaded.events.size(), 60'000u);
+        EXPECT_EQ(loaded.rowids.back(), 60'000);
+        EXPECT_EQ(loaded.events.back().input, 60'000);
+        SQLiteDB(dbPath.string()).exec("DELETE FROM usage_event WHERE rowid>60000;");
+    }
 }
 
 TEST_F(IngestFaultTest, ListsHandedOutStayAsTheyWereWhileSyncsGoOn) {

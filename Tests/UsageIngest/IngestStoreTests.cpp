@@ -171,6 +171,7 @@ TEST_F(IngestStoreTest, PartialLastLineWaits) {
     writeFile(log, first + second.substr(0, 30));
     IngestStore store(dbPath);
     testing::CommitWatch watch(dbPath);
+    bool accessTimesKept = true;
     for (int pass = 0; pass < 3; ++pass) {
         setAccessedLongAgo(log);
         EXPECT_EQ(store.sync({log}).eventsInserted, pass == 0 ? 1 : 0);
@@ -179,8 +180,11 @@ TEST_F(IngestStoreTest, PartialLastLineWaits) {
         // A line left half written (Claude Code killed mid-write) may never end: the log is not
         // read, nor its cursor written again, until it changes.
         EXPECT_EQ(watch.committedSince(), pass == 0) << "pass " << pass;
-        if (pass == 0 && !readSince(log)) GTEST_SKIP() << "this file system keeps no access times";
-        EXPECT_EQ(readSince(log), pass == 0) << "pass " << pass;
+        // A file system that keeps no access times cannot tell whether the log was opened.
+        if (pass == 0) accessTimesKept = readSince(log);
+        if (accessTimesKept) {
+            EXPECT_EQ(readSince(log), pass == 0) << "pass " << pass;
+        }
     }
     appendFile(log, second.substr(30));
     EXPECT_EQ(store.sync({log}).eventsInserted, 1);
@@ -240,6 +244,24 @@ TEST_F(IngestStoreTest, WhatAnotherStoreOnTheFileChangesIsInTheListAtTheNextPass
     EXPECT_EQ(app.allEvents(), held);
     EXPECT_EQ(app.events(std::nullopt).size(), 170u);
     EXPECT_EQ(app.eventSpan().count, 170);
+}
+
+TEST_F(IngestStoreTest, IndexesAnotherStoresFirstSyncLeftOutAreBuiltAtTheNextPass) {
+    // The app's store opens an empty file; another process's first sync fills it and ends
+    // before it builds the indexes (killed, or without room for them then).
+    IngestStore app(dbPath);
+    writeFile(log, linesOf("a", 30, 1));
+    {
+        IngestStore other(dbPath);
+        ASSERT_EQ(other.sync({log}).eventsInserted, 30);
+    }
+    const std::string indexes = "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                "('ix_event_ts','ix_event_file','ux_event_response');";
+    ASSERT_EQ(scalar(dbPath, indexes), "0");
+    appendFile(log, linesOf("a2", 5, 5));
+    EXPECT_EQ(app.sync({log}).eventsInserted, 5);
+    EXPECT_EQ(scalar(dbPath, indexes), "3");
+    EXPECT_EQ(app.allEvents()->size(), 35u);
 }
 
 TEST_F(IngestStoreTest, ReplacedLogIsReadAgainAnchorsStay) {

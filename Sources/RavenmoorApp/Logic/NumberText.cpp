@@ -14,29 +14,26 @@ const std::string dash = "\u2014";
 // 2^63 / 100: a fraction beyond this has no whole percent in a signed 64-bit number.
 constexpr double percentLimit = 9'223'372'036'854'775'808.0 / 100.0;
 
+// The digits `whole` gives a fraction, or the dash where it has no whole percent.
+std::string digits(double fraction, std::int64_t (*whole)(double)) {
+    if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
+    return std::to_string(whole(fraction));
+}
+
+std::string withSign(std::string text) {
+    if (text != dash) text += '%';
+    return text;
+}
+
 } // namespace
 
-std::string percentDigits(double fraction) {
-    if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
-    return std::to_string(platform::wholePercent(fraction));
-}
+std::string percentDigits(double fraction) { return digits(fraction, platform::wholePercent); }
 
-std::string wholePercent(double fraction) {
-    std::string text = percentDigits(fraction);
-    if (text != dash) text += '%';
-    return text;
-}
+std::string wholePercent(double fraction) { return withSign(percentDigits(fraction)); }
 
-std::string shareDigits(double fraction) {
-    if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
-    return std::to_string(platform::wholeSharePercent(fraction));
-}
+std::string shareDigits(double fraction) { return digits(fraction, platform::wholeSharePercent); }
 
-std::string sharePercent(double fraction) {
-    std::string text = shareDigits(fraction);
-    if (text != dash) text += '%';
-    return text;
-}
+std::string sharePercent(double fraction) { return withSign(shareDigits(fraction)); }
 
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return dash;

@@ -58,7 +58,7 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         // by easing off. The severity stays the breach's, so the pace alerts go on as before.
         if (secondsToEmpty <= 0) {
             const std::string headline(LimitReached::headline(binding));
-            const std::string untilReset = LimitReached::untilReset(binding, toReset);
+            const std::string untilReset = LimitReached::untilReset(binding, now, it->state.resetsAt);
             switch (binding) {
             case WindowKind::session5h: return {headline, Consequence::sessionPause, Severity::red, untilReset};
             case WindowKind::weeklyAll: return {headline, Consequence::lockout, Severity::red, untilReset};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/Date.hpp"
 #include "UsageModel/WindowKind.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,9 +15,9 @@ namespace brimwell::LimitReached {
 // "Session limit reached", "Weekly limit reached", "Opus limit reached".
 std::string_view headline(WindowKind kind);
 
-// What the reached limit does until its window resets, toReset being the time text
-// ("2d 23h", or "—" without a reset): "Full lockout until reset in 2d 23h.". Never throws
-// beyond allocation.
-std::string untilReset(WindowKind kind, std::string_view toReset);
+// What the reached limit does until its window resets at `resetsAt`, counted from `now`:
+// "Full lockout until reset in 2d 23h."; without a reset, "Full lockout until the next
+// reset.". Never throws beyond allocation.
+std::string untilReset(WindowKind kind, Date now, std::optional<Date> resetsAt);
 
 } // namespace brimwell::LimitReached

@@ -43,7 +43,7 @@ std::string ThresholdAlert::title() const {
 }
 
 std::string ThresholdAlert::body(Date now) const {
-    if (threshold >= reachedLevel) return LimitReached::untilReset(window, TimeText::until(now, resetsAt));
+    if (threshold >= reachedLevel) return LimitReached::untilReset(window, now, resetsAt);
     std::string text(sentence(window));
     if (resetsAt)
         text += "in " + TimeText::duration(*resetsAt - now);

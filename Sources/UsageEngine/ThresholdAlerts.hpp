@@ -30,7 +30,8 @@ struct ThresholdAlert {
     // reached", as the verdict says it.
     std::string title() const;
     // Below reachedLevel, what hitting 100 % would do, ending "in <duration>." or "at the
-    // next reset."; from it on, what the reached limit does until the reset ("—" without one).
+    // next reset."; from it on, what the reached limit does until the reset, as the verdict
+    // says it ("Full lockout until the next reset." without a reset time).
     std::string body(Date now) const;
 
     bool operator==(const ThresholdAlert&) const = default;

@@ -79,7 +79,7 @@ TEST(BindingResolver, VerdictTexts) {
         {input(WindowKind::weeklyAll, 1.0, true, now, now + 2 * 86400 + 23 * 3600), WindowKind::weeklyAll,
          {"Weekly limit reached", Consequence::lockout, Severity::red, "Full lockout until reset in 2d 23h."}},
         {input(WindowKind::weeklyAll, 1.2, true, now - 3600), WindowKind::weeklyAll,
-         {"Weekly limit reached", Consequence::lockout, Severity::red, "Full lockout until reset in \u2014."}},
+         {"Weekly limit reached", Consequence::lockout, Severity::red, "Full lockout until the next reset."}},
         {input(WindowKind::weeklyOpus, 1.0, true, now, now + 200000), WindowKind::weeklyOpus,
          {"Opus limit reached", Consequence::downgradeToSonnet, Severity::amber,
           "Sonnet-only until reset in 2d 7h. Weekly lockout not projected."}},

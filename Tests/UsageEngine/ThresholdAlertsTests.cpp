@@ -179,7 +179,11 @@ TEST(ThresholdAlerts, Texts) {
         {{WindowKind::session5h, 100, 1.04, t0 + 2 * 3600 + 15 * 60}, "Session limit reached",
          "A short pause until the 5-hour window resets in 2h 15m."},
         {{WindowKind::weeklyOpus, 100, 1.0, t0 + 200000}, "Opus limit reached", "Sonnet-only until reset in 2d 7h."},
-        {{WindowKind::weeklyAll, 100, 1.0, std::nullopt}, "Weekly limit reached", "Full lockout until reset in \u2014."},
+        // Claude Code may hand over a reading without its reset: the banner says so in words.
+        {{WindowKind::weeklyAll, 100, 1.0, std::nullopt}, "Weekly limit reached", "Full lockout until the next reset."},
+        {{WindowKind::session5h, 100, 1.0, std::nullopt}, "Session limit reached",
+         "A short pause until the 5-hour window resets."},
+        {{WindowKind::weeklyOpus, 100, 1.0, std::nullopt}, "Opus limit reached", "Sonnet-only until the next reset."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.alert.title(), c.title);

@@ -49,6 +49,18 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         return {"On track", Consequence::fine, Severity::green, "Nothing projected to run out before reset."};
 
     const auto& projection = it->projection;
+    const auto reached = [&]() -> Verdict {
+        const std::string headline(LimitReached::headline(binding));
+        const std::string untilReset = LimitReached::untilReset(binding, now, it->state.resetsAt);
+        switch (binding) {
+        case WindowKind::session5h: return {headline, Consequence::sessionPause, Severity::red, untilReset};
+        case WindowKind::weeklyAll: break;
+        case WindowKind::weeklyOpus:
+            return {headline, Consequence::downgradeToSonnet, Severity::amber,
+                    untilReset + " Weekly lockout not projected."};
+        }
+        return {headline, Consequence::lockout, Severity::red, untilReset};
+    };
     if (projection.willBreachBeforeReset && projection.likelyEmpty) {
         const double secondsToEmpty = *projection.likelyEmpty - now;
         const std::string toEmpty = TimeText::duration(secondsToEmpty);
@@ -56,17 +68,7 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         // A window that has already run out is not announced as still to come ("in ~1m" is
         // the duration's floor, not a minute to go), and a week that is spent cannot be made
         // by easing off. The severity stays the breach's, so the pace alerts go on as before.
-        if (secondsToEmpty <= 0) {
-            const std::string headline(LimitReached::headline(binding));
-            const std::string untilReset = LimitReached::untilReset(binding, now, it->state.resetsAt);
-            switch (binding) {
-            case WindowKind::session5h: return {headline, Consequence::sessionPause, Severity::red, untilReset};
-            case WindowKind::weeklyAll: return {headline, Consequence::lockout, Severity::red, untilReset};
-            case WindowKind::weeklyOpus:
-                return {headline, Consequence::downgradeToSonnet, Severity::amber,
-                        untilReset + " Weekly lockout not projected."};
-            }
-        }
+        if (secondsToEmpty <= 0) return reached();
         switch (binding) {
         case WindowKind::session5h:
             return {"Session limit in ~" + toEmpty, Consequence::sessionPause,
@@ -80,6 +82,9 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
                     "Drops to Sonnet-only, then resets in " + toReset + ". Weekly lockout not projected."};
         }
     }
+    // A window at its limit whose reset is not known breaches nothing before it, yet "On track
+    // … with headroom" beside the banner that says the limit is reached would be false.
+    if (it->state.used >= 1.0) return reached();
     return {"On track", Consequence::fine, Severity::green,
             "Projected to reach about " + percentText(projection.endFraction) + "% by reset \u2014 with headroom."};
 }

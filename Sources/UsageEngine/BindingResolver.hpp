@@ -25,7 +25,8 @@ WindowKind resolve(const std::vector<Input>& inputs);
 
 // The verdict on the first input of kind `binding`; the fixed "Nothing projected..." verdict
 // when there is none. `now` dates the durations in the texts; a window whose likely empty
-// moment is at or before `now` reads as already reached, with the time to its reset.
+// moment is at or before `now`, or whose meter is at its limit without a breach (no reset
+// known), reads as already reached, with the time to its reset.
 Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now);
 
 } // namespace brimwell::BindingResolver

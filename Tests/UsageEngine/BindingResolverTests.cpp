@@ -97,6 +97,33 @@ TEST(BindingResolver, VerdictTexts) {
     EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyOpus, {}, now).subtext, "Nothing projected to run out before reset.");
 }
 
+// A meter at its limit whose reset is not known breaches nothing before it; it still reads as
+// reached, as the banner for that reading says, and a share short of the limit stays on track.
+TEST(BindingResolver, AMeterAtItsLimitWithoutAResetIsReached) {
+    struct Case {
+        WindowKind kind;
+        double used;
+        Verdict expected;
+    };
+    const Case cases[] = {
+        {WindowKind::weeklyAll, 1.0,
+         {"Weekly limit reached", Consequence::lockout, Severity::red, "Full lockout until the next reset."}},
+        {WindowKind::session5h, 1.2,
+         {"Session limit reached", Consequence::sessionPause, Severity::red,
+          "A short pause until the 5-hour window resets."}},
+        {WindowKind::weeklyOpus, 1.0,
+         {"Opus limit reached", Consequence::downgradeToSonnet, Severity::amber,
+          "Sonnet-only until the next reset. Weekly lockout not projected."}},
+        {WindowKind::weeklyAll, 0.995,
+         {"On track", Consequence::fine, Severity::green, "Projected to reach about 99% by reset \u2014 with headroom."}},
+    };
+    for (const auto& c : cases) {
+        Input meter = input(c.kind, c.used);
+        meter.state.used = c.used;
+        EXPECT_EQ(BindingResolver::verdict(c.kind, {meter}, now), c.expected) << c.expected.headline;
+    }
+}
+
 TEST(BindingResolver, NoBreachPercentages) {
     const double inf = std::numeric_limits<double>::infinity();
     struct Case {

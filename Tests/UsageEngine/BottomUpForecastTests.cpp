@@ -16,6 +16,16 @@ WeekdayProfile evenProfile(std::int64_t samples = 3) {
                           std::vector<std::int64_t>(7, samples)};
 }
 
+// A profile that knows no day's level (nothing sampled) but that the days are spent from
+// 09:00 to 18:00.
+WeekdayProfile workingHoursOnly() {
+    WeekdayProfile days = evenProfile(0);
+    days.dayLevel = days.dayLow = days.dayHigh = std::vector<double>(7, 0.0);
+    days.hourShare.assign(24, 0.0);
+    for (int h = 9; h < 18; ++h) days.hourShare[static_cast<std::size_t>(h)] = 1.0 / 9;
+    return days;
+}
+
 struct Window {
     platform::TimeZone zone = lordHowe();
     Date start = at(lordHowe(), 2026, 5, 3, 8);
@@ -123,10 +133,7 @@ TEST(BottomUpForecast, DaysNothingWasLearnedAboutFollowThePaceSoFar) {
 // the pace so far is the share used per such working day, and the nights ahead add nothing.
 TEST(BottomUpForecast, ThePaceSoFarFollowsTheHoursOfTheDay) {
     Window w; // Sunday 08:00 to Sunday 08:00
-    WeekdayProfile days = evenProfile(0);
-    days.dayLevel = days.dayLow = days.dayHigh = std::vector<double>(7, 0.0);
-    days.hourShare.assign(24, 0.0);
-    for (int h = 9; h < 18; ++h) days.hourShare[static_cast<std::size_t>(h)] = 1.0 / 9;
+    const WeekdayProfile days = workingHoursOnly();
     // Thursday 18:00: the working days of Sunday to Thursday are behind, 0.1 each.
     const Date now = w.start + 4 * kDay + 10 * kHour;
     const auto f = BottomUpForecast::make(days, 0.5, w.start, w.end, now, w.zone, 1, std::nullopt);
@@ -141,10 +148,7 @@ TEST(BottomUpForecast, ThePaceSoFarFollowsTheHoursOfTheDay) {
 // nor does it where the profile learned every day ahead.
 TEST(BottomUpForecast, ThePaceSoFarCountsFromTheWindowsFirstTurn) {
     Window w; // Sunday 08:00 to Sunday 08:00
-    WeekdayProfile days = evenProfile(0);
-    days.dayLevel = days.dayLow = days.dayHigh = std::vector<double>(7, 0.0);
-    days.hourShare.assign(24, 0.0);
-    for (int h = 9; h < 18; ++h) days.hourShare[static_cast<std::size_t>(h)] = 1.0 / 9;
+    const WeekdayProfile days = workingHoursOnly();
     // Thursday 18:00, 0.4 used.
     const Date now = w.start + 4 * kDay + 10 * kHour;
     const Date monday9 = w.start + kDay + kHour;

@@ -490,6 +490,7 @@ void IngestStore::unloadEvents() {
 // Reading events and anchors back. The events are kept in memory after the first read.
 
 void IngestStore::ensureEventsLoaded() {
+    followOtherWriters();
     if (eventsLoaded_) return;
     // The load ends by releasing the page cache's memory, the unique index's pages with it.
     responseIndexWarm_ = false;
@@ -531,14 +532,12 @@ void IngestStore::ensureEventsLoaded() {
 
 EventList IngestStore::allEvents() {
     std::lock_guard lock(mutex_);
-    followOtherWriters();
     ensureEventsLoaded();
     return events_;
 }
 
 std::vector<UsageEvent> IngestStore::events(std::optional<Date> since) {
     std::lock_guard lock(mutex_);
-    followOtherWriters();
     ensureEventsLoaded();
     const auto& events = *events_;
     if (!since) return events.toVector();
@@ -575,7 +574,6 @@ std::vector<Anchor> IngestStore::readAnchors() {
 
 IngestStore::Span IngestStore::eventSpan() {
     std::lock_guard lock(mutex_);
-    followOtherWriters();
     ensureEventsLoaded();
     const auto& events = *events_;
     if (events.empty()) return {};

@@ -177,6 +177,8 @@ private:
     // rows again. Indexes that process's first sync left out are left to finishFirstSyncLocked()
     // as our own are. Throws SQLiteError.
     void followOtherWriters();
+    // The list in memory, in line with the table: read back when another connection committed
+    // since, or when it was never read. Throws SQLiteError.
     void ensureEventsLoaded();
     // Reads the unique index on the response key into the page cache, once while it stays
     // there, when a sync of the running app is about to store lines. Throws SQLiteError.

@@ -112,10 +112,16 @@ UsageSnapshot Aggregator::snapshot(const EventTimeline& timeline, const std::vec
         snapshot.meters.push_back(input.state);
         snapshot.projections.push_back(input.projection);
     }
-    if (const auto bound = firstOfKind(computed, binding)) {
-        snapshot.recommendation = bindingProjection.willBreachBeforeReset
-                                      ? easeOff(binding, bindingProjection, bound->state, bound->whatIf, now)
-                                      : spendMore(computed, binding, bindingProjection, live);
+    snapshot.sessionCapInLogUnits = capScale.capInLogUnits;
+    // Advice is priced on shares of the limits. A window read only in the raw log measure, or
+    // whose reset is not known, has nothing to price: moving up would be judged against a
+    // figure that is a share of nothing, or against no time left at all.
+    const auto priced = [&](const WindowCompute& c) { return c.state.resetsAt && snapshot.limitKnown(c.state); };
+    if (const auto bound = firstOfKind(computed, binding); bound && priced(*bound)) {
+        if (bindingProjection.willBreachBeforeReset)
+            snapshot.recommendation = easeOff(binding, bindingProjection, bound->state, bound->whatIf, now);
+        else if (std::all_of(computed.begin(), computed.end(), priced))
+            snapshot.recommendation = spendMore(computed, binding, bindingProjection, live);
     }
 
     snapshot.generatedAt = now;
@@ -123,7 +129,6 @@ UsageSnapshot Aggregator::snapshot(const EventTimeline& timeline, const std::vec
     snapshot.verdict = verdict;
     snapshot.bindingProjection = bindingProjection;
     snapshot.weekSessions = std::move(weekSessions);
-    snapshot.sessionCapInLogUnits = capScale.capInLogUnits;
     snapshot.live = live;
     snapshot.ingest = ingest;
     return snapshot;

@@ -2,12 +2,20 @@
 
 #include "UsageModel/JsonForm.hpp"
 
+#include <cmath>
+
 namespace brimwell {
 
 std::optional<WindowState> UsageSnapshot::bindingMeter() const {
     for (const auto& meter : meters)
         if (meter.kind == binding) return meter;
     return std::nullopt;
+}
+
+bool UsageSnapshot::limitKnown(const WindowState& meter) const {
+    if (meter.confidence.anchored) return true;
+    return meter.kind == WindowKind::session5h && sessionCapInLogUnits && *sessionCapInLogUnits > 0 &&
+           std::isfinite(*sessionCapInLogUnits);
 }
 
 UsageSnapshot UsageSnapshot::warmingUp(Date now) {

@@ -39,6 +39,11 @@ struct UsageSnapshot {
     // The first meter of the binding window; absent when there is none.
     std::optional<WindowState> bindingMeter() const;
 
+    // Whether `meter.used` is a share of its window's limit: tied to a status-line reading in
+    // this window, or the session scaled by the learned cap. Otherwise it is the raw log
+    // measure, a share of nothing, which neither a figure nor advice may present as one.
+    bool limitKnown(const WindowState& meter) const;
+
     // The placeholder shown until the first pass: no meters, a warming-up verdict, an empty
     // live model and an ingest that has not started.
     static UsageSnapshot warmingUp(Date now);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace brimwell;
 
 namespace {
@@ -485,4 +487,62 @@ TEST(Aggregator, AWeekWhoseFirstLocalTurnCameLateIsPacedFromThatTurn) {
                         EXPECT_GE(SteadyWeek::weekly(elsewhere).endFraction, truth - 1e-9)
                             << name << ", used elsewhere before";
                     }
+}
+
+namespace {
+
+// A steady user's week so far: six turns an hour from 09:00 to 18:00 UTC, every day for three
+// weeks up to the last turn, `tokens` times the usual turn.
+std::vector<UsageEvent> steadyDays(Date until, ModelClass cls, double tokens) {
+    std::vector<UsageEvent> events;
+    const Date firstDay = Date::since1970(std::floor(until.secondsSince1970() / day) * day) - 21 * day;
+    for (Date t = firstDay + 9 * hour; t <= until; t = t + 600) {
+        const double hourOfDay = std::fmod(t.secondsSince1970(), day) / hour;
+        if (hourOfDay < 9 || hourOfDay >= 18) continue;
+        auto e = event(t, cls, "session" + std::to_string(static_cast<long long>(t.secondsSince1970() / day)));
+        e.input = static_cast<std::int64_t>(e.input * tokens);
+        e.output = static_cast<std::int64_t>(e.output * tokens);
+        events.push_back(e);
+    }
+    return events;
+}
+
+} // namespace
+
+// Before the first status-line reading every figure is the raw log measure, a share of no
+// limit: advice priced on it would send a user who follows it up a model, or down one, on a
+// week nobody measured. Once the status line reads every window, the advice is back.
+TEST(Aggregator, NoAdviceIsPricedOnAWindowWhoseLimitOrResetIsNotKnown) {
+    const Date at = Date::since1970(std::floor(now.secondsSince1970() / day) * day) + 14 * hour + 5 * 60;
+    // A reading of every window taken `ago` before now; the session window read then resets an
+    // hour and a half after it.
+    const auto all = [&](double session, double week, std::optional<Date> weekReset, TimeInterval ago = 60) {
+        const auto reset = weekReset ? std::optional(weekReset->secondsSince1970()) : std::nullopt;
+        return reading(at - ago, {{"five_hour", {session, (at - ago + 1.5 * hour).secondsSince1970()}},
+                                  {"seven_day", {week, reset}},
+                                  {"seven_day_opus", {week, reset}}});
+    };
+    struct Case {
+        const char* name;
+        double tokens;
+        std::optional<GaugeReading> gauge;
+        std::optional<double> heldSessionCap;
+        std::optional<Recommendation::Kind> expected;
+    };
+    const Case cases[] = {
+        {"light week, no reading", 1, std::nullopt, std::nullopt, std::nullopt},
+        {"light week, a learned session cap only", 1, std::nullopt, 5, std::nullopt},
+        {"light week, every window read", 1, all(5, 20, at + 3 * day), std::nullopt, Recommendation::Kind::spendMore},
+        {"light week, the week's reset not read", 1, all(5, 20, std::nullopt), std::nullopt, std::nullopt},
+        // The session read last began before this one: its figure is the raw log measure.
+        {"heavy session, read before it began", 150, all(5, 20, at + 3 * day, 6 * hour), std::nullopt, std::nullopt},
+        {"heavy session, read", 40, all(80, 20, at + 3 * day), std::nullopt, Recommendation::Kind::easeOff},
+    };
+    for (const auto& c : cases) {
+        const auto s = aggregator().snapshot(steadyDays(at, ModelClass::opus, c.tokens), {}, c.gauge, at,
+                                             IngestProgress::idle(), c.heldSessionCap);
+        ASSERT_TRUE(s.live.settledClass(LiveModel::consensus)) << c.name;
+        EXPECT_EQ(s.recommendation ? std::optional(s.recommendation->kind) : std::nullopt, c.expected)
+            << c.name << ": " << (s.recommendation ? s.recommendation->title : "none");
+    }
 }

@@ -49,6 +49,9 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         return {"On track", Consequence::fine, Severity::green, "Nothing projected to run out before reset."};
 
     const auto& projection = it->projection;
+    // Only a reading says a limit is reached, as only a reading makes the threshold alert that
+    // says so: the raw log measure at or past 1 is no share of any limit.
+    const bool anchored = it->state.confidence.anchored;
     const auto reached = [&]() -> Verdict {
         const std::string headline(LimitReached::headline(binding));
         const std::string untilReset = LimitReached::untilReset(binding, now, it->state.resetsAt);
@@ -65,10 +68,11 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
         const double secondsToEmpty = *projection.likelyEmpty - now;
         const std::string toEmpty = TimeText::duration(secondsToEmpty);
         const std::string toReset = it->state.resetsAt ? TimeText::duration(*it->state.resetsAt - now) : "\u2014";
-        // A window that has already run out is not announced as still to come ("in ~1m" is
-        // the duration's floor, not a minute to go), and a week that is spent cannot be made
-        // by easing off. The severity stays the breach's, so the pace alerts go on as before.
-        if (secondsToEmpty <= 0) return reached();
+        // A window a reading shows run out is not announced as still to come ("in ~1m" is the
+        // duration's floor, not a minute to go), and a week that is spent cannot be made by
+        // easing off. The severity stays the breach's, so the pace alerts go on as before.
+        // Without a reading the run-out moment is the log measure's guess and stays a forecast.
+        if (secondsToEmpty <= 0 && anchored) return reached();
         switch (binding) {
         case WindowKind::session5h:
             return {"Session limit in ~" + toEmpty, Consequence::sessionPause,
@@ -84,7 +88,7 @@ Verdict verdict(WindowKind binding, const std::vector<Input>& inputs, Date now) 
     }
     // A window at its limit whose reset is not known breaches nothing before it, yet "On track
     // … with headroom" beside the banner that says the limit is reached would be false.
-    if (it->state.used >= 1.0) return reached();
+    if (anchored && it->state.used >= 1.0) return reached();
     return {"On track", Consequence::fine, Severity::green,
             "Projected to reach about " + percentText(projection.endFraction) + "% by reset \u2014 with headroom."};
 }

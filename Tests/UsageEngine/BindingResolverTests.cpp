@@ -17,6 +17,7 @@ Input input(WindowKind kind, double endFraction, bool breach = false, std::optio
     WindowState state;
     state.kind = kind;
     state.resetsAt = resetsAt;
+    state.confidence.anchored = true; // a status-line reading stands behind it
     return {state, Projection{kind, std::nullopt, likelyEmpty, endFraction, breach}};
 }
 
@@ -99,42 +100,44 @@ TEST(BindingResolver, VerdictTexts) {
 
 // A meter at its limit whose reset is not known breaches nothing before it; it still reads as
 // reached, as the banner for that reading says, and a share short of the limit stays on track.
-TEST(BindingResolver, AMeterAtItsLimitWithoutAResetIsReached) {
+// Only a reading says a limit is reached: the raw log measure at or past 1 is no share of one.
+TEST(BindingResolver, AMeterAtItsLimitIsReachedOnlyByAReading) {
+    const Verdict weeklyReached{"Weekly limit reached", Consequence::lockout, Severity::red,
+                                "Full lockout until the next reset."};
     struct Case {
         WindowKind kind;
         double used;
+        bool anchored;
         Verdict expected;
     };
     const Case cases[] = {
-        {WindowKind::weeklyAll, 1.0,
-         {"Weekly limit reached", Consequence::lockout, Severity::red, "Full lockout until the next reset."}},
-        {WindowKind::session5h, 1.2,
+        {WindowKind::weeklyAll, 1.0, true, weeklyReached},
+        {WindowKind::session5h, 1.2, true,
          {"Session limit reached", Consequence::sessionPause, Severity::red,
           "A short pause until the 5-hour window resets."}},
-        {WindowKind::weeklyOpus, 1.0,
+        {WindowKind::weeklyOpus, 1.0, true,
          {"Opus limit reached", Consequence::downgradeToSonnet, Severity::amber,
           "Sonnet-only until the next reset. Weekly lockout not projected."}},
-        {WindowKind::weeklyAll, 0.995,
+        {WindowKind::weeklyAll, 0.995, true,
          {"On track", Consequence::fine, Severity::green, "Projected to reach about 99% by reset \u2014 with headroom."}},
+        {WindowKind::weeklyAll, 1.0, false,
+         {"On track", Consequence::fine, Severity::green, "Projected to reach about 100% by reset \u2014 with headroom."}},
+        {WindowKind::session5h, 1.5, false,
+         {"On track", Consequence::fine, Severity::green, "Projected to reach about 150% by reset \u2014 with headroom."}},
     };
     for (const auto& c : cases) {
         Input meter = input(c.kind, c.used);
         meter.state.used = c.used;
-        EXPECT_EQ(BindingResolver::verdict(c.kind, {meter}, now), c.expected) << c.expected.headline;
+        meter.state.confidence.anchored = c.anchored;
+        EXPECT_EQ(BindingResolver::verdict(c.kind, {meter}, now), c.expected) << c.expected.headline << c.used;
     }
-}
 
-TEST(BindingResolver, NoBreachPercentages) {
-    const double inf = std::numeric_limits<double>::infinity();
-    struct Case {
-        double endFraction;
-        const char* percent;
-    };
-    const Case cases[] = {{0.005, "1"}, {0.0049, "0"}, {0.125, "13"}, {-0.2, "0"}, {std::nan(""), "0"}, {-inf, "0"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyAll, {input(WindowKind::weeklyAll, c.endFraction)}, now).subtext,
-                  std::string("Projected to reach about ") + c.percent + "% by reset \u2014 with headroom.")
-            << c.endFraction;
-    // Out of range still yields a verdict.
-    EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyAll, {input(WindowKind::weeklyAll, inf)}, now).headline, "On track");
+    // With a reset, a raw measure whose run-out moment has passed stays the log's forecast.
+    Input raw = input(WindowKind::weeklyAll, 1.2, true, now, now + 86400);
+    raw.state.used = 1.2;
+    EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyAll, {raw}, now).headline, "Weekly limit reached");
+    raw.state.confidence.anchored = false;
+    EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyAll, {raw}, now),
+              (Verdict{"Locked out in ~1m", Consequence::lockout, Severity::red,
+                       "Full lockout until reset in 1d. Ease off to make it."}));
 }

@@ -113,8 +113,9 @@ void NotificationCoordinator::sendTestNotification(Date now, TestOutcome done) {
 
 bool NotificationCoordinator::reachAlreadySaid(const UsageSnapshot& snapshot) const {
     const auto& projection = snapshot.bindingProjection;
-    // The verdict says "… limit reached" exactly when the binding window's likely empty
-    // moment has come.
+    // A pace banner goes with a breach, and the verdict of a breach says "… limit reached"
+    // exactly when the binding window's likely empty moment has come and a reading stands
+    // behind its meter, which is also when its alert says so (reachAnnounced).
     if (!projection.willBreachBeforeReset || !projection.likelyEmpty ||
         !(*projection.likelyEmpty <= snapshot.generatedAt))
         return false;

@@ -33,7 +33,7 @@ std::string overspendPhrase(double tokensUsed, double timeUsed) {
 }
 
 Ratio ratio(double tokensUsed, double timeUsed) {
-    if (!hasNow(timeUsed)) return {"\u2014", Severity::green, "Burn rate unknown", ""};
+    if (!rateKnown(tokensUsed, timeUsed)) return {"\u2014", Severity::green, "Burn rate unknown", ""};
     const auto status = Pace::status(tokensUsed, timeUsed);
     const bool warmUp = !(timeUsed >= 0.06);
     const double r = warmUp ? 1.0 : tokensUsed / timeUsed;
@@ -63,6 +63,8 @@ TimeScale timeScale(double timeUsed, double width) {
 double nowX(double timeUsed, double width) { return clamp01(timeUsed) * width; }
 
 bool hasNow(double timeUsed) { return !std::isnan(timeUsed); }
+
+bool rateKnown(double tokensUsed, double timeUsed) { return hasNow(timeUsed) && !std::isnan(tokensUsed); }
 
 double nowLineHeight(double railHeight, double railGap, bool withAxis) {
     return 2 * railHeight + railGap + (withAxis ? 10 : 6);

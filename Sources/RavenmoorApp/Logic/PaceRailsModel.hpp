@@ -32,7 +32,7 @@ std::string overspendPhrase(double tokensUsed, double timeUsed);
 
 // The burn-rate readout: the multiplier without its sign ("1.2"), whether it is drawn in
 // ink, amber or red, its accessibility label and its help text (the pace explanation); "—"
-// in ink, with no help, when the time share is unknown.
+// in ink, with no help, when either share is unknown (rateKnown).
 struct Ratio {
     std::string text;
     Severity colour = Severity::green; // green draws in ink
@@ -72,6 +72,10 @@ double nowX(double timeUsed, double width);
 
 // Whether a time share is known, so that a now line and its "now" label are drawn.
 bool hasNow(double timeUsed);
+
+// Whether a burn rate can be read: both shares known (a tokens share that is not a number is
+// a window whose limit is not known).
+bool rateKnown(double tokensUsed, double timeUsed);
 
 // Length of the now line: both rails, the gap, and 10 below them with a time scale or 6 without.
 double nowLineHeight(double railHeight, double railGap, bool withAxis);

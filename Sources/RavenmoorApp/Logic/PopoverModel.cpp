@@ -82,13 +82,14 @@ std::string timeLeft(Date now, std::optional<Date> resetsAt) {
     return std::to_string(s / 60) + "m";
 }
 
-double elapsedShare(const WindowState& meter) {
-    return meter.resetsAt ? meter.elapsedFraction : std::numeric_limits<double>::quiet_NaN();
+CardReading cardReading(const UsageSnapshot& snapshot, const WindowState& meter) {
+    constexpr double unknown = std::numeric_limits<double>::quiet_NaN();
+    return {snapshot.limitKnown(meter) ? meter.used : unknown, meter.resetsAt ? meter.elapsedFraction : unknown};
 }
 
-std::optional<Pace::Status> paceBadge(const WindowState& meter) {
-    if (!meter.resetsAt) return std::nullopt;
-    return Pace::status(meter.used, meter.elapsedFraction);
+std::optional<Pace::Status> paceBadge(CardReading reading) {
+    if (std::isnan(reading.tokensUsed) || std::isnan(reading.timeUsed)) return std::nullopt;
+    return Pace::status(reading.tokensUsed, reading.timeUsed);
 }
 
 std::string clock(std::optional<Date> date, bool weekly, const platform::TimeZone& zone) {

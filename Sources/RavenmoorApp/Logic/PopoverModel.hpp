@@ -74,12 +74,18 @@ FirstRun firstRun(Readiness readiness);
 // round them, minutes and hours truncated; the past as 0m; "—" without a reset.
 std::string timeLeft(Date now, std::optional<Date> resetsAt);
 
-// The share of a window card's time elapsed, or NaN (unknown) when its reset is not known:
-// the window's span is not known then either.
-double elapsedShare(const WindowState& meter);
+// What a window card reads of its meter, NaN standing for unknown: the share of the cap
+// spent, unknown unless the snapshot knows the window's limit (the raw log measure is a share
+// of nothing, and the tray shows a dash for it), and the share of the window's time elapsed,
+// unknown when its reset is not known (the window's span is not known then either).
+struct CardReading {
+    double tokensUsed = 0;
+    double timeUsed = 0;
+};
+CardReading cardReading(const UsageSnapshot& snapshot, const WindowState& meter);
 
-// The window card's pace badge; absent when the share of the window elapsed is unknown.
-std::optional<Pace::Status> paceBadge(const WindowState& meter);
+// The window card's pace badge; absent when either share is unknown.
+std::optional<Pace::Status> paceBadge(CardReading reading);
 
 // A clock text of a window card: "Mon 9 AM" on a weekly card, else "2:35 PM"; "—" without a
 // date. On `zone`'s wall clock in the user's locale.

@@ -207,7 +207,7 @@ void paintPaceRatio(QPainter& painter, const QRectF& rect, const PaceRatioSpec& 
     painter.setPen(color);
     painter.setFont(l.number);
     painter.drawText(QPointF(rect.left(), baseline), rate);
-    if (PaceRailsModel::hasNow(spec.timeUsed)) { // an unknown rate is a dash, not a multiple
+    if (PaceRailsModel::rateKnown(spec.tokensUsed, spec.timeUsed)) { // an unknown rate is a dash, not a multiple
         painter.setFont(l.sign);
         painter.drawText(QPointF(rect.left() + l.numberWidth + 2, baseline - 3.5), QStringLiteral("\u00D7"));
     }

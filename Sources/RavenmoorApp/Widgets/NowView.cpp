@@ -148,12 +148,12 @@ void NowView::setState(const PopoverState& state) {
 
     session_->setVisible(has(PopoverModel::Card::sessionWindow));
     if (const auto* m = findMeter(snap, WindowKind::session5h); m && has(PopoverModel::Card::sessionWindow))
-        session_->setMeter(*m, now, zone_);
+        session_->setMeter(*m, PopoverModel::cardReading(snap, *m), now, zone_);
     weekMini_->setVisible(has(PopoverModel::Card::weekMini));
     if (snap.weekSeries && has(PopoverModel::Card::weekMini)) weekMini_->setSeries(*snap.weekSeries, zone_);
     weekWindow_->setVisible(has(PopoverModel::Card::weekWindow));
     if (const auto* m = findMeter(snap, WindowKind::weeklyAll); m && has(PopoverModel::Card::weekWindow))
-        weekWindow_->setMeter(*m, now, zone_);
+        weekWindow_->setMeter(*m, PopoverModel::cardReading(snap, *m), now, zone_);
     recommendation_->setVisible(has(PopoverModel::Card::recommendation));
     if (snap.recommendation) recommendation_->setRecommendation(*snap.recommendation);
 

@@ -105,24 +105,26 @@ WindowCard::WindowCard(QString title, bool weekly, QWidget* parent) : HudCard(pa
     applyColors();
 }
 
-void WindowCard::setMeter(const WindowState& meter, Date now, const platform::TimeZone& zone) {
-    // Without a reset the window's span is unknown: no pace is read from it.
-    const double elapsed = PopoverModel::elapsedShare(meter);
-    const auto status = PopoverModel::paceBadge(meter);
+void WindowCard::setMeter(const WindowState& meter, PopoverModel::CardReading reading, Date now,
+                          const platform::TimeZone& zone) {
+    // Without a known limit or a reset no pace is read: one of its two shares is unknown.
+    const double tokens = reading.tokensUsed;
+    const double elapsed = reading.timeUsed;
+    const auto status = PopoverModel::paceBadge(reading);
     badge_->setBadge(status ? q(status->label) : QString(), status ? status->severity : Severity::green);
     badge_->setVisible(status.has_value());
 
-    ratio_->setReading(meter.used, elapsed, 27);
+    ratio_->setReading(tokens, elapsed, 27);
 
     timeLeft_->setText(q(PopoverModel::timeLeft(now, meter.resetsAt)));
     const QString resetClock = q(PopoverModel::clock(meter.resetsAt, weekly_, zone));
     reset_->setText(tr("resets ") + resetClock);
 
-    overspend_->setReading(meter.used, elapsed);
+    overspend_->setReading(tokens, elapsed);
     // The start the engine gives a window without a reset is only its length back from now,
     // a clock that would move on at every pass.
     const auto start = meter.resetsAt ? std::optional(meter.windowStart) : std::nullopt;
-    railsView_->setSpec({meter.used, elapsed, 12, 7, std::pair{q(PopoverModel::clock(start, weekly_, zone)), resetClock}},
+    railsView_->setSpec({tokens, elapsed, 12, 7, std::pair{q(PopoverModel::clock(start, weekly_, zone)), resetClock}},
                         5);
 }
 

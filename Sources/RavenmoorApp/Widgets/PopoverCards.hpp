@@ -53,8 +53,9 @@ class WindowCard : public HudCard {
 public:
     // `title` is shown upper-cased; a `weekly` card reads its clocks as "Mon 9 AM".
     WindowCard(QString title, bool weekly, QWidget* parent = nullptr);
-    // Shows `meter` as of `now`; clock texts on `zone`'s wall clock.
-    void setMeter(const WindowState& meter, Date now, const platform::TimeZone& zone);
+    // Shows `meter` as of `now`, its shares as `reading` gives them (a dash where unknown);
+    // clock texts on `zone`'s wall clock.
+    void setMeter(const WindowState& meter, PopoverModel::CardReading reading, Date now, const platform::TimeZone& zone);
 
     // For tests: what the card shows now.
     QString badgeText() const;

@@ -63,16 +63,22 @@ TEST(PaceRailsModel, NonFiniteInputsDrawSomething) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     EXPECT_EQ(PaceRailsModel::percent(nan), "\u2014");
     EXPECT_EQ(PaceRailsModel::overspendPhrase(nan, 0.5), "");
-    EXPECT_EQ(PaceRailsModel::ratio(nan, 0.5).text, "0.0");
     EXPECT_EQ(PaceRailsModel::railFill(nan, 0.5, 200), (PaceRailsModel::RailFill{0, 0}));
 }
 
-TEST(PaceRailsModel, AnUnknownTimeShareReadsAsUnknown) {
-    // A window whose reset is not known has no share of its time elapsed.
+TEST(PaceRailsModel, AnUnknownShareReadsAsUnknown) {
+    // A window whose reset is not known has no share of its time elapsed; one whose limit is
+    // not known, no share of its cap spent. Either leaves the burn rate unknown.
     const double unknown = std::numeric_limits<double>::quiet_NaN();
+    const PaceRailsModel::Ratio unknownRate{"\u2014", Severity::green, "Burn rate unknown", ""};
     EXPECT_FALSE(PaceRailsModel::hasNow(unknown));
     EXPECT_TRUE(PaceRailsModel::hasNow(1.0));
-    EXPECT_EQ(PaceRailsModel::ratio(0.4, unknown), (PaceRailsModel::Ratio{"\u2014", Severity::green, "Burn rate unknown", ""}));
+    EXPECT_EQ(PaceRailsModel::ratio(0.4, unknown), unknownRate);
+    EXPECT_EQ(PaceRailsModel::ratio(unknown, 0.5), unknownRate);
+    EXPECT_FALSE(PaceRailsModel::rateKnown(unknown, 0.5));
+    EXPECT_TRUE(PaceRailsModel::rateKnown(0.4, 0.5));
+    EXPECT_EQ(PaceRailsModel::tokensPercent(unknown), "\u2014");
+    EXPECT_EQ(PaceRailsModel::overspendPhrase(unknown, 0.5), "");
     EXPECT_EQ(PaceRailsModel::percent(unknown), "\u2014");
     EXPECT_EQ(PaceRailsModel::overspendPhrase(0.4, unknown), "");
     EXPECT_EQ(PaceRailsModel::railFill(unknown, std::nullopt, 200), (PaceRailsModel::RailFill{0, 0}));

@@ -122,31 +122,48 @@ TEST(PopoverModel, TimeLeftTable) {
     }
 }
 
-TEST(PopoverModel, AWindowWithoutAResetHasNoElapsedShareNorPace) {
+TEST(PopoverModel, ACardReadsNoShareItDoesNotKnowNorPaceFromIt) {
+    const auto reset = Date::since1970(kNow + 3600);
     struct Case {
+        WindowKind kind;
+        bool anchored;
+        std::optional<double> sessionCap;
         std::optional<Date> resetsAt;
-        double elapsedFraction, used;
+        double used;
+        std::optional<double> tokens; // absent: unknown
         bool elapsedKnown;
         std::optional<std::string> badge;
     } cases[] = {
         // The engine takes an unknown window as the length before now: elapsed 1, a full window.
-        {std::nullopt, 1.0, 0.4, false, std::nullopt},
-        {std::nullopt, 1.0, 1.3, false, std::nullopt},
-        {Date::since1970(kNow + 3600), 0.8, 0.4, true, "Under pace"},
-        {Date::since1970(kNow + 3600), 0.8, 1.3, true, "Overusing"},
+        {WindowKind::session5h, true, std::nullopt, std::nullopt, 0.4, 0.4, false, std::nullopt},
+        {WindowKind::session5h, true, std::nullopt, std::nullopt, 1.3, 1.3, false, std::nullopt},
+        {WindowKind::session5h, true, std::nullopt, reset, 0.4, 0.4, true, "Under pace"},
+        {WindowKind::session5h, true, std::nullopt, reset, 1.3, 1.3, true, "Overusing"},
+        // Before the first reading the session's figure is the raw log measure.
+        {WindowKind::session5h, false, std::nullopt, reset, 0.05, std::nullopt, true, std::nullopt},
+        {WindowKind::session5h, false, 0.0, reset, 0.46, std::nullopt, true, std::nullopt},
+        // A learned cap makes it a share of the limit; it scales the session window only.
+        {WindowKind::session5h, false, 2.5, reset, 0.46, 0.46, true, "Under pace"},
+        {WindowKind::weeklyAll, false, 2.5, reset, 0.46, std::nullopt, true, std::nullopt},
+        {WindowKind::weeklyAll, true, std::nullopt, reset, 0.46, 0.46, true, "Under pace"},
     };
     for (const auto& c : cases) {
-        auto m = meter(WindowKind::session5h, true);
+        auto m = meter(c.kind, c.anchored);
         m.resetsAt = c.resetsAt;
-        m.elapsedFraction = c.elapsedFraction;
+        m.elapsedFraction = c.resetsAt ? 0.8 : 1.0;
         m.used = c.used;
-        const double elapsed = PopoverModel::elapsedShare(m);
-        EXPECT_EQ(!std::isnan(elapsed), c.elapsedKnown) << c.used;
+        auto snapshot = withMeters({m});
+        snapshot.sessionCapInLogUnits = c.sessionCap;
+        const auto reading = PopoverModel::cardReading(snapshot, m);
+        SCOPED_TRACE(std::to_string(c.used) + (c.anchored ? " anchored" : "") +
+                     (c.sessionCap ? " cap " + std::to_string(*c.sessionCap) : ""));
+        EXPECT_EQ(std::isnan(reading.tokensUsed) ? std::nullopt : std::optional(reading.tokensUsed), c.tokens);
+        EXPECT_EQ(!std::isnan(reading.timeUsed), c.elapsedKnown);
         if (c.elapsedKnown) {
-            EXPECT_EQ(elapsed, c.elapsedFraction);
+            EXPECT_EQ(reading.timeUsed, m.elapsedFraction);
         }
-        const auto badge = PopoverModel::paceBadge(m);
-        EXPECT_EQ(badge ? std::optional(badge->label) : std::nullopt, c.badge) << c.used;
+        const auto badge = PopoverModel::paceBadge(reading);
+        EXPECT_EQ(badge ? std::optional(badge->label) : std::nullopt, c.badge);
     }
 }
 

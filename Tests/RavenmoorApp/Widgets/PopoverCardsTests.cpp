@@ -1,5 +1,6 @@
 #include "RavenmoorApp/Widgets/PopoverCards.hpp"
 
+#include "RavenmoorApp/Logic/PaceRailsModel.hpp"
 #include "RavenmoorApp/Logic/PreviewData.hpp"
 #include "RavenmoorApp/Widgets/HudParts.hpp"
 
@@ -26,12 +27,20 @@ WindowState meter(double used, double elapsed, std::optional<Date> resetsAt) {
     m.elapsedFraction = elapsed;
     m.windowStart = Date::since1970(1772532000); // Tuesday 10:00 AM UTC
     m.resetsAt = resetsAt;
+    m.confidence.anchored = true;
     return m;
+}
+
+// The card as the popover fills it, from a snapshot of the one meter.
+void show(WindowCard& card, const WindowState& m) {
+    UsageSnapshot snapshot;
+    snapshot.meters = {m};
+    card.setMeter(m, PopoverModel::cardReading(snapshot, m), fixedNow(), utcZone());
 }
 
 TEST(WindowCard, TextsOfASessionAndAWeek) {
     WindowCard session(QStringLiteral("Current session"), false);
-    session.setMeter(meter(0.6, 0.5, fixedNow() + 4 * 3600 + 7 * 60 + 30), fixedNow(), utcZone());
+    show(session, meter(0.6, 0.5, fixedNow() + 4 * 3600 + 7 * 60 + 30));
     EXPECT_EQ(session.badgeText(), "Over pace");
     EXPECT_EQ(session.timeLeftText(), "4h 07m");
     EXPECT_EQ(session.resetText(), "resets 6:07 PM");
@@ -41,7 +50,7 @@ TEST(WindowCard, TextsOfASessionAndAWeek) {
     EXPECT_EQ(session.rails().axis->second, "6:07 PM");
 
     WindowCard week(QStringLiteral("This week"), true);
-    week.setMeter(meter(0.4, 0.5, fixedNow() + 91800), fixedNow(), utcZone());
+    show(week, meter(0.4, 0.5, fixedNow() + 91800));
     EXPECT_EQ(week.badgeText(), "Under pace");
     EXPECT_EQ(week.timeLeftText(), "1d 1h");
     EXPECT_EQ(week.resetText(), "resets Wed 3 PM");
@@ -50,9 +59,9 @@ TEST(WindowCard, TextsOfASessionAndAWeek) {
 }
 
 TEST(WindowCard, AWindowWithoutAResetReadsNoPaceFromAFullWindow) {
-    // No gauge and no limit notice: the engine spans the window back from now (elapsed 1).
+    // A reading without a reset time: the engine spans the window back from now (elapsed 1).
     WindowCard session(QStringLiteral("Current session"), false);
-    session.setMeter(meter(0.6, 1.0, std::nullopt), fixedNow(), utcZone());
+    show(session, meter(0.6, 1.0, std::nullopt));
     EXPECT_EQ(session.timeLeftText(), "\u2014");
     EXPECT_EQ(session.resetText(), "resets \u2014");
     EXPECT_EQ(session.badgeText(), "");
@@ -61,6 +70,20 @@ TEST(WindowCard, AWindowWithoutAResetReadsNoPaceFromAFullWindow) {
     EXPECT_EQ(session.rails().tokensUsed, 0.6);
     ASSERT_TRUE(session.rails().axis);
     EXPECT_EQ(session.rails().axis->second, "\u2014");
+}
+
+TEST(WindowCard, BeforeTheFirstReadingTheSessionShowsNoShareOfItsLimit) {
+    // The raw log measure, 46 % of nothing: the tray shows a dash, and so does the card.
+    auto raw = meter(0.46, 0.5, fixedNow() + 3600);
+    raw.confidence = Confidence::unknown();
+    WindowCard session(QStringLiteral("Current session"), false);
+    show(session, raw);
+    EXPECT_EQ(session.badgeText(), "");
+    EXPECT_EQ(session.overspendText(), "");
+    EXPECT_TRUE(std::isnan(session.rails().tokensUsed));
+    EXPECT_EQ(PaceRailsModel::tokensPercent(session.rails().tokensUsed), "\u2014");
+    EXPECT_EQ(session.timeLeftText(), "1h 00m"); // the clock is known all the same
+    EXPECT_EQ(session.rails().timeUsed, 0.5);
 }
 
 TextLine* lineWithText(QWidget& root, const QString& text) {
@@ -86,7 +109,7 @@ std::pair<double, double> baselines(QWidget& root, const QString& first, const Q
 // Texts of two sizes side by side share their first baseline.
 TEST(WindowCard, TimeLeftAndItsWordShareABaseline) {
     WindowCard card(QStringLiteral("Current session"), false);
-    card.setMeter(meter(0.6, 0.5, fixedNow() + 4 * 3600 + 7 * 60 + 30), fixedNow(), utcZone());
+    show(card, meter(0.6, 0.5, fixedNow() + 4 * 3600 + 7 * 60 + 30));
     const auto [time, word] = baselines(card, QStringLiteral("4h 07m"), QStringLiteral("left"));
     EXPECT_NEAR(time, word, 0.01);
 }
@@ -107,7 +130,7 @@ TEST(WeekMiniCard, HeadlineResetLineAndStatsShareBaselines) {
 
 TEST(WindowCard, WithoutAResetEveryClockIsADash) {
     WindowCard card(QStringLiteral("Current session"), false);
-    card.setMeter(meter(0.05, 0.03, std::nullopt), fixedNow(), utcZone());
+    show(card, meter(0.05, 0.03, std::nullopt));
     EXPECT_EQ(card.timeLeftText(), "\u2014");
     EXPECT_EQ(card.resetText(), "resets \u2014");
     EXPECT_EQ(card.rails().axis->first, "\u2014"); // the start is as unknown as the reset

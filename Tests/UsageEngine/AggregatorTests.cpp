@@ -534,6 +534,12 @@ TEST(Aggregator, NoAdviceIsPricedOnAWindowWhoseLimitOrResetIsNotKnown) {
         {"light week, a learned session cap only", 1, std::nullopt, 5, std::nullopt},
         {"light week, every window read", 1, all(5, 20, at + 3 * day), std::nullopt, Recommendation::Kind::spendMore},
         {"light week, the week's reset not read", 1, all(5, 20, std::nullopt), std::nullopt, std::nullopt},
+        // The week is read, the session last read before it began: the tip would say it stays
+        // inside on a figure that is a share of nothing, unless the learned cap scales it.
+        {"light week, the session read before it began", 1, all(5, 20, at + 3 * day, 6 * hour), std::nullopt,
+         std::nullopt},
+        {"light week, the session read before it began, a learned cap", 1, all(5, 20, at + 3 * day, 6 * hour), 0.5,
+         Recommendation::Kind::spendMore},
         // The session read last began before this one: its figure is the raw log measure.
         {"heavy session, read before it began", 150, all(5, 20, at + 3 * day, 6 * hour), std::nullopt, std::nullopt},
         {"heavy session, read", 40, all(80, 20, at + 3 * day), std::nullopt, Recommendation::Kind::easeOff},

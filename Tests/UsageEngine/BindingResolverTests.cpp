@@ -141,3 +141,18 @@ TEST(BindingResolver, AMeterAtItsLimitIsReachedOnlyByAReading) {
               (Verdict{"Locked out in ~1m", Consequence::lockout, Severity::red,
                        "Full lockout until reset in 1d. Ease off to make it."}));
 }
+
+TEST(BindingResolver, NoBreachPercentages) {
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double endFraction;
+        const char* percent;
+    };
+    const Case cases[] = {{0.005, "1"}, {0.0049, "0"}, {0.125, "13"}, {-0.2, "0"}, {std::nan(""), "0"}, {-inf, "0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyAll, {input(WindowKind::weeklyAll, c.endFraction)}, now).subtext,
+                  std::string("Projected to reach about ") + c.percent + "% by reset \u2014 with headroom.")
+            << c.endFraction;
+    // Out of range still yields a verdict.
+    EXPECT_EQ(BindingResolver::verdict(WindowKind::weeklyAll, {input(WindowKind::weeklyAll, inf)}, now).headline, "On track");
+}

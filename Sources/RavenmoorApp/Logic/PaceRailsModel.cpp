@@ -21,6 +21,14 @@ std::string percent(double share) { return NumberText::wholePercent(share); }
 std::string tokensPercent(double tokensUsed) { return NumberText::sharePercent(tokensUsed); }
 
 std::string accessibilityLabel(double tokensUsed, double timeUsed) {
+    // A dash read aloud says nothing: an unknown share is named as unknown.
+    if (std::isnan(tokensUsed) || std::isnan(timeUsed)) {
+        const std::string tokens =
+            std::isnan(tokensUsed) ? "Tokens spent unknown" : NumberText::shareDigits(tokensUsed) + "% of tokens spent";
+        const std::string time =
+            std::isnan(timeUsed) ? "time of the window unknown" : NumberText::percentDigits(timeUsed) + "% of the window";
+        return tokens + ", " + time;
+    }
     return NumberText::shareDigits(tokensUsed) + "% of tokens spent against " + NumberText::percentDigits(timeUsed) +
            "% of the window";
 }

@@ -24,7 +24,8 @@ std::string percent(double share);
 std::string tokensPercent(double tokensUsed);
 
 // What a screen reader says for the rails: "43% of tokens spent against 50% of the window",
-// the tokens as tokensPercent; a share that is not finite reads "—".
+// the tokens as tokensPercent; a share that is infinite reads "—", one that is not a number
+// (unknown) is named so: "Tokens spent unknown, 50% of the window".
 std::string accessibilityLabel(double tokensUsed, double timeUsed);
 
 // "7% overspent" when tokens run two or more whole points ahead of time, else "".

@@ -59,8 +59,13 @@ void NotificationCoordinator::handle(const UsageSnapshot& snapshot) {
     const Date now = snapshot.generatedAt;
     std::optional<double> secondsToEmpty;
     if (snapshot.bindingProjection.likelyEmpty) secondsToEmpty = *snapshot.bindingProjection.likelyEmpty - now;
+    // A breach of the raw log measure is a forecast of a share of nothing: like the threshold
+    // alerts, the pace banner speaks only of a window whose limit is known.
+    const auto binding = snapshot.bindingMeter();
+    const bool breaching =
+        snapshot.bindingProjection.willBreachBeforeReset && binding && snapshot.limitKnown(*binding);
     const auto decision =
-        state_.fsm.update(snapshot.bindingProjection.willBreachBeforeReset ? Breaching::yes : Breaching::no,
+        state_.fsm.update(breaching ? Breaching::yes : Breaching::no,
                           snapshot.verdict.severity, secondsToEmpty, now, snapshot.verdict.consequence);
     std::vector<ThresholdAlert> alerts;
     if (AppSettings::thresholdAlertsEnabled(defaults_))

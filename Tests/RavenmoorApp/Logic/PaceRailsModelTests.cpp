@@ -57,6 +57,9 @@ TEST(PaceRailsModel, RailsAccessibilityLabel) {
     EXPECT_EQ(PaceRailsModel::accessibilityLabel(1.3, 0.9), "130% of tokens spent against 90% of the window");
     EXPECT_EQ(PaceRailsModel::accessibilityLabel(std::numeric_limits<double>::infinity(), 0.5),
               "\u2014% of tokens spent against 50% of the window");
+    const double unknown = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(PaceRailsModel::accessibilityLabel(unknown, 0.5), "Tokens spent unknown, 50% of the window");
+    EXPECT_EQ(PaceRailsModel::accessibilityLabel(0.426, unknown), "43% of tokens spent, time of the window unknown");
 }
 
 TEST(PaceRailsModel, NonFiniteInputsDrawSomething) {

@@ -215,7 +215,7 @@ TEST_F(CoordinatorTest, FirstPassCreatesTheFileAndPostsPaceBannerThenThresholdAl
 // lock out, its banner comes too, also across a restart in between, and only once.
 TEST_F(CoordinatorTest, ASessionWarningThenAWeekHeadingForLockoutPostsBoth) {
     const auto binding = [](Date at, WindowKind kind, TimeInterval toEmpty) {
-        auto s = alertingSnapshot(at, true, Severity::red);
+        auto s = alertingSnapshot(at, true, Severity::red, {{WindowKind::session5h, 0.5}});
         s.binding = kind;
         s.bindingProjection = Projection{kind, at + toEmpty, at + toEmpty, 1.4, true};
         s.verdict = kind == WindowKind::session5h
@@ -334,6 +334,29 @@ TEST_F(CoordinatorTest, PaceBannerAtHeadsUpIsNotCritical) {
     EXPECT_FALSE(log->posted[0].critical);
 }
 
+// Before the first reading the week's figure is the raw log measure: its breach, red or not,
+// is announced by no banner; a session whose cap was learned is a share of its limit.
+TEST_F(CoordinatorTest, ABreachOfAWindowWhoseLimitIsNotKnownPostsNoPaceBanner) {
+    const auto unread = [](UsageSnapshot s, WindowKind binding, bool learnedCap) {
+        s.binding = binding;
+        s.bindingProjection.window = binding;
+        for (auto& m : s.meters) m.confidence = Confidence::unknown();
+        if (learnedCap) s.sessionCapInLogUnits = 2.0;
+        return s;
+    };
+    auto coordinator = make();
+    coordinator->handle(unread(alertingSnapshot(t0, true, Severity::red), WindowKind::weeklyAll, true));
+    coordinator->handle(unread(alertingSnapshot(t0 + 3600, true, Severity::red), WindowKind::weeklyAll, true));
+    EXPECT_TRUE(log->posted.empty());
+
+    auto session = make();
+    coordinator.reset();
+    session->handle(unread(alertingSnapshot(t0 + 7200, true, Severity::red, {{WindowKind::session5h, 0.9}}),
+                           WindowKind::session5h, true));
+    ASSERT_EQ(log->posted.size(), 1u);
+    EXPECT_TRUE(log->posted[0].critical);
+}
+
 TEST_F(CoordinatorTest, OutsideTheBundleNothingIsAskedOrPostedButTheMachinesAdvanceAndAreSaved) {
     auto coordinator = make(false);
     coordinator->handle(alertingSnapshot(t0, true, Severity::red, {{WindowKind::weeklyAll, 0.92}}));
@@ -355,6 +378,12 @@ TEST_F(CoordinatorTest, APassThatChangesNoMachineLeavesTheFileAloneAndAMissingFi
     const auto inode = [&] {
         struct stat info {};
         return ::stat(stateFile.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+    };
+    // The week's reading keeps its window from pass to pass, as a real one does.
+    const auto alertingSnapshot = [](Date at, bool breaching, Severity severity) {
+        auto s = testing::alertingSnapshot(at, breaching, severity);
+        for (auto& m : s.meters) m.windowStart = t0 - 86400;
+        return s;
     };
     coordinator->handle(alertingSnapshot(t0, false, Severity::green));
     const auto first = inode();

@@ -90,13 +90,16 @@ public:
                    const FirstSyncHandler& handOver = {});
 
     // Every stored event, oldest first (equal times in storage order). Kept in memory after
-    // the first call, so repeated calls cost nothing. Throws SQLiteError.
+    // the first call: a later one asks `PRAGMA data_version` and hands out the same list,
+    // unless another connection committed since, which reads the table back whole. Throws
+    // SQLiteError.
     EventList allEvents();
     // Builds what a first sync leaves for later, this store's or another process's on the same
     // file: its time, file and unique indexes (the next sync or open builds them otherwise) and
     // the move of its pages out of the WAL. Nothing to do after any other sync. Throws SQLiteError, NoRoomError when the indexes have no room on
     // the disk (none of them built and the WAL cut back; tried again, and new lines stored,
-    // once the disk has more room than it had then).
+    // once the disk has the room the build found they need, their pages twice, or, when the
+    // build itself ran out of room, more room than it had then).
     void finishFirstSync();
 
     // The stored events at or after `since` (all when absent), oldest first. Throws SQLiteError.

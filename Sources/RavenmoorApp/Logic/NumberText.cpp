@@ -14,9 +14,11 @@ const std::string dash = "\u2014";
 // 2^63 / 100: a fraction beyond this has no whole percent in a signed 64-bit number.
 constexpr double percentLimit = 9'223'372'036'854'775'808.0 / 100.0;
 
+bool hasPercent(double fraction) { return std::isfinite(fraction) && std::fabs(fraction) < percentLimit; }
+
 // The digits `whole` gives a fraction, or the dash where it has no whole percent.
 std::string digits(double fraction, std::int64_t (*whole)(double)) {
-    if (!std::isfinite(fraction) || std::fabs(fraction) >= percentLimit) return dash;
+    if (!hasPercent(fraction)) return dash;
     return std::to_string(whole(fraction));
 }
 
@@ -34,6 +36,12 @@ std::string wholePercent(double fraction) { return withSign(percentDigits(fracti
 std::string shareDigits(double fraction) { return digits(fraction, platform::wholeSharePercent); }
 
 std::string sharePercent(double fraction) { return withSign(shareDigits(fraction)); }
+
+std::string sharePercent(double fraction, int decimals) {
+    if (!hasPercent(fraction)) return dash;
+    decimals = std::clamp(decimals, 0, 9);
+    return withSign(fixed(platform::sharePercent(fraction, decimals), decimals));
+}
 
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return dash;

@@ -23,6 +23,10 @@ std::string sharePercent(double fraction);
 // sharePercent without the "%": "99", or "—" when it has none.
 std::string shareDigits(double fraction);
 
+// sharePercent with exactly `decimals` decimals (0 … 9): short of the limit it never reads
+// "100.0%" (0.9996 at one decimal reads "99.9%"); "—" where sharePercent has no figure.
+std::string sharePercent(double fraction, int decimals);
+
 // `value` with exactly `decimals` decimals (0 … 9), a full stop as decimal point, no
 // grouping; "—" when the value is not finite.
 std::string fixed(double value, int decimals);

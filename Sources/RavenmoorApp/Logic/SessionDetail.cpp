@@ -55,7 +55,7 @@ std::vector<MixEntry> mixBreakdown(const SessionBar& bar) {
 }
 
 std::string weekCost(const SessionBar& bar, SeriesScale scale) {
-    if (scale == SeriesScale::capFraction) return DashText::fixed(bar.weeklyCost * 100, 1) + "% of the week";
+    if (scale == SeriesScale::capFraction) return NumberText::sharePercent(bar.weeklyCost, 1) + " of the week";
     return DashText::fixed(bar.weeklyCost, 2) + "\u00D7 a typical week";
 }
 

@@ -23,6 +23,27 @@ std::string whole(double value) {
     return std::to_string(static_cast<std::int64_t>(std::trunc(value)));
 }
 
+// The state that `bytes` spell, as load() reads them.
+NotificationCoordinator::PersistedState decodeState(std::string_view bytes) {
+    using PersistedState = NotificationCoordinator::PersistedState;
+    const auto json = nlohmann::json::parse(bytes, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return {};
+    try {
+        PersistedState state;
+        state.fsm = json.at("fsm").get<NotificationFSM>();
+        state.thresholds = json.at("thresholds").get<ThresholdAlerts>();
+        return state;
+    } catch (const std::exception&) {
+    }
+    try {
+        PersistedState state;
+        state.fsm = json.get<NotificationFSM>();
+        return state;
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
 } // namespace
 
 NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notifier, bool hasBundleIdentifier,
@@ -32,8 +53,14 @@ NotificationCoordinator::NotificationCoordinator(std::unique_ptr<Notifier> notif
       notifier_(std::move(notifier)),
       hasBundleIdentifier_(hasBundleIdentifier),
       stateFile_(std::move(stateFile)),
-      defaults_(defaults),
-      state_(load(stateFile_)) {
+      defaults_(defaults) {
+    // What was read is what the file holds: a first pass that changes neither machine need
+    // not write it again.
+    const auto read = platform::readRegularFile(stateFile_);
+    if (read.bytes) {
+        state_ = decodeState(*read.bytes);
+        lastWritten_ = *read.bytes;
+    }
     // A run killed between writing and renaming leaves its temporary file behind for good.
     FileReplace::removeTemporariesOfGoneProcesses(stateFile_, temporaryPrefix);
     if (!hasBundleIdentifier_) return;
@@ -154,23 +181,7 @@ void NotificationCoordinator::setAuthorization(NotificationAuthorization value) 
 
 NotificationCoordinator::PersistedState NotificationCoordinator::load(const std::filesystem::path& file) {
     const auto read = platform::readRegularFile(file);
-    if (!read.bytes) return {};
-    const auto json = nlohmann::json::parse(*read.bytes, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) return {};
-    try {
-        PersistedState state;
-        state.fsm = json.at("fsm").get<NotificationFSM>();
-        state.thresholds = json.at("thresholds").get<ThresholdAlerts>();
-        return state;
-    } catch (const std::exception&) {
-    }
-    try {
-        PersistedState state;
-        state.fsm = json.get<NotificationFSM>();
-        return state;
-    } catch (const std::exception&) {
-    }
-    return {};
+    return read.bytes ? decodeState(*read.bytes) : PersistedState{};
 }
 
 std::string NotificationCoordinator::encode(const PersistedState& state) {
@@ -189,8 +200,9 @@ void NotificationCoordinator::writeState() {
     } catch (const std::exception&) {
         return;
     }
-    // Most passes change neither machine: the file already on disk holds these bytes, and
-    // writing them again would cost two flushes on the main thread every 30 seconds.
+    // Most passes change neither machine: the file already on disk holds these bytes (this
+    // process wrote them, or read them at its start), and writing them again would cost two
+    // flushes on the main thread every 30 seconds.
     if (lastWritten_ == bytes && std::filesystem::is_regular_file(stateFile_, ignored)) return;
     // Written beside and renamed over, so a crash at any moment leaves the old state or the
     // new one: a torn or empty file would read back as the defaults and repeat every alert.

@@ -21,8 +21,9 @@ namespace brimwell {
 class UserDefaults;
 
 // Turns every new snapshot into the pace banner and the 90/95/99 % alerts, and keeps the two
-// alert state machines across launches in notification-state.json. The machines advance at
-// every snapshot, also while nothing may be posted; what they decide then counts as fired.
+// alert state machines across launches in notification-state.json. The pace machine advances
+// at every snapshot, the threshold machine at every snapshot while threshold alerts are on;
+// both also while nothing may be posted, and what they decide then counts as fired.
 // The one exception is the start-up: snapshots handled while the first permission request
 // is still unanswered keep their banners until the answer, so nothing decided in the first
 // pass is lost to the race. Owns the notifier. Main thread only; reports no error.
@@ -45,8 +46,9 @@ public:
                             QObject* parent = nullptr);
     ~NotificationCoordinator() override;
 
-    // Advances both machines with the snapshot, replaces the state file and posts
-    // the due banners (only inside the bundle with permission). Never throws.
+    // Advances the pace machine with the snapshot, and the threshold machine while threshold
+    // alerts are on; replaces the state file when that changed either machine (or the file is
+    // gone) and posts the due banners (only inside the bundle with permission). Never throws.
     void handle(const UsageSnapshot& snapshot);
 
     // Re-reads the permission into authorization() (outside the bundle it stays as it is)
@@ -101,7 +103,7 @@ private:
     std::filesystem::path stateFile_;
     const UserDefaults& defaults_;
     PersistedState state_;
-    std::string lastWritten_; // the bytes this process last put in the state file
+    std::string lastWritten_; // the bytes this process last put in the state file, or read at its start
     NotificationAuthorization authorization_ = NotificationAuthorization::notDetermined;
     bool awaitingFirstAnswer_ = false;
     std::vector<NotificationRequest> heldUntilAnswer_;

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 namespace brimwell {
 
@@ -196,7 +197,7 @@ void UsageStore::openDatabase(std::uint64_t generation) {
 void UsageStore::loopTick(std::uint64_t generation) {
     if (generation != loopGeneration_) return;
     refresh([this, generation] {
-        // The wait starts when the refresh returns, so a slow pass never shortens it.
+        // The wait starts when the tick's pass has ended, so a slow pass never shortens it.
         waitThen(generation, bootClockNow() + options_.loopInterval, [this, generation] { loopTick(generation); });
     });
 }
@@ -234,23 +235,26 @@ void UsageStore::startGaugeWatch() {
 
 void UsageStore::refresh(std::function<void()> done) {
     if (isRefreshInFlight_) {
+        // The pass under way may have read the logs before what this call asks about: it waits
+        // for the next one.
         refreshPending_ = true;
-        if (done) done();
+        if (done) waitingForNext_.push_back(std::move(done));
         return;
     }
     isRefreshInFlight_ = true;
-    drain(std::move(done));
+    std::vector<std::function<void()>> waiting;
+    if (done) waiting.push_back(std::move(done));
+    drain(std::move(waiting));
 }
 
-void UsageStore::drain(std::function<void()> done) {
+void UsageStore::drain(std::vector<std::function<void()>> waiting) {
     refreshPending_ = false;
-    runRefresh([this, done = std::move(done)]() mutable {
-        if (refreshPending_) {
-            drain(std::move(done));
-            return;
-        }
-        isRefreshInFlight_ = false;
-        if (done) done();
+    runRefresh([this, waiting = std::move(waiting)] {
+        // The next pass starts before this one's waiters run, so one that asks for a pass
+        // queues behind it instead of starting one beside it.
+        if (refreshPending_) drain(std::exchange(waitingForNext_, {}));
+        else isRefreshInFlight_ = false;
+        for (const auto& waiter : waiting) waiter();
     });
 }
 

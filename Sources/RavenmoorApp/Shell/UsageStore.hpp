@@ -111,10 +111,13 @@ public:
     void setSampleSnapshot(std::optional<UsageSnapshot> sample);
     // The refresh button: ignored while an earlier press runs; re-reads the install state;
     // refreshes (or, with no open database, starts a new loop that opens it again); the
-    // refreshing flag clears a moment after. Returns at once.
+    // refreshing flag clears a moment after the pass it asked for has ended. Returns at once.
     void refreshNow();
     // One refresh pass, or, while one runs, one more after it. Returns at once; `done` (may
-    // be empty) is called when the passes this call is waiting for have ended.
+    // be empty) is called on the store's thread once the pass it asked for has ended: the one
+    // it started, or the one after the pass under way, which may serve other calls too. A pass
+    // ends by publishing its snapshot, by failing (its error in lastError()), or at once with
+    // no open database. A store destroyed first calls none.
     void refresh(std::function<void()> done = {});
     // Installs the status-line helper from the app bundle; the outcome shows in
     // installState() and lastError(). Never throws.
@@ -161,7 +164,8 @@ private:
     void openDatabase(std::uint64_t generation);
     void loopTick(std::uint64_t generation);
     void waitThen(std::uint64_t generation, std::chrono::nanoseconds bootClockDeadline, std::function<void()> next);
-    void drain(std::function<void()> done);
+    // Runs one pass for `waiting`, then one more while calls came during it.
+    void drain(std::vector<std::function<void()>> waiting);
     struct Pass;
     void runRefresh(std::function<void()> done);
     void afterIngest(std::shared_ptr<Pass> pass);
@@ -189,6 +193,7 @@ private:
     bool isRefreshing_ = false;
     bool isRefreshInFlight_ = false;
     bool refreshPending_ = false;
+    std::vector<std::function<void()>> waitingForNext_; // the `done`s of the calls that set refreshPending_
     bool hasPublished_ = false; // a pass has replaced the placeholder snapshot
     NotificationAuthorization notificationAuthorization_ = NotificationAuthorization::notDetermined;
 

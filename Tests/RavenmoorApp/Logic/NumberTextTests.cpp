@@ -44,6 +44,19 @@ TEST(NumberText, ShareOfALimitReadsOneHundredOnlyWhenReached) {
         if (digits.back() == '%') digits.pop_back();
         EXPECT_EQ(NumberText::shareDigits(c.fraction), digits) << c.fraction;
     }
+
+    const struct {
+        double fraction;
+        int decimals;
+        const char* text;
+    } withDecimals[] = {
+        {0.9996, 1, "99.9%"},   {0.9995, 1, "99.9%"}, {0.99949, 1, "99.9%"}, {1.0, 1, "100.0%"},
+        {1.0004, 1, "100.0%"},  {0.123, 1, "12.3%"},  {-0.0004, 1, "0.0%"},  {0.99996, 2, "99.99%"},
+        {0.995, 0, "99%"},      {0.9999999999999, 12, "99.999999999%"},
+        {NAN, 1, "\u2014"},     {1e17, 1, "\u2014"},
+    };
+    for (const auto& c : withDecimals)
+        EXPECT_EQ(NumberText::sharePercent(c.fraction, c.decimals), c.text) << c.fraction << " at " << c.decimals;
 }
 
 TEST(NumberText, FixedAndBurnRate) {

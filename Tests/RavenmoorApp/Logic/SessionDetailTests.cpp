@@ -52,10 +52,22 @@ TEST(SessionDetail, MixBreakdownFoldsSortsAndDrops) {
 
 TEST(SessionDetail, WeekCostAndPlainText) {
     auto b = bar(0, 1.5, 0.5, {{ModelClass::opus, 0.75}, {ModelClass::sonnet, 0.25}}, SessionCapBasis::learnedScale);
-    b.weeklyCost = 0.123;
-    EXPECT_EQ(SessionDetail::weekCost(b, SeriesScale::capFraction), "12.3% of the week");
-    b.weeklyCost = 0.5;
-    EXPECT_EQ(SessionDetail::weekCost(b, SeriesScale::typicalWeeks), "0.50\u00D7 a typical week");
+    const struct {
+        double cost;
+        SeriesScale scale;
+        const char* text;
+    } costs[] = {
+        {0.123, SeriesScale::capFraction, "12.3% of the week"},
+        // A session that left the week short of its limit never reads as all of it.
+        {0.9996, SeriesScale::capFraction, "99.9% of the week"},
+        {1.0, SeriesScale::capFraction, "100.0% of the week"},
+        {1.25, SeriesScale::capFraction, "125.0% of the week"},
+        {0.5, SeriesScale::typicalWeeks, "0.50\u00D7 a typical week"},
+    };
+    for (const auto& c : costs) {
+        b.weeklyCost = c.cost;
+        EXPECT_EQ(SessionDetail::weekCost(b, c.scale), c.text) << c.cost;
+    }
 
     const std::string head = TimeText::shortStamp(b.start, utc()) + " \u2013 " + TimeText::clock(b.end, utc());
     EXPECT_EQ(SessionDetail::plainText(b, SeriesScale::typicalWeeks, utc()),

@@ -392,6 +392,10 @@ TEST_F(CoordinatorTest, APassThatChangesNoMachineLeavesTheFileAloneAndAMissingFi
     // A rename-based write always brings a new inode, so an unchanged one means no write.
     coordinator->handle(alertingSnapshot(t0 + 30, false, Severity::green));
     EXPECT_EQ(inode(), first);
+    // The next start's first pass, which changes nothing either, finds those bytes in the file.
+    coordinator = make(false);
+    coordinator->handle(alertingSnapshot(t0 + 45, false, Severity::green));
+    EXPECT_EQ(inode(), first);
 
     coordinator->handle(alertingSnapshot(t0 + 60, true, Severity::red));
     const auto changed = inode();

@@ -292,6 +292,27 @@ TEST_F(UsageStoreTest, RequestsDuringAPassCollapseIntoExactlyOneMore) {
     EXPECT_EQ(probe->maxRunning, 1);
 }
 
+// The refresh button's spinner stops at `done`. Pressed during a pass, it waits for the pass
+// that reads the logs after the press, not for the one that was already under way.
+TEST_F(UsageStoreTest, ARefreshAskedDuringAPassIsDoneOnceThePassAfterItHasPublished) {
+    UsageStore store(options());
+    settle(store);
+    const int before = probe->calls;
+    probe->close();
+    int runningPassDone = 0;
+    store.refresh([&] { ++runningPassDone; });
+    ASSERT_TRUE(spinUntil([&] { return probe->calls == before + 1; }));
+    std::vector<std::string> shownAtDone;
+    store.refresh([&] { shownAtDone.push_back(store.snapshot().verdict.headline); });
+    spinFor(50ms);
+    EXPECT_TRUE(shownAtDone.empty()) << "done before the pass it asked for ran";
+    probe->open();
+    ASSERT_TRUE(spinUntil([&] { return !shownAtDone.empty() && !store.isRefreshInFlight(); }));
+    spinFor(50ms);
+    EXPECT_EQ(runningPassDone, 1);
+    EXPECT_EQ(shownAtDone, std::vector<std::string>{"pass " + std::to_string(before + 1)});
+}
+
 TEST_F(UsageStoreTest, ADeletedOrBrokenGaugeKeepsTheLastGoodReading) {
     std::filesystem::create_directories(support);
     writeGauge(42);

@@ -1,5 +1,6 @@
 // A real ~/.claude/projects tree (Claude Code 2.1.38/2.1.39): the per-UTC-day totals must
 // match those two independent readers agree on.
+#include "Support/RealLogs.hpp"
 #include "UsageIngest/IngestStore.hpp"
 #include "UsageIngest/LogDiscovery.hpp"
 
@@ -21,8 +22,8 @@ void PrintTo(const DayTotals& t, std::ostream* os) {
 }
 
 TEST(RealLogs, PerDayTotalsMatchTheReference) {
-    const std::filesystem::path root = std::filesystem::path(BRIMWELL_SAMPLES_DIR) / "claude-logs/projects";
-    auto files = LogDiscovery(root).discover();
+    BRIMWELL_REAL_LOGS_OR_SKIP(samples);
+    auto files = LogDiscovery(samples / "projects").discover();
     ASSERT_EQ(files.size(), 20u);
 
     IngestStore store(IngestStore::InMemory{});

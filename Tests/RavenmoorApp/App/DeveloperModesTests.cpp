@@ -1,6 +1,7 @@
 // Runs of the real Brimwell binary in its developer modes, without a display: which files
 // each mode writes, in which order, and the lines it prints about them.
 #include "Platform/Clock.hpp"
+#include "Support/RealLogs.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "ShiftedLogs.hpp"
 
@@ -217,8 +218,9 @@ TEST(DeveloperModes, APlatformThatNeedsADisplayServerIsNoDisplay) {
 class LiveChartTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const int moved = testing::copyShiftedLogs(std::filesystem::path(BRIMWELL_SAMPLES_DIR) / "claude-logs/projects",
-                                                   home / ".claude/projects", platform::systemNow(), 3600);
+        BRIMWELL_REAL_LOGS_OR_SKIP(samples);
+        const int moved =
+            testing::copyShiftedLogs(samples / "projects", home / ".claude/projects", platform::systemNow(), 3600);
         ASSERT_GT(moved, 1000);
     }
     ScratchFolder home;
@@ -271,8 +273,13 @@ TEST(DeveloperModes, LiveChartOfAHomeWithoutLogsHasNoBars) {
     EXPECT_EQ(barPixels(dark, Appearance::dark), 0);
 }
 
-TEST_F(LiveChartTest, ABrokenDatabaseIsReportedAndNothingIsDrawn) {
-    // A folder where the database file should be cannot be opened as one.
+TEST(DeveloperModes, ABrokenDatabaseIsReportedAndNothingIsDrawn) {
+    // A log to read, but a folder where the database file should be cannot be opened as one.
+    ScratchFolder home;
+    testing::writeFile(home / ".claude/projects/-home-dev-demo/s1.jsonl",
+                       R"({"type":"assistant","timestamp":"2026-12-14T09:00:00Z","requestId":"req_1",)"
+                       R"("message":{"id":"msg_1","model":"claude-opus-4-6","usage":{"input_tokens":3,"output_tokens":5}}})"
+                       "\n");
     std::filesystem::create_directories(home / "Library/Application Support/Brimwell/usage.db");
     const auto run = runBrimwell({"--dump-chart-live", "live"}, home.path());
     EXPECT_EQ(run.exitCode, 0);

@@ -190,12 +190,18 @@ TEST_F(AppOnDesktop, TrayPopoverAndSettingsInstallAndRemoveTheHelper) {
     const fs::path bundle = fs::path(BRIMWELL_BINARY_DIR) / "Brimwell.app" / "Contents" / "MacOS" / "Brimwell";
     ASSERT_TRUE(fs::exists(bundle)) << bundle << " is missing: Scripts/make-app lays out the bundle";
 
-    // A home folder with a few of Claude Code's logs and nothing else.
-    const fs::path samples = fs::path(BRIMWELL_SAMPLES_DIR) / "claude-logs" / "projects" / "-home-marco-projects-spotter";
-    const fs::path projects = home / ".claude" / "projects" / "-home-dev-demo";
-    fs::create_directories(projects);
-    for (const char* file : {"short.jsonl", "258c7280-ae70-4798-800f-63464d01a85d.jsonl"})
-        fs::copy_file(samples / file, projects / file);
+    // A home folder with a short Claude Code log of the last hour and nothing else.
+    std::string log;
+    for (int minutesAgo : {50, 20}) {
+        const std::string id = std::to_string(minutesAgo);
+        const QString at = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo).toString(Qt::ISODate);
+        log += R"({"type":"assistant","sessionId":"s1","timestamp":")" + at.toStdString() + R"(","requestId":"req_)" +
+               id + R"(","message":{"id":"msg_)" + id +
+               R"(","model":"claude-opus-4-6","usage":{"input_tokens":40,"output_tokens":900,)"
+               R"("cache_creation_input_tokens":5000,"cache_read_input_tokens":60000}}})"
+               "\n";
+    }
+    testing::writeFile(home / ".claude" / "projects" / "-home-dev-demo" / "s1.jsonl", log);
 
     ASSERT_TRUE(tray.start()) << "the tray host could not own org.kde.StatusNotifierWatcher";
     notifyd.start(QStringLiteral(BRIMWELL_TEST_NOTIFYD), {QString::fromStdString((home / "banners.jsonl").string())});

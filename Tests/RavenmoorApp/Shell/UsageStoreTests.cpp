@@ -3,6 +3,7 @@
 #include "RavenmoorApp/Shell/UsageStore.hpp"
 #include "RavenmoorApp/Shell/UserDefaults.hpp"
 #include "Support/FakeNotifier.hpp"
+#include "Support/RealLogs.hpp"
 #include "Support/ScratchFolder.hpp"
 #include "Support/SmallDisk.hpp"
 #include "Support/ShellTestMain.hpp"
@@ -158,8 +159,7 @@ TEST_F(UsageStoreTest, WithoutLogsTheFirstPassReadsNoLogsFoundAndStillPublishes)
 }
 
 TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
-    const std::filesystem::path samples = BRIMWELL_SAMPLES_DIR "/claude-logs";
-    ASSERT_TRUE(std::filesystem::exists(samples));
+    BRIMWELL_REAL_LOGS_OR_SKIP(samples);
     std::filesystem::create_directories(logs);
     std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
     clockNow = Date::since1970(2'000'000'000);
@@ -179,7 +179,7 @@ TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
 // The popover shows the first-run card for "ready" beside a snapshot without meters; with a
 // long history the first snapshot takes a while, and that card must not flash up meanwhile.
 TEST_F(UsageStoreTest, ReadinessStaysWarmingUpUntilTheFirstSnapshotIsPublished) {
-    const std::filesystem::path samples = BRIMWELL_SAMPLES_DIR "/claude-logs";
+    BRIMWELL_REAL_LOGS_OR_SKIP(samples);
     std::filesystem::create_directories(logs);
     std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
     probe->close();

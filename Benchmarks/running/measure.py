@@ -3,8 +3,9 @@
 the CPU time of each thread over refresh passes. Run by run.sh inside a private session bus.
 
 A pass is asked for by writing gauge.json again (the app answers a new gauge file with a
-pass). The first pass after a start shows its end as notification-state.json being written; a
-later pass writes that file only when an alert machine changed, so its end is taken as the
+pass). The first pass after a start shows its end as notification-state.json being written (the
+file is removed before each start: a run's first pass that changes no alert machine leaves a file
+it read alone); a later pass writes that file only when an alert machine changed, so its end is taken as the
 moment the process's threads stop using the CPU after the snapshot thread has run. CPU time comes from /proc/<pid>/task/<tid>/schedstat (nanoseconds on the
 CPU), with /proc/<pid>/task/<tid>/stat's ticks beside it as a check.
 """
@@ -123,6 +124,11 @@ def delta(pid, before, after):
 
 
 def start_app():
+    # A missing state file is always written by the first pass, which marks its end.
+    try:
+        os.remove(state_file)
+    except FileNotFoundError:
+        pass
     t0 = time.monotonic()
     since = state_mtime()
     proc = subprocess.Popen([app], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

@@ -22,6 +22,19 @@ inline std::string realLogsMissing(const std::filesystem::path& folder) {
     return "real Claude Code logs not found in " + folder.string() + "; set BRIMWELL_SAMPLES_DIR to their folder";
 }
 
+// Copies the real logs' folder to `to`, as folders the test may write into and remove: the
+// folder beside the clone may be read-only, and a plain recursive copy would make each folder
+// it makes read-only too, so that nobody but root could copy the next file in. Throws
+// std::filesystem::filesystem_error.
+inline void copyRealLogs(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+        const auto target = to / entry.path().lexically_relative(from);
+        if (entry.is_directory()) std::filesystem::create_directories(target);
+        else std::filesystem::copy_file(entry.path(), target);
+    }
+}
+
 } // namespace brimwell::testing
 
 // Binds `name` to the real logs' folder; without that folder, skips the test (from its body

@@ -160,8 +160,7 @@ TEST_F(UsageStoreTest, WithoutLogsTheFirstPassReadsNoLogsFoundAndStillPublishes)
 
 TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
     BRIMWELL_REAL_LOGS_OR_SKIP(samples);
-    std::filesystem::create_directories(logs);
-    std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
+    testing::copyRealLogs(samples, logs / "sample");
     clockNow = Date::since1970(2'000'000'000);
     UsageStore store(options(false));
     settle(store);
@@ -180,8 +179,7 @@ TEST_F(UsageStoreTest, RealLogsMakeTheStoreReady) {
 // long history the first snapshot takes a while, and that card must not flash up meanwhile.
 TEST_F(UsageStoreTest, ReadinessStaysWarmingUpUntilTheFirstSnapshotIsPublished) {
     BRIMWELL_REAL_LOGS_OR_SKIP(samples);
-    std::filesystem::create_directories(logs);
-    std::filesystem::copy(samples, logs / "sample", std::filesystem::copy_options::recursive);
+    testing::copyRealLogs(samples, logs / "sample");
     probe->close();
     UsageStore store(options());
     std::vector<std::pair<UsageStore::Readiness, std::string>> seen; // readiness, headline shown then

@@ -111,7 +111,8 @@ public:
     void setSampleSnapshot(std::optional<UsageSnapshot> sample);
     // The refresh button: ignored while an earlier press runs; re-reads the install state;
     // refreshes (or, with no open database, starts a new loop that opens it again); the
-    // refreshing flag clears a moment after the pass it asked for has ended. Returns at once.
+    // refreshing flag clears a moment after the pass it asked for has ended (without a database, a
+    // moment after the new loop starts). Returns at once.
     void refreshNow();
     // One refresh pass, or, while one runs, one more after it. Returns at once; `done` (may
     // be empty) is called on the store's thread once the pass it asked for has ended: the one

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/Numeric.hpp"
 #include "RavenmoorApp/Logic/DashText.hpp"
+#include "RavenmoorApp/Logic/NumberText.hpp"
 #include "RavenmoorApp/Logic/SessionDetail.hpp"
 #include "RavenmoorApp/Logic/WeekCopy.hpp"
 #include "UsageEngine/TimeText.hpp"
@@ -61,7 +61,7 @@ std::vector<SessionLogRow> sessionLog(const WeekSeries& s, const platform::TimeZ
         row.stamp = TimeText::shortStamp(bar.start, zone) + (bar.isCurrent ? " \u2014 running" : "");
         row.length = TimeText::duration(bar.end - bar.start);
         row.cap = SessionDetail::capCompact(bar);
-        row.total = s.scale == SeriesScale::capFraction ? DashText::fixed(platform::sharePercent(cumulative, 1), 1) + "% of week"
+        row.total = s.scale == SeriesScale::capFraction ? NumberText::sharePercent(cumulative, 1) + " of week"
                                                         : DashText::fixed(cumulative, 2) + "\u00D7 typical";
         row.help = SessionDetail::plainText(bar, s.scale, zone);
         rows.push_back(std::move(row));

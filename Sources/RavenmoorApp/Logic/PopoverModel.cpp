@@ -1,6 +1,7 @@
 #include "RavenmoorApp/Logic/PopoverModel.hpp"
 
 #include "Platform/Numeric.hpp"
+#include "RavenmoorApp/Logic/PaceRailsModel.hpp"
 #include "RavenmoorApp/Logic/TextFormat.hpp"
 #include "UsageEngine/TimeText.hpp"
 
@@ -88,7 +89,7 @@ CardReading cardReading(const UsageSnapshot& snapshot, const WindowState& meter)
 }
 
 std::optional<Pace::Status> paceBadge(CardReading reading) {
-    if (std::isnan(reading.tokensUsed) || std::isnan(reading.timeUsed)) return std::nullopt;
+    if (!PaceRailsModel::rateKnown(reading.tokensUsed, reading.timeUsed)) return std::nullopt;
     return Pace::status(reading.tokensUsed, reading.timeUsed);
 }
 
